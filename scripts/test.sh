@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up, builds and passes all tests: the suite, the suite again in a far-off time zone, the
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows dialog code through the
+# MinGW-w64 cross compiler and a short smoke run of every fuzz target.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+jobs=$(nproc)
+
+echo "== build" >&2
+scripts/setup.sh build -DVELLOR_WERROR=ON
+echo "== tests" >&2
+ctest --test-dir build --output-on-failure -j "$jobs"
+echo "== tests in time zone Pacific/Chatham" >&2
+TZ=Pacific/Chatham ctest --test-dir build --output-on-failure -j "$jobs" -R 'Xlsx|Ods|Workbook|Cli|Handler'
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
+scripts/setup.sh build-asan -DVELLOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOR_WERROR=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== Windows dialog code with MinGW-w64" >&2
+x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Werror -Isrc -c src/app/pages/windows_file_chooser.cpp \
+  -o /tmp/vellor_windows_file_chooser.o
+
+if [[ -x fuzz/run.sh ]]; then
+  echo "== fuzz smoke" >&2
+  fuzz/run.sh "${VELLOR_FUZZ_SMOKE_SECONDS:-20}"
+fi
+echo "== all tests passed" >&2

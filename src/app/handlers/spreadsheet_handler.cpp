@@ -1,0 +1,1 @@
+#include "app/handlers/spreadsheet_handler.h"

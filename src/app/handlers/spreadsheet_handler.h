@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellor {
+
+constexpr std::string_view briefingsWrittenMessage = "Briefingen zijn aangemaakt";
+constexpr std::string_view wrongColumnCountMessage = "Check of het aantal kollommen kloppen!";
+constexpr std::size_t expectedHeaderCount = 14;
+
+// One briefing run: reads each chosen file and writes its first sheet as a briefing next to the
+// first chosen file.
+class SpreadsheetHandler {
+ public:
+  explicit SpreadsheetHandler(std::string path) : filePath(std::move(path)) {}
+
+  // "Briefingen zijn aangemaakt" or "Check of het aantal kollommen kloppen!"; other failures are
+  // raised.
+  [[nodiscard]] std::string makeBriefingFiles(const std::vector<std::string>& files) const;
+  // Writes "briefing_<name>.txt" into the folder of filePath, replacing an earlier one in one step.
+  void writeNewSheet(const std::vector<std::vector<std::string>>& rows, std::string_view name) const;
+
+  const std::string filePath;
+};
+
+}  // namespace vellor

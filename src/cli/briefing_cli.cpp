@@ -1,0 +1,1 @@
+#include "cli/briefing_cli.h"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vellor {
+
+// The command-line companion; returns the exit code.
+int runBriefingCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace vellor

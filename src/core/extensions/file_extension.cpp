@@ -1,0 +1,1 @@
+#include "core/extensions/file_extension.h"

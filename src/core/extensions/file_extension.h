@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vellor {
+
+// Name helpers on a file known by its path.
+struct FileExtension {
+  // "/" when the path contains "/", else the backslash.
+  static std::string_view getPathSeparator(std::string_view path);
+  // The last piece of the path split at its separator.
+  static std::string_view getName(std::string_view path);
+  // The last piece of the name split at "." when the name contains ".", else the empty text.
+  static std::string_view getExtension(std::string_view path);
+};
+
+}  // namespace vellor

@@ -1,0 +1,1 @@
+#include "core/extensions/string_extension.h"

@@ -1,0 +1,1 @@
+#include "core/text/number_text.h"

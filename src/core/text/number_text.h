@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellor {
+
+// Integer text: optional whitespace, optional "+" or "-", decimal digits or "0x"/"0X" and hex
+// digits, optional whitespace, fitting in 64 bits. Nothing for any other text.
+std::optional<std::int64_t> tryParseIntegerText(std::string_view text);
+
+// As tryParseIntegerText; throws FormatError for any other text.
+std::int64_t parseIntegerText(std::string_view text);
+
+// Double text: optional whitespace, optional sign, then decimal digits with an optional point,
+// fraction and exponent, or "NaN" or "Infinity", optional whitespace. Nothing for any other text.
+std::optional<double> tryParseDoubleText(std::string_view text);
+
+// As tryParseDoubleText; throws FormatError for any other text.
+double parseDoubleText(std::string_view text);
+
+// "3.0", "0.1", "1e+21", "1e-7", "0.000001", "-0.0", "NaN", "Infinity", "-Infinity".
+std::string doubleToText(double value);
+
+// Decimal digits, "-" in front when negative.
+std::string integerToText(std::int64_t value);
+
+}  // namespace vellor

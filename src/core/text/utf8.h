@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vellor {
+
+// Texts are held as UTF-8 throughout; "decoding" bytes means checking them strictly.
+
+// The bytes without a leading UTF-8 byte-order mark (EF BB BF).
+std::string_view dropByteOrderMark(std::string_view bytes);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// The text of strictly decoded bytes, a leading byte-order mark dropped; throws DecodingError on
+// malformed bytes, naming `what` (a file or part name) in the message.
+std::string_view decodeUtf8(std::string_view bytes, std::string_view what);
+
+// Reads the code point at `pos` of valid UTF-8 and advances `pos` past it.
+char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+
+// Appends the UTF-8 form of a code point.
+void appendCodePoint(std::string& out, char32_t codePoint);
+
+// Strict UTF-8 check over a byte stream that arrives in pieces; a sequence may be split between pieces.
+class Utf8StreamValidator {
+ public:
+  explicit Utf8StreamValidator(std::string what) : _what(std::move(what)) {}
+  // Checks the next piece; throws DecodingError on malformed bytes.
+  void feed(std::string_view bytes);
+  // Throws DecodingError when the stream ended inside a sequence.
+  void finish() const;
+
+ private:
+  std::string _what;
+  std::uint32_t _needed = 0;      // continuation bytes still expected
+  std::uint32_t _codePoint = 0;   // code point gathered so far
+  std::uint32_t _sequenceLength = 0;
+};
+
+}  // namespace vellor

@@ -1,0 +1,1 @@
+#include "core/xml/xml_stream.h"

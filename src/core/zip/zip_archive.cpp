@@ -1,0 +1,1 @@
+#include "core/zip/zip_archive.h"

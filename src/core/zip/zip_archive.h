@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellor {
+
+// A ZIP package opened from bytes in memory. Members are found by exact, case-sensitive name, a
+// backslash in a stored name read as "/"; of two members with one name the later is found.
+class ZipArchive {
+ public:
+  // Throws FormatError when the bytes are no ZIP archive or its directory is damaged.
+  explicit ZipArchive(std::string bytes);
+  ~ZipArchive();
+  ZipArchive(const ZipArchive&) = delete;
+  ZipArchive& operator=(const ZipArchive&) = delete;
+
+  [[nodiscard]] bool contains(std::string_view name) const;
+  // The whole uncompressed content, or nothing when there is no such member. Throws RangeError when
+  // the content exceeds maxSize bytes, FormatError when the member cannot be inflated.
+  [[nodiscard]] std::optional<std::string> read(std::string_view name, std::size_t maxSize) const;
+  // Hands the uncompressed content to `sink` in pieces. Returns false when there is no such member.
+  bool stream(std::string_view name, const std::function<void(std::string_view piece)>& sink) const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> _state;
+};
+
+// Largest part that is read whole (relationships, workbook, styles, mimetype).
+constexpr std::size_t maxWholePartSize = 64u * 1024 * 1024;
+
+}  // namespace vellor

@@ -1,0 +1,1 @@
+#include "spreadsheet/decoder/impl/xlsx_decoder.h"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace vellor {
+
+// The colours of one cell: text colour and fill colour, AARRGGBB.
+struct CellStyle {
+  std::string foreground;
+  std::string background;
+
+  bool operator==(const CellStyle&) const = default;
+  [[nodiscard]] std::string toString() const {
+    return "CellStyle(foreground: " + foreground + ", background: " + background + ")";
+  }
+
+  // "FF000000" on "FFFFFFFF", shared by every cell without a style of its own.
+  static const CellStyle& defaultStyle() {
+    static const CellStyle style{"FF000000", "FFFFFFFF"};
+    return style;
+  }
+};
+
+}  // namespace vellor

@@ -1,0 +1,1 @@
+#include "spreadsheet/decoder/spreadsheet_decoder.h"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "core/zip/zip_archive.h"
+#include "spreadsheet/decoder/models/spreadsheet_table.h"
+
+namespace vellor {
+
+// Largest table rectangle (rows x columns) a decoder builds; beyond it the decoding fails.
+constexpr std::int64_t maxTableCells = 50'000'000;
+
+// Throws RangeError naming the sheet and its size when rows x columns exceeds maxTableCells.
+void checkTableSize(std::string_view sheetName, std::int64_t rows, std::int64_t columns);
+
+// Base of the workbook decoders: opens the package and holds the decoded tables by sheet name.
+class SpreadsheetDecoder {
+ public:
+  virtual ~SpreadsheetDecoder();
+  SpreadsheetDecoder(const SpreadsheetDecoder&) = delete;
+  SpreadsheetDecoder& operator=(const SpreadsheetDecoder&) = delete;
+
+  // Opens the bytes as a ZIP package and decodes every sheet. Throws FormatError for bytes that are
+  // no ZIP, UnsupportedError("Spreadsheet format unsupported"), and whatever the decoder raises.
+  [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(std::string bytes);
+
+  [[nodiscard]] const OrderedMap<SpreadsheetTable>& tables() const { return _tables; }
+  // Hands the tables over (the import frees each once its sheet is built).
+  [[nodiscard]] OrderedMap<SpreadsheetTable> takeTables() { return std::move(_tables); }
+
+ protected:
+  explicit SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive);
+
+  std::unique_ptr<ZipArchive> _archive;
+  OrderedMap<SpreadsheetTable> _tables;
+  bool _update = false;
+  bool _resolveSpans = false;
+
+  static const std::map<std::string, std::string>& _spreasheetExtensionMap();
+  static std::unique_ptr<SpreadsheetDecoder> _newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive);
+
+  static void _normalizeTable(SpreadsheetTable& table);
+  static void _countFilledRow(SpreadsheetTable& table, const std::vector<DecodedValue>& values);
+  static void _countFilledColumn(SpreadsheetTable& table, const std::vector<DecodedValue>& values,
+                                 const DecodedValue& value);
+  static bool _isEmptyRow(const std::vector<DecodedValue>& row);
+  static bool _isNotEmptyRow(const std::vector<DecodedValue>& row) { return !_isEmptyRow(row); }
+  // Every CR LF becomes LF; a lone CR stays.
+  static std::string _normalizeNewLine(std::string_view text);
+};
+
+// Column and row of a cell reference, both from 1; throws FormatError when the row is no integer.
+std::pair<std::int64_t, std::int64_t> cellCoordsFromCellId(std::string_view cellId);
+// Bijective base 26: "A" is 1, "Z" 26, "AA" 27.
+std::int64_t lettersToNumeric(std::string_view letters);
+// A letter's upper-case code, 0 for anything else.
+char32_t _letterOnly(char32_t codePoint);
+
+}  // namespace vellor

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "spreadsheet/sheet.h"
+
+namespace vellor {
+
+class Spreadsheet;
+
+// The outcome of Spreadsheet::read: the spreadsheet or the failure. A failure that nobody observed
+// is written to the diagnostic output when the result is dropped.
+class ReadResult {
+ public:
+  ReadResult(Spreadsheet* spreadsheet, std::exception_ptr failure)
+      : _spreadsheet(spreadsheet), _failure(std::move(failure)) {}
+  ReadResult(ReadResult&& other) noexcept;
+  ReadResult& operator=(ReadResult&&) = delete;
+  ReadResult(const ReadResult&) = delete;
+  ReadResult& operator=(const ReadResult&) = delete;
+  ~ReadResult();
+
+  bool failed() const { return _failure != nullptr; }
+  // The spreadsheet, or the failure rethrown; either way the outcome counts as observed.
+  Spreadsheet& get();
+  // The failure (null when the read succeeded); counts as observed.
+  std::exception_ptr failure();
+
+ private:
+  Spreadsheet* _spreadsheet;
+  std::exception_ptr _failure;
+  bool _observed = false;
+};
+
+// Reads one file into named sheets.
+class Spreadsheet {
+ public:
+  // Throws Error("Unhandled format '.<ext>'.") for an extension that is not supported.
+  explicit Spreadsheet(std::string file);
+
+  static std::vector<std::string> getSupportedFileExtensions();
+
+  // Reads the file into the sheets; failures are raised.
+  Spreadsheet& readSync();
+  // Reads the file within the call and never raises.
+  ReadResult read();
+
+  [[nodiscard]] std::vector<std::string> getSheets() const;
+  [[nodiscard]] bool isEmpty() const { return _sheets.empty(); }
+  // The sheet stored under the name, or a new empty sheet.
+  [[nodiscard]] std::shared_ptr<const Sheet> getSheet(std::string_view name) const;
+
+  const std::string& file() const { return _file; }
+
+ private:
+  std::string _file;
+  OrderedMap<std::shared_ptr<const Sheet>> _sheets;
+
+  void _parseWithTarvoIO(const std::string& file);
+  void _parseWithSpreadsheetDecoder(const std::string& file);
+};
+
+// The whole content of a file; throws FileSystemError naming the file when it cannot be read.
+std::string readFileBytes(const std::string& file);
+
+}  // namespace vellor
