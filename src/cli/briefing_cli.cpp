@@ -1,1 +1,105 @@
 #include "cli/briefing_cli.h"
+
+#include <exception>
+#include <string_view>
+
+#include "app/handlers/spreadsheet_handler.h"
+#include "core/diagnostics.h"
+#include "spreadsheet/spreadsheet.h"
+
+#ifndef VELLOR_VERSION
+#define VELLOR_VERSION "0.0.0"
+#endif
+
+namespace vellor {
+
+namespace {
+
+constexpr int exitWritten = 0;
+constexpr int exitWrongColumnCount = 1;
+constexpr int exitError = 2;
+constexpr int exitUsage = 64;
+
+constexpr std::string_view usage =
+    "usage: vellor-briefing-cli FILE...\n"
+    "       vellor-briefing-cli --sheets FILE\n"
+    "\n"
+    "Writes briefing_<name>.txt for every FILE (xlsx, xlsm, ods, csv, tsv) into the folder of the\n"
+    "first FILE and prints the run's message.\n"
+    "  --sheets FILE  print every sheet of FILE, tab-separated\n"
+    "  --help         show this text\n"
+    "  --version      show the version\n"
+    "Exit codes: 0 briefings written, 1 a sheet without exactly 14 headers, 2 error, 64 usage.\n";
+
+// Sends the diagnostic output to `err` while it lives.
+class DiagnosticsTo {
+ public:
+  explicit DiagnosticsTo(std::ostream& err)
+      : _previous(Diagnostics::setOutput([&err](std::string_view line) { err << line << '\n'; })) {}
+  ~DiagnosticsTo() { Diagnostics::setOutput(std::move(_previous)); }
+  DiagnosticsTo(const DiagnosticsTo&) = delete;
+  DiagnosticsTo& operator=(const DiagnosticsTo&) = delete;
+
+ private:
+  Diagnostics::OutputSink _previous;
+};
+
+int printSheets(const std::string& file, std::ostream& out) {
+  Spreadsheet spreadsheet(file);
+  spreadsheet.readSync();
+  for (const std::string& name : spreadsheet.getSheets()) {
+    out << "== " << name << '\n' << spreadsheet.getSheet(name)->toString();
+  }
+  return exitWritten;
+}
+
+int makeBriefings(const std::vector<std::string>& files, std::ostream& out) {
+  const std::string message = SpreadsheetHandler(files.front()).makeBriefingFiles(files);
+  out << message << '\n';
+  return message == briefingsWrittenMessage ? exitWritten : exitWrongColumnCount;
+}
+
+}  // namespace
+
+int runBriefingCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> files;
+  bool sheets = false;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      out << usage;
+      return exitWritten;
+    } else if (arg == "--version") {
+      out << "vellor-briefing-cli " << VELLOR_VERSION << '\n';
+      return exitWritten;
+    } else if (arg == "--sheets") {
+      sheets = true;
+    } else {
+      err << "error: unknown option '" << arg << "'\n" << usage;
+      return exitUsage;
+    }
+  }
+  if (files.empty() || (sheets && files.size() != 1)) {
+    err << usage;
+    return exitUsage;
+  }
+
+  DiagnosticsTo diagnostics(err);
+  // The one place where the command line meets failures: each becomes one line and exit code 2.
+  try {
+    return sheets ? printSheets(files.front(), out) : makeBriefings(files, out);
+  } catch (const std::exception& error) {
+    std::string message = error.what();
+    for (char& c : message) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    err << "error: " << message << '\n';
+    return exitError;
+  }
+}
+
+}  // namespace vellor

@@ -1,1 +1,236 @@
 #include "spreadsheet/spreadsheet.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "core/diagnostics.h"
+#include "core/errors.h"
+#include "core/extensions/file_extension.h"
+#include "core/extensions/string_extension.h"
+#include "core/text/utf8.h"
+#include "spreadsheet/csv/csv.h"
+#include "spreadsheet/vo/style.h"
+
+namespace vellor {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> supportedExtensions{"xlsx", "xlsm", "ods", "csv", "tsv"};
+
+std::string lowerCasedExtension(std::string_view file) {
+  return StringExtension::toLowerCase(FileExtension::getExtension(file));
+}
+
+std::string unhandledFormat(std::string_view extension) {
+  return "Unhandled format '." + std::string(extension) + "'.";
+}
+
+[[noreturn]] void throwFileError(std::string_view action, const std::string& file, int error) {
+  throw FileSystemError(std::string(action) + ", path = '" + file + "' (OS Error: " +
+                        std::generic_category().message(error) + ", errno = " + std::to_string(error) + ")");
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The text of a delimited file: strict UTF-8 without a leading byte-order mark.
+std::string_view decodeDelimitedText(std::string_view bytes, const std::string& file) {
+  const std::string_view text = dropByteOrderMark(bytes);
+  if (!isValidUtf8(text)) {
+    throw FileSystemError("Failed to decode data using encoding 'utf-8', path = '" + file + "'");
+  }
+  return text;
+}
+
+// A whole delimited table with its style rows: every cell gets the shared default style.
+void storeDelimitedSheet(OrderedMap<std::shared_ptr<const Sheet>>& sheets, std::vector<Row> rows) {
+  std::vector<StyleRow> style;
+  style.reserve(rows.size());
+  for (const Row& row : rows) style.emplace_back(row.size(), &Style::defaultStyle());
+  sheets.set("Sheet1", std::make_shared<const Sheet>(std::move(rows), std::move(style)));
+}
+
+// A first row is usable when it shows that the separator splits the text: anything but exactly
+// one field.
+bool isUsable(const std::vector<Row>& rows) { return !rows.empty() && rows.front().size() != 1; }
+
+}  // namespace
+
+ReadResult::ReadResult(ReadResult&& other) noexcept
+    : _spreadsheet(other._spreadsheet), _failure(std::move(other._failure)), _observed(other._observed) {
+  other._failure = nullptr;
+  other._observed = true;
+}
+
+ReadResult::~ReadResult() {
+  if (_failure == nullptr || _observed) return;
+  // A destructor must not throw; a failure while reporting is dropped.
+  try {
+    std::string message = "unknown failure";
+    try {
+      std::rethrow_exception(_failure);
+    } catch (const std::exception& error) {
+      message = error.what();
+    } catch (...) {
+    }
+    Diagnostics::write("Unhandled error: " + message);
+  } catch (...) {
+  }
+}
+
+Spreadsheet& ReadResult::get() {
+  _observed = true;
+  if (_failure != nullptr) std::rethrow_exception(_failure);
+  return *_spreadsheet;
+}
+
+std::exception_ptr ReadResult::failure() {
+  _observed = true;
+  return _failure;
+}
+
+Spreadsheet::Spreadsheet(std::string file) : _file(std::move(file)) {
+  const std::string extension = lowerCasedExtension(_file);
+  for (std::string_view supported : supportedExtensions) {
+    if (extension == supported) return;
+  }
+  throw Error(unhandledFormat(extension));
+}
+
+std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
+  return {supportedExtensions.begin(), supportedExtensions.end()};
+}
+
+Spreadsheet& Spreadsheet::readSync() {
+  const std::string extension = lowerCasedExtension(_file);
+  if (extension == "csv" || extension == "tsv") {
+    _parseWithTarvoIO(_file);
+  } else if (extension == "xlsx" || extension == "xlsm" || extension == "ods") {
+    _parseWithSpreadsheetDecoder(_file);
+  } else {
+    throw Error(unhandledFormat(extension));
+  }
+  return *this;
+}
+
+ReadResult Spreadsheet::read() {
+  // The read never raises: its failure travels in the result, which reports it if nobody looks.
+  try {
+    readSync();
+    return ReadResult(this, nullptr);
+  } catch (...) {
+    return ReadResult(this, std::current_exception());
+  }
+}
+
+std::vector<std::string> Spreadsheet::getSheets() const {
+  std::vector<std::string> names;
+  names.reserve(_sheets.size());
+  for (const auto& entry : _sheets) names.push_back(entry.first);
+  return names;
+}
+
+std::shared_ptr<const Sheet> Spreadsheet::getSheet(std::string_view name) const {
+  if (const auto* sheet = _sheets.find(name)) return *sheet;
+  return std::make_shared<const Sheet>();
+}
+
+void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
+  const std::string bytes = readFileBytes(file);
+  const std::string_view text = decodeDelimitedText(bytes, file);
+
+  if (StringExtension::equalsIgnoreCase(FileExtension::getExtension(file), "tsv")) {
+    std::vector<Row> rows;
+    CSV("\t", "\x1B", false).parseText(text, [&](Row&& row) {  // escape as the quote
+      rows.push_back(std::move(row));
+      return true;
+    });
+    storeDelimitedSheet(_sheets, std::move(rows));
+    return;
+  }
+
+  // The separator is not known, so the settings are tried in turn. The first attempt that
+  // succeeds with a usable first row is taken. When none does, the first failure is raised, or,
+  // without failures, the last attempt's rows are taken.
+  const std::array<CSV, 3> attempts{
+      CSV(",", "\"", true), CSV(";", "\"", true),
+      CSV("\t", "\x1B", false),  // escape as the quote: double quotes are plain text here
+  };
+  std::exception_ptr firstFailure;
+  std::vector<Row> lastRows;
+  for (std::size_t i = 0; i < attempts.size(); ++i) {
+    const bool last = i + 1 == attempts.size();
+    std::vector<Row> rows;
+    bool sawFirstRow = false;
+    bool keep = false;
+    bool abandoned = false;
+    try {
+      attempts[i].parseText(text, [&](Row&& row) {
+        if (!sawFirstRow) {
+          sawFirstRow = true;
+          const bool usable = row.size() != 1;
+          // Once a failure is known and the first row is unusable, this attempt can change
+          // nothing: not the failure to raise, nor the rows to take.
+          if (!usable && firstFailure != nullptr) {
+            abandoned = true;
+            return false;
+          }
+          // Rows are only collected where they may be taken, not for an attempt that is only
+          // run to learn whether it fails.
+          keep = usable || last;
+        }
+        if (keep) rows.push_back(std::move(row));
+        return true;
+      });
+    } catch (const Error&) {
+      // A failed attempt hands over to the next setting; its failure is raised only if no
+      // setting gives a usable result.
+      if (firstFailure == nullptr) firstFailure = std::current_exception();
+      continue;
+    }
+    if (abandoned) continue;
+    if (isUsable(rows)) {
+      storeDelimitedSheet(_sheets, std::move(rows));
+      return;
+    }
+    if (last) lastRows = std::move(rows);
+  }
+  if (firstFailure != nullptr) std::rethrow_exception(firstFailure);
+  storeDelimitedSheet(_sheets, std::move(lastRows));
+}
+
+std::string readFileBytes(const std::string& file) {
+  std::error_code status;
+  if (std::filesystem::is_directory(std::filesystem::path(file), status)) {
+    throwFileError("Cannot open file", file, EISDIR);
+  }
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "rb"));
+  if (!stream) throwFileError("Cannot open file", file, errno != 0 ? errno : EIO);
+
+  std::string bytes;
+  std::error_code sizeStatus;
+  const std::uintmax_t expected = std::filesystem::file_size(std::filesystem::path(file), sizeStatus);
+  // The size is only a hint: the file is read to its end, however long it turns out to be.
+  std::size_t capacity = sizeStatus ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
+  std::size_t filled = 0;
+  for (;;) {
+    bytes.resize(capacity);
+    const std::size_t got = std::fread(bytes.data() + filled, 1, capacity - filled, stream.get());
+    filled += got;
+    if (filled < capacity) {
+      if (std::ferror(stream.get())) throwFileError("Cannot read file", file, errno != 0 ? errno : EIO);
+      break;
+    }
+    capacity *= 2;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+}  // namespace vellor

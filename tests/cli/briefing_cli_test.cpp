@@ -1,1 +1,116 @@
+#include "cli/briefing_cli.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/package_builder.h"
+
+namespace vellor {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CliRun run(const std::vector<std::string>& args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const int code = runBriefingCli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+const std::string header14 = "a,b,c,d,e,f,g,h,i,j,k,l,m,n\n";
+
+TEST(BriefingCli, exitCodesAndMessagesOfARun) {
+  TempDir dir;
+  writeFile(dir.file("good.csv"), header14 + "1,2,3,4,5,6,7,8,9,10,11,12,13,14\n");
+  writeFile(dir.file("short.csv"), "a,b,c\n");
+  writeFile(dir.file("empty.csv"), "");
+  writeFile(dir.file("fake.xlsx"), "no zip");
+  struct Case {
+    const char* rule;
+    std::vector<std::string> files;
+    int code;
+    std::string out;
+    std::vector<std::string> errParts;
+  };
+  const std::vector<Case> cases = {
+      {"all briefings written", {dir.file("good.csv")}, 0, "Briefingen zijn aangemaakt\n", {}},
+      {"a sheet without 14 headers", {dir.file("good.csv"), dir.file("short.csv")}, 1,
+       "Check of het aantal kollommen kloppen!\n", {}},
+      {"an empty sheet ends the run with an error", {dir.file("empty.csv")}, 2, "", {"error: No element\n"}},
+      {"an unsupported extension", {dir.file("x.xls")}, 2, "", {"error: Unhandled format '.xls'.\n"}},
+      {"a failed read is reported, then the run ends", {dir.file("fake.xlsx")}, 2, "",
+       {"Unhandled error: ", "error: No element\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const CliRun result = run(c.files);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.out, c.out);
+    if (c.errParts.empty()) {
+      EXPECT_EQ(result.err, "");
+    }
+    for (const std::string& part : c.errParts) EXPECT_THAT(result.err, HasSubstr(part));
+  }
+  EXPECT_EQ(readFile(dir.file("briefing_good.txt")), "a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\n"
+                                                     "1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\n");
+}
+
+TEST(BriefingCli, sheetsPrintsEverySheet) {
+  TempDir dir;
+  writeFile(dir.file("x.csv"), "a,\"b\nc\"\n1,2\n");
+  const CliRun result = run({"--sheets", dir.file("x.csv")});
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "== Sheet1\na\tb&hrtc\n1\t2\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(BriefingCli, sheetsRaisesReadFailures) {
+  TempDir dir;
+  const CliRun result = run({"--sheets", dir.file("gone.csv")});
+  EXPECT_EQ(result.code, 2);
+  EXPECT_THAT(result.err, StartsWith("error: "));
+  EXPECT_THAT(result.err, HasSubstr("gone.csv"));
+}
+
+TEST(BriefingCli, usageHelpAndVersion) {
+  struct Case {
+    const char* rule;
+    std::vector<std::string> args;
+    int code;
+    bool usageOnOut;
+    bool usageOnErr;
+  };
+  const std::vector<Case> cases = {
+      {"no file", {}, 64, false, true},
+      {"unknown option", {"--frobnicate"}, 64, false, true},
+      {"--sheets with two files", {"--sheets", "a.csv", "b.csv"}, 64, false, true},
+      {"--help", {"--help"}, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const CliRun result = run(c.args);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.out.find("usage: vellor-briefing-cli") != std::string::npos, c.usageOnOut);
+    EXPECT_EQ(result.err.find("usage: vellor-briefing-cli") != std::string::npos, c.usageOnErr);
+  }
+  const CliRun version = run({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_THAT(version.out, StartsWith("vellor-briefing-cli "));
+}
+
+}  // namespace
+}  // namespace vellor

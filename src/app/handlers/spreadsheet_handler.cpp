@@ -1,1 +1,150 @@
 #include "app/handlers/spreadsheet_handler.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/extensions/file_extension.h"
+#include "spreadsheet/sheet.h"
+#include "spreadsheet/spreadsheet.h"
+
+namespace vellor {
+
+namespace {
+
+constexpr std::string_view lineBreakMarker = "&hrt";
+constexpr std::string_view lineBreakText = "[LF]";
+
+// The chosen file's name without its extension: the cut is at the last ".".
+std::string nameWithoutExtension(std::string_view path) {
+  std::string_view name = FileExtension::getName(path);
+  const std::size_t dot = name.rfind('.');
+  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
+}
+
+// Appends the cell with every "&hrt" turned into "[LF]".
+void appendCell(std::string& out, std::string_view cell) {
+  std::size_t start = 0;
+  for (std::size_t found = cell.find(lineBreakMarker); found != std::string_view::npos;
+       found = cell.find(lineBreakMarker, start)) {
+    out.append(cell.substr(start, found - start));
+    out.append(lineBreakText);
+    start = found + lineBreakMarker.size();
+  }
+  out.append(cell.substr(start));
+}
+
+// One line per row, cells joined by a tab, every line ended by a line feed.
+std::string briefingText(const std::vector<Row>& rows, bool rewriteLineBreaks) {
+  std::size_t size = 0;
+  for (const Row& row : rows) {
+    size += row.size();
+    for (const std::string& cell : row) size += cell.size();
+  }
+  std::string text;
+  text.reserve(size + size / 8);
+  for (const Row& row : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) text.push_back('\t');
+      if (rewriteLineBreaks) {
+        appendCell(text, row[i]);
+      } else {
+        text.append(row[i]);
+      }
+    }
+    text.push_back('\n');
+  }
+  return text;
+}
+
+std::string systemMessage(int error) { return std::generic_category().message(error); }
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Writes the text beside the target under a fresh name, then renames it over the target in one
+// step, so an earlier briefing is either replaced whole or left as it was.
+void replaceFile(const std::string& target, std::string_view text) {
+  const std::filesystem::path targetPath(target);
+  std::random_device random;
+  std::string temporary;
+  std::unique_ptr<std::FILE, FileCloser> file;
+  for (int attempt = 0; attempt < 16 && !file; ++attempt) {
+    const std::filesystem::path folder = targetPath.parent_path();
+    std::string tempName(".");
+    tempName.append(targetPath.filename().string()).append(".").append(std::to_string(random())).append(".tmp");
+    temporary = (folder.empty() ? std::filesystem::path(tempName) : folder / tempName).string();
+    errno = 0;
+    file.reset(std::fopen(temporary.c_str(), "wbx"));
+    if (!file && errno != EEXIST) {
+      throw FileSystemError("Cannot write '" + target + "': " + systemMessage(errno));
+    }
+  }
+  if (!file) throw FileSystemError("Cannot write '" + target + "': no free temporary name");
+
+  const auto fail = [&](const std::string& reason) {
+    file.reset();
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw FileSystemError("Cannot write '" + target + "': " + reason);
+  };
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
+    fail(systemMessage(errno));
+  }
+  if (std::fflush(file.get()) != 0) fail(systemMessage(errno));
+  if (std::fclose(file.release()) != 0) fail(systemMessage(errno));
+  std::error_code error;
+  if (std::filesystem::is_directory(targetPath, error)) fail("it is a folder");
+  std::filesystem::rename(temporary, targetPath, error);
+  if (error) fail(error.message());
+}
+
+}  // namespace
+
+std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>& files) const {
+  for (const std::string& file : files) {
+    Spreadsheet spreadsheet(file);
+    const std::string name = nameWithoutExtension(file);
+    // The outcome is left unobserved on purpose: a failed read leaves the spreadsheet empty and is
+    // reported on the diagnostic output when the result goes.
+    spreadsheet.read();
+
+    std::shared_ptr<const Sheet> stored;
+    const Sheet* sheet = &Sheet::zero();
+    if (!spreadsheet.isEmpty()) {
+      stored = spreadsheet.getSheet(spreadsheet.getSheets().front());
+      sheet = stored.get();
+    }
+    if (sheet->getHeaders().size() != expectedHeaderCount) return std::string(wrongColumnCountMessage);
+    _writeBriefing(briefingText(sheet->data, true), name);
+  }
+  return std::string(briefingsWrittenMessage);
+}
+
+void SpreadsheetHandler::writeNewSheet(const std::vector<std::vector<std::string>>& rows,
+                                       std::string_view name) const {
+  _writeBriefing(briefingText(rows, false), name);
+}
+
+void SpreadsheetHandler::_writeBriefing(std::string_view text, std::string_view name) const {
+  const std::string_view separator = FileExtension::getPathSeparator(filePath);
+  const std::size_t cut = filePath.rfind(separator);
+  std::string path;
+  if (cut != std::string::npos) {
+    path = filePath.substr(0, cut);
+    path += separator;
+  }
+  path += "briefing_";
+  path += name;
+  path += ".txt";
+  replaceFile(path, text);
+}
+
+}  // namespace vellor

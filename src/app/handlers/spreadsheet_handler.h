@@ -23,6 +23,10 @@ class SpreadsheetHandler {
   void writeNewSheet(const std::vector<std::vector<std::string>>& rows, std::string_view name) const;
 
   const std::string filePath;
+
+ private:
+  // Writes the finished briefing text; makeBriefingFiles builds it straight from the sheet.
+  void _writeBriefing(std::string_view text, std::string_view name) const;
 };
 
 }  // namespace vellor

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Takes a screenshot of each of the window's three states under Xvfb:
+#   docs/screenshots/1-choose.png    the first state, only "Kies de briefingen" and "Kies"
+#   docs/screenshots/2-chosen.png    after choosing two files
+#   docs/screenshots/3-finished.png  the run's message, shown for four seconds
+#   docs/screenshots/4-failed.png    a run that ended with an error: the chosen files stay, with
+#                                    the "Fout: " lines of what went wrong
+# The window is driven by VELLOR_SCREENSHOT_FILES (the dialog's answer, paths separated by ":")
+# and VELLOR_SCREENSHOT_RUN=1 (press "maak de upload files" too).
+# Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build; the window must be built there)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build}"
+app="$build/vellor-briefing"
+out="$root/docs/screenshots"
+title="Vellor - briefing generator"
+[[ -x "$app" ]] || { echo "screenshots: $app is not built" >&2; exit 1; }
+for tool in Xvfb xwininfo import; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (xvfb, x11-utils, imagemagick)" >&2; exit 1; }
+done
+
+# A fixed folder, so the paths on the screenshots do not change from one run of the script to the next.
+work="${TMPDIR:-/tmp}/vellor-voorbeeld"
+rm -rf "$work"
+mkdir -p "$work"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  if [[ -n "$app_pid" ]]; then kill "$app_pid" 2>/dev/null || true; fi
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Two briefings of 14 columns, so that the run ends with "Briefingen zijn aangemaakt".
+mkdir -p "$work/briefingen"
+header="Datum,Tijd,Klant,Project,Locatie,Adres,Postcode,Plaats,Contact,Telefoon,Taak,Aantal,Opmerking,Status"
+printf '%s\n%s\n' "$header" "12-03-2024,09:00,Acme,P-1,Hal 2,Kade 1,1011 AB,Amsterdam,Jan,0201234567,Opbouw,4,Geen,Open" \
+  >"$work/briefingen/week-12.csv"
+printf '%s\n%s\n' "$header" "19-03-2024,10:30,Acme,P-2,Hal 3,Kade 1,1011 AB,Amsterdam,Piet,0201234567,Afbouw,2,Geen,Open" \
+  >"$work/briefingen/week-13.csv"
+files="$work/briefingen/week-12.csv:$work/briefingen/week-13.csv"
+
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+# Starts the window with the given environment, waits until it is drawn and saves it as $1.
+shot() {
+  local name="$1"
+  shift
+  env "$@" "$app" 2>/dev/null &
+  app_pid=$!
+  local window=""
+  for _ in $(seq 100); do
+    # The page's window carries the program's class; Qt's 1x1 helper window shares the title only.
+    window="$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$title\": (\"vellor-briefing\"" 'index($0, t) {print $1; exit}')" || true
+    [[ -n "$window" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$window" ]] || { echo "screenshots: the window did not appear" >&2; exit 1; }
+  sleep 1.5  # drawn, and for the run also finished; the message stays for four seconds
+  import -window "$window" "$out/$name.png"
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+  # The server drops the window a moment after the program; the next shot must not find it.
+  for _ in $(seq 50); do
+    xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\"" || break
+    sleep 0.1
+  done
+  echo "$out/$name.png"
+}
+
+mkdir -p "$out"
+shot 1-choose
+shot 2-chosen VELLOR_SCREENSHOT_FILES="$files"
+shot 3-finished VELLOR_SCREENSHOT_FILES="$files" VELLOR_SCREENSHOT_RUN=1
+shot 4-failed VELLOR_SCREENSHOT_FILES="$work/briefingen/week-14.csv" VELLOR_SCREENSHOT_RUN=1
