@@ -1,1 +1,180 @@
+#include "spreadsheet/workbook_import.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "spreadsheet/spreadsheet.h"
+#include "spreadsheet/vo/style.h"
+#include "support/package_builder.h"
+
+namespace vellor {
+namespace {
+
+using test::PackageBuilder;
+using test::TempDir;
+using Grid = std::vector<Row>;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+using Values = std::vector<std::vector<DecodedValue>>;
+using Styles = std::vector<std::vector<const CellStyle*>>;
+
+OrderedMap<SpreadsheetTable> tablesOf(std::vector<std::pair<std::string, SpreadsheetTable>> tables) {
+  OrderedMap<SpreadsheetTable> map;
+  for (auto& [name, table] : tables) {
+    map.set(name, std::move(table));
+  }
+  return map;
+}
+
+// Each style row as "foreground/background" texts, "default" for the default colours; align,
+// bold and italic must be those of the default style.
+std::vector<std::vector<std::string>> describeStyles(const Sheet& sheet) {
+  std::vector<std::vector<std::string>> rows;
+  for (const StyleRow& row : sheet.style) {
+    std::vector<std::string>& described = rows.emplace_back();
+    for (const Style* style : row) {
+      EXPECT_EQ(style->align(), "left");
+      EXPECT_FALSE(style->bold());
+      EXPECT_FALSE(style->italic());
+      described.push_back(*style == Style::defaultStyle() ? "default"
+                                                          : style->fontColor() + "/" + style->backgroundColor());
+    }
+  }
+  return rows;
+}
+
+TEST(WorkbookImport, turnsEveryKindOfValueIntoText) {
+  const DecodedValue absent;
+  const auto sheets = sheetsFromTables(tablesOf({{"Kinds",
+                                                  {Values{{std::int64_t{3}, std::int64_t{-42}, 3.0, 0.1, 123456789.0,
+                                                           1e21, -0.0, std::numeric_limits<double>::quiet_NaN(), true,
+                                                           false, absent, std::string("a\nb"), std::string("x")}},
+                                                   Styles{}, 1, 13}}}));
+  ASSERT_EQ(sheets.size(), 1u);
+  EXPECT_EQ(sheets[0].first, "Kinds");
+  EXPECT_EQ(sheets[0].second->data, (Grid{{"3", "-42", "3.0", "0.1", "123456789.0", "1e+21", "-0.0", "NaN", "true",
+                                           "false", "", "a&hrtb", "x"}}));
+}
+
+TEST(WorkbookImport, givesPresentStylesTheirColoursAndEveryOtherCellTheDefault) {
+  const CellStyle red{"FFFF0000", "FFFFFFFF"};
+  const CellStyle blue{"FF000000", "FF0000FF"};
+  const CellStyle green{"FF00FF00", "FFFFFFFF"};
+  const DecodedValue one = std::int64_t{1};
+  const auto sheets = sheetsFromTables(tablesOf({{"Styled",
+                                                  {Values{{one, one, one}, {one, one, one}, {one, one, one}},
+                                                   Styles{{&red, nullptr, &blue}, {&green}}, 3, 3}}}));
+  ASSERT_EQ(sheets.size(), 1u);
+  using Lines = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(describeStyles(*sheets[0].second), (Lines{
+                                                   {"FFFF0000/FFFFFFFF", "default", "FF000000/FF0000FF"},
+                                                   {"FF00FF00/FFFFFFFF", "default", "default"},
+                                                   {"default", "default", "default"},
+                                               }));
+}
+
+TEST(WorkbookImport, keepsTableOrderAndEmptyTables) {
+  const auto sheets = sheetsFromTables(tablesOf({
+      {"Zeta", {Values{{std::string("z")}}, Styles{{nullptr}}, 1, 1}},
+      {"Empty", {Values{}, Styles{}, 0, 0}},
+      {"Alpha", {Values{{std::string("a"), std::string("b")}}, Styles{}, 1, 2}},
+  }));
+  ASSERT_EQ(sheets.size(), 3u);
+  EXPECT_EQ(sheets[0].first, "Zeta");
+  EXPECT_EQ(sheets[1].first, "Empty");
+  EXPECT_EQ(sheets[2].first, "Alpha");
+  EXPECT_EQ(sheets[0].second->data, (Grid{{"z"}}));
+  EXPECT_THAT(sheets[1].second->data, IsEmpty());
+  EXPECT_EQ(sheets[2].second->data, (Grid{{"a", "b"}}));
+}
+
+constexpr const char* workbookRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
+    " Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
+    " Target=\"worksheets/sheet2.xml\"/>"
+    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
+    " Target=\"worksheets/sheet3.xml\"/>"
+    "</Relationships>";
+
+std::string worksheet(const std::string& cells) {
+  return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + cells +
+         "</sheetData></worksheet>";
+}
+
+std::string threeSheetWorkbook() {
+  return PackageBuilder()
+      .add("xl/workbook.xml",
+           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\""
+           " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+           "<sheet name=\"Week\" sheetId=\"1\" r:id=\"rId2\"/>"
+           "<sheet name=\"Notes\" sheetId=\"2\" r:id=\"rId1\"/>"
+           "<sheet name=\"Blank\" sheetId=\"3\" r:id=\"rId3\"/>"
+           "</sheets></workbook>")
+      .add("xl/_rels/workbook.xml.rels", workbookRelationships)
+      .add("xl/worksheets/sheet1.xml", worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>note</t></is></c></row>"))
+      .add("xl/worksheets/sheet2.xml",
+           worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>day</t></is></c><c r=\"C1\"><v>3</v></c></row>"
+                     "<row r=\"3\"><c r=\"B3\" t=\"b\"><v>1</v></c><c r=\"C3\"><v>0.5</v></c></row>"),
+           true)
+      .add("xl/worksheets/sheet3.xml", worksheet(""))
+      .build();
+}
+
+TEST(WorkbookImport, readsAWorkbookFileIntoSheetsInWorkbookOrder) {
+  const TempDir dir;
+  test::writeFile(dir.file("plan.xlsx"), threeSheetWorkbook());
+  Spreadsheet spreadsheet(dir.file("plan.xlsx"));
+  spreadsheet.readSync();
+  EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Week", "Notes", "Blank"));
+  EXPECT_EQ(spreadsheet.getSheet("Week")->data, (Grid{{"day", "", "3"}, {"", "", ""}, {"", "true", "0.5"}}));
+  EXPECT_EQ(spreadsheet.getSheet("Notes")->data, (Grid{{"note"}}));
+  EXPECT_THAT(spreadsheet.getSheet("Blank")->data, IsEmpty());
+}
+
+TEST(WorkbookImport, aFailedReadLeavesTheSheetsAsTheyWere) {
+  const TempDir dir;
+  const std::string file = dir.file("plan.xlsx");
+  test::writeFile(file, threeSheetWorkbook());
+  Spreadsheet spreadsheet(file);
+  spreadsheet.readSync();
+
+  struct Case {
+    const char* rule;
+    std::string bytes;
+    const char* kind;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no package format", PackageBuilder().add("content.xml", "<a/>").build(), "unsupported",
+       "Spreadsheet format unsupported"},
+      {"no ZIP archive", "plain text", "format", "Not a zip archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    test::writeFile(file, c.bytes);
+    if (std::string(c.kind) == "unsupported") {
+      EXPECT_THAT([&] { spreadsheet.readSync(); }, ThrowsMessage<UnsupportedError>(StrEq(c.message)));
+    } else {
+      EXPECT_THAT([&] { spreadsheet.readSync(); }, ThrowsMessage<FormatError>(StrEq(c.message)));
+    }
+    EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Week", "Notes", "Blank"));
+  }
+  std::filesystem::remove(file);
+  EXPECT_THROW(spreadsheet.readSync(), FileSystemError);
+  EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Week", "Notes", "Blank"));
+}
+
+}  // namespace
+}  // namespace vellor

@@ -47,6 +47,8 @@ class XmlDocument {
   [[nodiscard]] const XmlNode& rootElement() const;
 
  private:
+  XmlDocument() = default;
+
   std::deque<XmlNode> _nodes;
   friend class XmlTreeBuilder;
 };

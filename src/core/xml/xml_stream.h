@@ -8,6 +8,9 @@
 
 namespace vellor {
 
+// Largest text node, CDATA section or single piece of markup a parser accepts (RangeError beyond).
+constexpr std::size_t maxXmlTextSize = 64u * 1024 * 1024;
+
 // The attributes of one start tag, by qualified name as written.
 class XmlAttributes {
  public:

@@ -1,1 +1,194 @@
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
+
+#include "core/errors.h"
+#include "core/extensions/string_extension.h"
+#include "core/text/utf8.h"
+#include "spreadsheet/decoder/impl/ods_decoder.h"
+#include "spreadsheet/decoder/impl/xlsx_decoder.h"
+
+namespace vellor {
+
+namespace {
+
+// A decimal integer: an optional sign and ASCII digits only, fitting in 64 bits.
+std::optional<std::int64_t> parseDecimal(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    text.remove_prefix(1);
+  }
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  std::uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (error != std::errc() || end != text.data() + text.size() || magnitude > largest + (negative ? 1 : 0)) {
+    return std::nullopt;
+  }
+  if (!negative) {
+    return static_cast<std::int64_t>(magnitude);
+  }
+  return magnitude == largest + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+}
+
+// The reference without its first `count` user-perceived characters. In ASCII only CR LF joins
+// two characters into one, so such references skip the segmentation.
+std::string_view rowTextOf(std::string_view cellId, std::size_t count, std::string& storage) {
+  const bool plain = std::all_of(cellId.begin(), cellId.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && c != '\r';
+  });
+  if (plain) {
+    return cellId.substr(count);
+  }
+  storage = StringExtension::getRange(cellId, count);
+  return storage;
+}
+
+}  // namespace
+
+void checkTableSize(std::string_view sheetName, std::int64_t rows, std::int64_t columns) {
+  if (rows <= 0 || columns <= 0 || rows <= maxTableCells / columns) {
+    return;
+  }
+  throw RangeError("Sheet '" + std::string(sheetName) + "' is too large: " + std::to_string(rows) + " rows x " +
+                   std::to_string(columns) + " columns exceed the limit of " + std::to_string(maxTableCells) +
+                   " cells");
+}
+
+SpreadsheetDecoder::SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive) : _archive(std::move(archive)) {}
+
+SpreadsheetDecoder::~SpreadsheetDecoder() = default;
+
+std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes) {
+  return _newSpreadsheetDecoder(std::make_unique<ZipArchive>(std::move(bytes)));
+}
+
+const std::map<std::string, std::string>& SpreadsheetDecoder::_spreasheetExtensionMap() {
+  static const std::map<std::string, std::string> map{
+      {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
+      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+  };
+  return map;
+}
+
+std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive) {
+  // A "mimetype" member decides alone: with another media type the package is no workbook we
+  // read, even when it also holds "xl/workbook.xml".
+  if (archive->contains("mimetype")) {
+    const std::string bytes = archive->read("mimetype", maxWholePartSize).value_or("");
+    const std::string_view mediaType = decodeUtf8(bytes, "mimetype");
+    if (mediaType == _spreasheetExtensionMap().at("ods")) {
+      return std::make_unique<OdsDecoder>(std::move(archive));
+    }
+  } else if (archive->contains("xl/workbook.xml")) {
+    return std::make_unique<XlsxDecoder>(std::move(archive));
+  }
+  throw UnsupportedError("Spreadsheet format unsupported");
+}
+
+void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table) {
+  const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(table.maxRows, 0));
+  const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(table.maxCols, 0));
+  if (table.rows.size() > rows) {
+    table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(rows), table.rows.end());
+  }
+  for (std::vector<DecodedValue>& row : table.rows) {
+    row.resize(columns);
+  }
+  if (table.styles.size() > rows) {
+    table.styles.erase(table.styles.begin() + static_cast<std::ptrdiff_t>(rows), table.styles.end());
+  }
+  // Entries added here are absent styles, never the default style.
+  for (std::vector<const CellStyle*>& row : table.styles) {
+    row.resize(columns, nullptr);
+  }
+}
+
+void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table, std::string_view sheetName) {
+  checkTableSize(sheetName, table.maxRows, table.maxCols);
+  _normalizeTable(table);
+}
+
+void SpreadsheetDecoder::_countFilledRow(SpreadsheetTable& table, const std::vector<DecodedValue>& values) {
+  const auto rowCount = static_cast<std::int64_t>(table.rows.size());
+  if (table.maxRows < rowCount && _isNotEmptyRow(values)) {
+    table.maxRows = rowCount;
+  }
+}
+
+void SpreadsheetDecoder::_countFilledColumn(SpreadsheetTable& table, const std::vector<DecodedValue>& values,
+                                            const DecodedValue& value) {
+  const auto length = static_cast<std::int64_t>(values.size());
+  if (!isAbsent(value) && table.maxCols < length) {
+    table.maxCols = length;
+  }
+}
+
+bool SpreadsheetDecoder::_isEmptyRow(const std::vector<DecodedValue>& row) {
+  return std::all_of(row.begin(), row.end(), [](const DecodedValue& value) { return isAbsent(value); });
+}
+
+std::string SpreadsheetDecoder::_normalizeNewLine(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t found = text.find("\r\n", at);
+    if (found == std::string_view::npos) {
+      result.append(text.substr(at));
+      break;
+    }
+    result.append(text.substr(at, found - at));
+    result.push_back('\n');
+    at = found + 2;
+  }
+  return result;
+}
+
+std::pair<std::int64_t, std::int64_t> cellCoordsFromCellId(std::string_view cellId) {
+  // Letters are ASCII, and in UTF-8 no byte of a longer sequence is ASCII, so walking the bytes
+  // finds the same letters as walking the code points.
+  std::string letters;
+  for (const char c : cellId) {
+    const char32_t letter = _letterOnly(static_cast<unsigned char>(c));
+    if (letter != 0) {
+      letters.push_back(static_cast<char>(letter));
+    }
+  }
+  std::string storage;
+  const std::string_view rowText = rowTextOf(cellId, letters.size(), storage);
+  const std::optional<std::int64_t> row = parseDecimal(rowText);
+  if (!row) {
+    throw FormatError("Invalid row number '" + std::string(rowText) + "' in cell reference '" + std::string(cellId) +
+                      "'");
+  }
+  return {lettersToNumeric(letters), *row};
+}
+
+std::int64_t lettersToNumeric(std::string_view letters) {
+  std::int64_t result = 0;
+  for (const char c : letters) {
+    const std::int64_t place = _letterOnly(static_cast<unsigned char>(c)) == 0 ? 0 : (c & 0x1F);
+    if (result > (std::numeric_limits<std::int64_t>::max() - place) / 26) {
+      throw RangeError("Column letters '" + std::string(letters) + "' are out of range");
+    }
+    result = result * 26 + place;
+  }
+  return result;
+}
+
+char32_t _letterOnly(char32_t codePoint) {
+  if (codePoint >= U'A' && codePoint <= U'Z') {
+    return codePoint;
+  }
+  if (codePoint >= U'a' && codePoint <= U'z') {
+    return codePoint - 32;
+  }
+  return 0;
+}
+
+}  // namespace vellor

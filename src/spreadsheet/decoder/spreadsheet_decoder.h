@@ -47,6 +47,8 @@ class SpreadsheetDecoder {
   static std::unique_ptr<SpreadsheetDecoder> _newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive);
 
   static void _normalizeTable(SpreadsheetTable& table);
+  // Checks the table's size against maxTableCells (RangeError naming the sheet), then normalises.
+  static void _normalizeTable(SpreadsheetTable& table, std::string_view sheetName);
   static void _countFilledRow(SpreadsheetTable& table, const std::vector<DecodedValue>& values);
   static void _countFilledColumn(SpreadsheetTable& table, const std::vector<DecodedValue>& values,
                                  const DecodedValue& value);
@@ -58,7 +60,8 @@ class SpreadsheetDecoder {
 
 // Column and row of a cell reference, both from 1; throws FormatError when the row is no integer.
 std::pair<std::int64_t, std::int64_t> cellCoordsFromCellId(std::string_view cellId);
-// Bijective base 26: "A" is 1, "Z" 26, "AA" 27.
+// Bijective base 26: "A" is 1, "Z" 26, "AA" 27; lower-case letters alike. Throws RangeError when
+// the number does not fit in 64 bits.
 std::int64_t lettersToNumeric(std::string_view letters);
 // A letter's upper-case code, 0 for anything else.
 char32_t _letterOnly(char32_t codePoint);

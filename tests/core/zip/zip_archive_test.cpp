@@ -1,1 +1,199 @@
+#include "core/zip/zip_archive.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "support/package_builder.h"
+
+namespace vellor {
+namespace {
+
+using test::PackageBuilder;
+using ::testing::ElementsAre;
+using ::testing::Optional;
+using ::testing::StartsWith;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+constexpr std::size_t noLimit = maxWholePartSize;
+
+void patch16(std::string& bytes, std::size_t offset, std::uint32_t value) {
+  bytes[offset] = static_cast<char>(value & 0xFF);
+  bytes[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void patch32(std::string& bytes, std::size_t offset, std::uint32_t value) {
+  patch16(bytes, offset, value & 0xFFFF);
+  patch16(bytes, offset + 2, value >> 16);
+}
+
+// Offset of the first central directory entry.
+std::size_t centralEntry(const std::string& bytes) { return bytes.find("PK\x01\x02"); }
+
+std::string bigText(std::size_t size) {
+  std::string text;
+  text.reserve(size);
+  for (std::size_t i = 0; text.size() < size; ++i) {
+    text += "<c r=\"A" + std::to_string(i) + "\"><v>" + std::to_string(i * 7919 % 100003) + "</v></c>\n";
+  }
+  text.resize(size);
+  return text;
+}
+
+TEST(ZipArchive, readsStoredAndDeflatedMembersWhole) {
+  const std::string big = bigText(300'000);
+  const ZipArchive archive(PackageBuilder()
+                               .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+                               .add("content.xml", "<a>\r\nx</a>", true)
+                               .add("big.xml", big, true)
+                               .add("empty", "")
+                               .build());
+  EXPECT_THAT(archive.read("mimetype", noLimit), Optional(StrEq("application/vnd.oasis.opendocument.spreadsheet")));
+  EXPECT_THAT(archive.read("content.xml", noLimit), Optional(StrEq("<a>\r\nx</a>")));
+  EXPECT_THAT(archive.read("empty", noLimit), Optional(StrEq("")));
+  EXPECT_EQ(archive.read("big.xml", noLimit), big);
+}
+
+TEST(ZipArchive, findsMembersByExactNameWithBackslashAsSlashAndTheLaterOfTwo) {
+  const ZipArchive archive(PackageBuilder()
+                               .add("xl\\workbook.xml", "backslash")
+                               .add("dup.xml", "first")
+                               .add("Case.xml", "upper")
+                               .add("dup.xml", "second", true)
+                               .build());
+  struct Case {
+    const char* rule;
+    const char* name;
+    std::optional<std::string> content;
+  };
+  const Case cases[] = {
+      {"a backslash in a stored name reads as a slash", "xl/workbook.xml", "backslash"},
+      {"the stored backslash itself is not a name", "xl\\workbook.xml", std::nullopt},
+      {"of two members with one name the later is found", "dup.xml", "second"},
+      {"names are case-sensitive", "case.xml", std::nullopt},
+      {"the exact case is found", "Case.xml", "upper"},
+      {"a missing member gives nothing", "missing.xml", std::nullopt},
+      {"a name prefix is no member", "dup", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(archive.contains(c.name), c.content.has_value());
+    EXPECT_EQ(archive.read(c.name, noLimit), c.content);
+    std::string streamed;
+    EXPECT_EQ(archive.stream(c.name, [&](std::string_view piece) { streamed += piece; }), c.content.has_value());
+    EXPECT_EQ(streamed, c.content.value_or(""));
+  }
+}
+
+TEST(ZipArchive, streamsInBoundedPieces) {
+  const std::string big = bigText(1'000'000);
+  const ZipArchive archive(PackageBuilder().add("sheet.xml", big, true).add("stored.xml", big).build());
+  for (const char* name : {"sheet.xml", "stored.xml"}) {
+    SCOPED_TRACE(name);
+    std::string streamed;
+    std::size_t pieces = 0;
+    std::size_t largest = 0;
+    ASSERT_TRUE(archive.stream(name, [&](std::string_view piece) {
+      streamed += piece;
+      ++pieces;
+      largest = std::max(largest, piece.size());
+    }));
+    EXPECT_EQ(streamed, big);
+    EXPECT_GT(pieces, 1u);
+    EXPECT_LE(largest, 64u * 1024);
+  }
+}
+
+TEST(ZipArchive, refusesContentBeyondTheLimit) {
+  std::string lying = PackageBuilder().add("lying.xml", "0123456789", true).build();
+  // Declared uncompressed size 3 in both headers, while the data inflate to ten bytes.
+  patch32(lying, 22, 3);
+  patch32(lying, centralEntry(lying) + 24, 3);
+  const ZipArchive archive(PackageBuilder()
+                               .add("stored.xml", "0123456789")
+                               .add("deflated.xml", "0123456789", true)
+                               .build());
+  const ZipArchive lyingArchive(lying);
+
+  EXPECT_THAT(archive.read("stored.xml", 10), Optional(StrEq("0123456789")));
+  EXPECT_THAT(archive.read("deflated.xml", 10), Optional(StrEq("0123456789")));
+  EXPECT_THAT([&] { (void)archive.read("stored.xml", 9); },
+              ThrowsMessage<RangeError>(StrEq("part 'stored.xml' is larger than the limit of 9 bytes")));
+  EXPECT_THAT([&] { (void)archive.read("deflated.xml", 9); },
+              ThrowsMessage<RangeError>(StrEq("part 'deflated.xml' is larger than the limit of 9 bytes")));
+  EXPECT_THAT([&] { (void)lyingArchive.read("lying.xml", 5); },
+              ThrowsMessage<RangeError>(StrEq("part 'lying.xml' is larger than the limit of 5 bytes")));
+}
+
+TEST(ZipArchive, bytesThatAreNoZipAreAFormatError) {
+  std::string truncated = PackageBuilder().add("a.xml", "<a/>").build();
+  truncated.resize(truncated.size() - 10);
+  struct Case {
+    const char* rule;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"plain text", "hello, world"},
+      {"no bytes at all", ""},
+      {"a package cut short before its end record", truncated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_THAT([&] { ZipArchive archive(c.bytes); }, ThrowsMessage<FormatError>(StrEq("Not a zip archive")));
+  }
+}
+
+TEST(ZipArchive, damagedDirectoryIsAFormatError) {
+  std::string badSignature = PackageBuilder().add("a.xml", "<a/>").add("b.xml", "<b/>").build();
+  badSignature[centralEntry(badSignature) + 2] = 'X';
+  std::string badOffset = PackageBuilder().add("a.xml", "<a/>").build();
+  // The directory's offset in the end record points past the directory.
+  patch32(badOffset, badOffset.size() - 6, static_cast<std::uint32_t>(badOffset.size()));
+
+  EXPECT_THAT([&] { ZipArchive archive(badSignature); }, ThrowsMessage<FormatError>(StrEq("Not a zip archive")));
+  EXPECT_THAT([&] { ZipArchive archive(badOffset); }, ThrowsMessage<FormatError>(StrEq("Zip archive inconsistent")));
+}
+
+TEST(ZipArchive, damagedMemberIsAFormatErrorWhenRead) {
+  std::string badChecksum = PackageBuilder().add("a.xml", "<a>text</a>").add("b.xml", "<b/>", true).build();
+  for (std::size_t at = 0; (at = badChecksum.find("PK", at)) != std::string::npos; at += 2) {
+    if (badChecksum.compare(at, 4, "PK\x03\x04") == 0) {
+      badChecksum[at + 14] = static_cast<char>(badChecksum[at + 14] ^ 1);
+    } else if (badChecksum.compare(at, 4, "PK\x01\x02") == 0) {
+      badChecksum[at + 16] = static_cast<char>(badChecksum[at + 16] ^ 1);
+    }
+  }
+  std::string badData = PackageBuilder().add("c.xml", std::string(1000, 'x'), true).build();
+  badData[40] = '\xFF';
+  badData[41] = '\xFF';
+  const ZipArchive checksumArchive(badChecksum);
+  const ZipArchive dataArchive(badData);
+
+  for (const char* name : {"a.xml", "b.xml"}) {
+    SCOPED_TRACE(name);
+    const std::string message = std::string("damaged archive: checksum mismatch in '") + name + "'";
+    EXPECT_THAT([&] { (void)checksumArchive.read(name, noLimit); }, ThrowsMessage<FormatError>(StrEq(message)));
+    EXPECT_THAT([&] { checksumArchive.stream(name, [](std::string_view) {}); },
+                ThrowsMessage<FormatError>(StrEq(message)));
+  }
+  EXPECT_THAT([&] { (void)dataArchive.read("c.xml", noLimit); },
+              ThrowsMessage<FormatError>(StartsWith("cannot read 'c.xml': ")));
+}
+
+TEST(ZipArchive, encryptedMemberIsRefused) {
+  std::string bytes = PackageBuilder().add("a.xml", "<a/>").build();
+  patch16(bytes, 6, 0x0801);
+  patch16(bytes, centralEntry(bytes) + 8, 0x0801);
+  const ZipArchive archive(bytes);
+  EXPECT_TRUE(archive.contains("a.xml"));
+  EXPECT_THAT([&] { (void)archive.read("a.xml", noLimit); },
+              ThrowsMessage<UnsupportedError>(StrEq("cannot read encrypted member 'a.xml'")));
+}
+
+}  // namespace
+}  // namespace vellor

@@ -1,1 +1,352 @@
+#include "spreadsheet/decoder/spreadsheet_decoder.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "spreadsheet/decoder/impl/ods_decoder.h"
+#include "spreadsheet/decoder/impl/xlsx_decoder.h"
+#include "support/package_builder.h"
+
+namespace vellor {
+namespace {
+
+using test::PackageBuilder;
+using ::testing::ElementsAre;
+using ::testing::Pair;
+using ::testing::StartsWith;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+struct DecoderFrame : SpreadsheetDecoder {
+  using SpreadsheetDecoder::_countFilledColumn;
+  using SpreadsheetDecoder::_countFilledRow;
+  using SpreadsheetDecoder::_isEmptyRow;
+  using SpreadsheetDecoder::_isNotEmptyRow;
+  using SpreadsheetDecoder::_normalizeNewLine;
+  using SpreadsheetDecoder::_normalizeTable;
+  using SpreadsheetDecoder::_spreasheetExtensionMap;
+};
+
+constexpr const char* odsType = "application/vnd.oasis.opendocument.spreadsheet";
+constexpr const char* emptyOdsContent =
+    "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\">"
+    "<office:body><office:spreadsheet/></office:body></office:document-content>";
+constexpr const char* emptyWorkbook =
+    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets/></workbook>";
+
+std::string formatOf(const SpreadsheetDecoder& decoder) {
+  if (dynamic_cast<const OdsDecoder*>(&decoder) != nullptr) {
+    return "ods";
+  }
+  return dynamic_cast<const XlsxDecoder*>(&decoder) != nullptr ? "xlsx" : "other";
+}
+
+TEST(SpreadsheetDecoder, extensionMapNamesBothMediaTypes) {
+  EXPECT_THAT(DecoderFrame::_spreasheetExtensionMap(),
+              ElementsAre(Pair("ods", odsType),
+                          Pair("xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")));
+}
+
+TEST(SpreadsheetDecoder, recognisesTheFormatFromTheMembers) {
+  struct Case {
+    const char* rule;
+    PackageBuilder package;
+    const char* format;
+  };
+  const Case cases[] = {
+      {"the spreadsheet media type gives ods", PackageBuilder().add("mimetype", odsType).add("content.xml", emptyOdsContent),
+       "ods"},
+      {"the media type wins over a workbook part",
+       PackageBuilder().add("mimetype", odsType).add("content.xml", emptyOdsContent).add("xl/workbook.xml", emptyWorkbook),
+       "ods"},
+      {"a byte-order mark before the media type is dropped",
+       PackageBuilder().add("mimetype", std::string("\xEF\xBB\xBF") + odsType).add("content.xml", emptyOdsContent),
+       "ods"},
+      {"a deflated mimetype counts alike",
+       PackageBuilder().add("mimetype", odsType, true).add("content.xml", emptyOdsContent), "ods"},
+      {"a workbook part without mimetype gives xlsx", PackageBuilder().add("xl/workbook.xml", emptyWorkbook), "xlsx"},
+      {"a workbook part stored with a backslash", PackageBuilder().add("xl\\workbook.xml", emptyWorkbook), "xlsx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    std::unique_ptr<SpreadsheetDecoder> decoder;
+    ASSERT_NO_THROW(decoder = SpreadsheetDecoder::decodeBytes(c.package.build()));
+    EXPECT_EQ(formatOf(*decoder), c.format);
+    EXPECT_TRUE(decoder->tables().empty());
+  }
+}
+
+TEST(SpreadsheetDecoder, refusesPackagesOfNoKnownFormat) {
+  struct Case {
+    const char* rule;
+    PackageBuilder package;
+  };
+  const Case cases[] = {
+      {"another media type, even with a workbook part",
+       PackageBuilder().add("mimetype", "application/vnd.oasis.opendocument.text").add("xl/workbook.xml", emptyWorkbook)},
+      {"the media type followed by a line feed",
+       PackageBuilder().add("mimetype", std::string(odsType) + "\n").add("content.xml", emptyOdsContent)},
+      {"the media type after a space", PackageBuilder().add("mimetype", std::string(" ") + odsType)},
+      {"the media type in other case",
+       PackageBuilder().add("mimetype", "application/vnd.oasis.opendocument.SPREADSHEET")},
+      {"an empty mimetype", PackageBuilder().add("mimetype", "").add("xl/workbook.xml", emptyWorkbook)},
+      {"an empty archive", PackageBuilder()},
+      {"content without mimetype", PackageBuilder().add("content.xml", emptyOdsContent)},
+      {"a workbook part in other case", PackageBuilder().add("XL/workbook.xml", emptyWorkbook)},
+      {"a mimetype in other case", PackageBuilder().add("MIMETYPE", odsType).add("content.xml", emptyOdsContent)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(c.package.build()); },
+                ThrowsMessage<UnsupportedError>(StrEq("Spreadsheet format unsupported")));
+  }
+}
+
+TEST(SpreadsheetDecoder, errorsOfArchiveAndMediaTypePassUnchanged) {
+  EXPECT_THAT([] { (void)SpreadsheetDecoder::decodeBytes("PK this is no archive"); },
+              ThrowsMessage<FormatError>(StrEq("Not a zip archive")));
+  const std::string latin1 = PackageBuilder().add("mimetype", "application/vnd.oasis.opendocument.spr\xE9").build();
+  EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(latin1); },
+              ThrowsMessage<DecodingError>(StartsWith("Invalid UTF-8 in 'mimetype'")));
+}
+
+// A table as text, one line per row: values as written, "-" for absent, styles by their
+// foreground after a "|".
+std::vector<std::string> describe(const SpreadsheetTable& table) {
+  std::vector<std::string> lines;
+  for (const auto& row : table.rows) {
+    std::string line;
+    for (const DecodedValue& value : row) {
+      line += line.empty() ? "" : " ";
+      if (isAbsent(value)) {
+        line += "-";
+      } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+        line += std::to_string(*integer);
+      } else if (const auto* text = std::get_if<std::string>(&value)) {
+        line += "'" + *text + "'";
+      } else {
+        line += "?";
+      }
+    }
+    lines.push_back("[" + line + "]");
+  }
+  for (const auto& row : table.styles) {
+    std::string line;
+    for (const CellStyle* style : row) {
+      line += line.empty() ? "" : " ";
+      line += style == nullptr ? "-" : style->foreground;
+    }
+    lines.push_back("|" + line + "|");
+  }
+  return lines;
+}
+
+TEST(SpreadsheetDecoder, normalisesTablesToTheCountedRectangle) {
+  const CellStyle red{"R", "FFFFFFFF"};
+  const CellStyle& plain = CellStyle::defaultStyle();
+  const DecodedValue absent;
+  using Values = std::vector<std::vector<DecodedValue>>;
+  using Styles = std::vector<std::vector<const CellStyle*>>;
+  struct Case {
+    const char* rule;
+    SpreadsheetTable table;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"rows and columns past the counts are cut",
+       {Values{{std::int64_t{1}, absent}, {absent}}, Styles{{&red, &red}, {&red}}, 1, 1},
+       {"[1]", "|R|"}},
+      {"a table that never got a value loses every row",
+       {Values{{absent, absent}, {}}, Styles{{&red}, {}}, 0, 0},
+       {}},
+      {"short rows are padded with absent values and absent styles",
+       {Values{{std::int64_t{1}}, {}, {absent, absent, std::int64_t{3}}}, Styles{{&red}, {}, {&plain, &plain, &red}}, 3, 3},
+       {"[1 - -]", "[- - -]", "[- - 3]", "|R - -|", "|- - -|", "|FF000000 FF000000 R|"}},
+      {"style rows keep their own length until cut or padded",
+       {Values{{std::string("a"), std::string("")}}, Styles{{&red, &red, &red, &red}}, 1, 2},
+       {"['a' '']", "|R R|"}},
+      {"columns without rows stay no rows",
+       {Values{}, Styles{}, 0, 5},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    SpreadsheetTable table = c.table;
+    DecoderFrame::_normalizeTable(table);
+    EXPECT_THAT(describe(table), ::testing::ElementsAreArray(c.expected));
+    EXPECT_EQ(table.maxRows, c.table.maxRows);
+    EXPECT_EQ(table.maxCols, c.table.maxCols);
+  }
+}
+
+TEST(SpreadsheetDecoder, refusesTablesBeyondTheSizeLimit) {
+  struct Case {
+    const char* rule;
+    std::int64_t rows;
+    std::int64_t columns;
+    const char* message;  // nullptr: accepted
+  };
+  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  const Case cases[] = {
+      {"exactly the limit", 50'000'000, 1, nullptr},
+      {"a common big sheet", 200'000, 14, nullptr},
+      {"no rows", 0, largest, nullptr},
+      {"one cell beyond", 50'000'001, 1,
+       "Sheet 'S' is too large: 50000001 rows x 1 columns exceed the limit of 50000000 cells"},
+      {"the whole grid of a worksheet", 1'048'576, 16'384,
+       "Sheet 'S' is too large: 1048576 rows x 16384 columns exceed the limit of 50000000 cells"},
+      {"a product beyond 64 bits", largest, largest,
+       "Sheet 'S' is too large: 9223372036854775807 rows x 9223372036854775807 columns exceed the limit of "
+       "50000000 cells"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    if (c.message == nullptr) {
+      EXPECT_NO_THROW(checkTableSize("S", c.rows, c.columns));
+    } else {
+      EXPECT_THAT([&] { checkTableSize("S", c.rows, c.columns); }, ThrowsMessage<RangeError>(StrEq(c.message)));
+    }
+  }
+  // The check comes before any padding.
+  SpreadsheetTable wide{{{std::int64_t{1}}}, {{nullptr}}, 1'000'000, 1'000};
+  EXPECT_THAT([&] { DecoderFrame::_normalizeTable(wide, "Wide"); },
+              ThrowsMessage<RangeError>(
+                  StrEq("Sheet 'Wide' is too large: 1000000 rows x 1000 columns exceed the limit of 50000000 cells")));
+  EXPECT_EQ(wide.rows.front().size(), 1u);
+}
+
+TEST(SpreadsheetDecoder, countsTheFilledRectangle) {
+  const DecodedValue absent;
+  const std::vector<DecodedValue> empty;
+  const std::vector<DecodedValue> onlyAbsent{absent, absent};
+  const std::vector<DecodedValue> emptyText{std::string()};
+  const std::vector<DecodedValue> zero{absent, std::int64_t{0}};
+  const std::vector<DecodedValue> falseValue{false};
+  EXPECT_TRUE(DecoderFrame::_isEmptyRow(empty));
+  EXPECT_TRUE(DecoderFrame::_isEmptyRow(onlyAbsent));
+  EXPECT_FALSE(DecoderFrame::_isEmptyRow(emptyText));
+  EXPECT_FALSE(DecoderFrame::_isEmptyRow(zero));
+  EXPECT_FALSE(DecoderFrame::_isEmptyRow(falseValue));
+  EXPECT_TRUE(DecoderFrame::_isNotEmptyRow(zero));
+
+  SpreadsheetTable table;
+  table.rows.resize(3);
+  DecoderFrame::_countFilledRow(table, onlyAbsent);
+  EXPECT_EQ(table.maxRows, 0);
+  DecoderFrame::_countFilledRow(table, zero);
+  EXPECT_EQ(table.maxRows, 3);
+  table.maxRows = 5;
+  DecoderFrame::_countFilledRow(table, zero);
+  EXPECT_EQ(table.maxRows, 5);
+
+  DecoderFrame::_countFilledColumn(table, onlyAbsent, absent);
+  EXPECT_EQ(table.maxCols, 0);
+  DecoderFrame::_countFilledColumn(table, zero, zero.back());
+  EXPECT_EQ(table.maxCols, 2);
+  DecoderFrame::_countFilledColumn(table, emptyText, emptyText.back());
+  EXPECT_EQ(table.maxCols, 2);
+}
+
+TEST(SpreadsheetDecoder, normalisesLineEnds) {
+  struct Case {
+    const char* rule;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"CR LF becomes LF", "a\r\nb\r\n", "a\nb\n"},
+      {"a lone CR stays", "a\rb\r", "a\rb\r"},
+      {"CR before CR LF", "\r\r\n", "\r\n"},
+      {"LF CR stays", "\n\r", "\n\r"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(DecoderFrame::_normalizeNewLine(c.text), c.expected);
+  }
+}
+
+TEST(CellReference, givesColumnAndRow) {
+  struct Case {
+    const char* rule;
+    const char* reference;
+    std::int64_t column;
+    std::int64_t row;
+  };
+  const Case cases[] = {
+      {"first cell", "A1", 1, 1},
+      {"lower-case letters", "b7", 2, 7},
+      {"last single letter", "Z10", 26, 10},
+      {"two letters", "AA3", 27, 3},
+      {"last cell of a worksheet", "XFD1048576", 16384, 1048576},
+      {"no letters", "12", 0, 12},
+      {"a sign before the row", "A+5", 1, 5},
+      {"a negative row", "C-2", 3, -2},
+      {"leading zeros", "B007", 2, 7},
+      {"a combining accent joins its letter", "A\xCC\x81" "9", 1, 9},  // combining acute accent
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(cellCoordsFromCellId(c.reference), std::make_pair(c.column, c.row));
+  }
+}
+
+TEST(CellReference, aRowTextThatIsNoDecimalIntegerIsAFormatError) {
+  struct Case {
+    const char* rule;
+    const char* reference;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no row", "A", "Invalid row number '' in cell reference 'A'"},
+      {"absolute reference", "$B$3", "Invalid row number 'B$3' in cell reference '$B$3'"},
+      {"letters after the row", "A1B", "Invalid row number 'B' in cell reference 'A1B'"},
+      {"white space", "A 1", "Invalid row number ' 1' in cell reference 'A 1'"},
+      {"a fraction", "A1.5", "Invalid row number '1.5' in cell reference 'A1.5'"},
+      {"only a sign", "A-", "Invalid row number '-' in cell reference 'A-'"},
+      {"a row beyond 64 bits", "A9223372036854775808",
+       "Invalid row number '9223372036854775808' in cell reference 'A9223372036854775808'"},
+      {"a letter that is no ASCII letter", "\xC3\x89" "1",  // E with acute accent
+       "Invalid row number '\xC3\x89" "1' in cell reference '\xC3\x89" "1'"},
+      {"the empty reference", "", "Invalid row number '' in cell reference ''"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_THAT([&] { (void)cellCoordsFromCellId(c.reference); }, ThrowsMessage<FormatError>(StrEq(c.message)));
+  }
+  EXPECT_EQ(cellCoordsFromCellId("A-9223372036854775808").second, std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(CellReference, lettersCountInBijectiveBase26) {
+  struct Case {
+    const char* letters;
+    std::int64_t number;
+  };
+  const Case cases[] = {{"", 0},    {"A", 1},        {"Z", 26},         {"AA", 27},
+                        {"az", 52}, {"XFD", 16384}, {"AAAAAAAAAAAAAA", 2580398988131886039}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letters);
+    EXPECT_EQ(lettersToNumeric(c.letters), c.number);
+  }
+  EXPECT_THAT([] { (void)lettersToNumeric("AAAAAAAAAAAAAAA"); },
+              ThrowsMessage<RangeError>(StrEq("Column letters 'AAAAAAAAAAAAAAA' are out of range")));
+}
+
+TEST(CellReference, letterOnlyUpperCasesAsciiLettersAndDropsTheRest) {
+  EXPECT_EQ(_letterOnly(U'A'), U'A');
+  EXPECT_EQ(_letterOnly(U'Z'), U'Z');
+  EXPECT_EQ(_letterOnly(U'a'), U'A');
+  EXPECT_EQ(_letterOnly(U'z'), U'Z');
+  for (char32_t other : {U'@', U'[', U'`', U'{', U'0', U'$', U'\u00E9', U'\u0410'}) {  // e acute, Cyrillic A
+    SCOPED_TRACE(static_cast<std::uint32_t>(other));
+    EXPECT_EQ(_letterOnly(other), U'\0');
+  }
+}
+
+}  // namespace
+}  // namespace vellor

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/ordered_map.h"
+#include "spreadsheet/decoder/models/spreadsheet_table.h"
+#include "spreadsheet/sheet.h"
+
+namespace vellor {
+
+// The sheet of every decoded table, in the tables' order, named as the table. Each table's rows
+// are released as they are converted; the cell styles the tables point at must outlive the call.
+std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheetsFromTables(
+    OrderedMap<SpreadsheetTable> tables);
+
+}  // namespace vellor
