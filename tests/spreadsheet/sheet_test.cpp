@@ -1,1 +1,241 @@
+#include "spreadsheet/sheet.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/diagnostics.h"
+#include "core/errors.h"
+
+namespace vellor {
+namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+using Grid = std::vector<Row>;
+using Entries = std::vector<std::pair<std::string, std::int64_t>>;
+
+const Style* const plain = &Style::defaultStyle();
+
+// Records what reaches the loggers while it lives.
+class LogRecorder {
+ public:
+  struct Record {
+    std::string logger;
+    LogLevel level;
+    std::string message;
+    bool operator==(const Record&) const = default;
+  };
+
+  LogRecorder() {
+    _previous = Diagnostics::setLogSink(
+        [this](std::string_view logger, LogLevel level, std::string_view message) {
+          _records.push_back({std::string(logger), level, std::string(message)});
+        });
+  }
+  ~LogRecorder() { Diagnostics::setLogSink(std::move(_previous)); }
+  LogRecorder(const LogRecorder&) = delete;
+  LogRecorder& operator=(const LogRecorder&) = delete;
+
+  const std::vector<Record>& records() const { return _records; }
+
+ private:
+  std::vector<Record> _records;
+  Diagnostics::LogSink _previous;
+};
+
+void PrintTo(const LogRecorder::Record& record, std::ostream* out) {
+  *out << record.logger << "/" << static_cast<int>(record.level) << ": " << record.message;
+}
+
+TEST(Sheet, withoutArgumentsHasNoRows) {
+  const Sheet sheet;
+  EXPECT_EQ(sheet.data, Grid{});
+  EXPECT_TRUE(sheet.style.empty());
+  EXPECT_EQ(sheet.getColumnCount(), 0);
+  EXPECT_TRUE(sheet.index().rows.empty());
+  EXPECT_TRUE(sheet.index().columns.empty());
+  EXPECT_EQ(sheet.toString(), "");
+}
+
+TEST(Sheet, zeroIsOneSharedEmptySheet) {
+  EXPECT_EQ(&Sheet::zero(), &Sheet::zero());
+  EXPECT_EQ(Sheet::zero().data, Grid{});
+  EXPECT_THAT([] { (void)Sheet::zero().getHeaders(); },
+              ThrowsMessage<StateError>(StrEq("No element")));
+}
+
+TEST(Sheet, fillsShortRowsAndIndexesRowsAndColumns) {
+  const Sheet sheet(Grid{{"a", "b", "c"}, {"d"}});
+  EXPECT_EQ(sheet.data, (Grid{{"a", "b", "c"}, {"d", "", ""}}));
+  EXPECT_EQ(sheet.style, (std::vector<StyleRow>{{plain, plain, plain}, {plain, plain, plain}}));
+  EXPECT_EQ(sheet.index().columns.entries(), (Entries{{"a", 0}, {"b", 1}, {"c", 2}}));
+  EXPECT_EQ(sheet.index().rows.entries(), (Entries{{"a", 0}, {"d", 1}}));
+  EXPECT_EQ(sheet.getColumnCount(), 3);
+}
+
+TEST(Sheet, rewritesEveryCellText) {
+  struct Case {
+    const char* rule;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain text stays", "Week 12, room A", "Week 12, room A"},
+      {"line feed and tab become markers before the trim", "  a\nb\t  ", "a&hrtb&tab;"},
+      {"line feed at an end survives as a marker", "\nx\n", "&hrtx&hrt"},
+      {"lone tab", "\t", "&tab;"},
+      {"space, carriage return, line feed", " \r\n", "&hrt"},
+      {"carriage return at the ends is trimmed", "\rx\r", "x"},
+      {"carriage return inside stays", "a\rb", "a\rb"},
+      {"run of four spaces becomes one", "one    two", "one two"},
+      {"run of three spaces becomes one", "a   b  c", "a b c"},
+      {"spaces around a line feed stay single", "a  \n  b", "a &hrt b"},
+      {"a tab among whitespace survives as a marker", " \xC2\xA0\xE3\x80\x80\t\r", "&tab;"},
+      {"only non-ASCII whitespace becomes empty", "\xC2\xA0\xE3\x80\x80\xEF\xBB\xBF", ""},
+      {"no-break spaces at the ends are trimmed", "\xC2\xA0x\xC2\xA0", "x"},
+      {"no-break spaces inside stay", "a\xC2\xA0\xC2\xA0" "b", "a\xC2\xA0\xC2\xA0" "b"},
+      {"zero-width space is no whitespace", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},
+      {"double space across an eight-byte boundary", "abcdefg  hij", "abcdefg hij"},
+      {"tab after the first eight bytes", "abcdefghij\tk", "abcdefghij&tab;k"},
+      {"line feed as the last of many bytes", "abcdefghijklmnopq\n", "abcdefghijklmnopq&hrt"},
+      {"single spaces in a long text stay", "one two three four five six !",
+       "one two three four five six !"},
+      {"leading soft hyphen is dropped", "\xC2\xAD" "abc", "abc"},
+      {"of two soft hyphens the second stays", "\xC2\xAD\xC2\xAD" "x", "\xC2\xAD" "x"},
+      {"trim runs before the soft-hyphen test", " \xC2\xAD" "x", "x"},
+      {"soft hyphen inside stays", "a\xC2\xAD" "b", "a\xC2\xAD" "b"},
+      {"text after the soft hyphen is not trimmed again", "\xC2\xAD x", " x"},
+      // Segmentation treats the soft hyphen as a control: a following mark is its own character.
+      {"combining mark after a soft hyphen stays", "\xC2\xAD\xCC\x81x", "\xCC\x81x"},
+      {"accented text stays", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const Sheet sheet(Grid{{"before", c.text, "after"}});
+    EXPECT_EQ(sheet.data, (Grid{{"before", c.expected, "after"}}));
+  }
+}
+
+// Cells are checked several bytes at a time: a mark must be found at any place in any length.
+TEST(Sheet, findsLineFeedTabAndDoubleSpaceAtEveryPlace) {
+  Row cells;
+  Row expected;
+  const auto add = [&](const std::string& before, const char* mark, const char* rewritten,
+                       const std::string& after) {
+    cells.push_back(before + mark + after);
+    expected.push_back(before + rewritten + after);
+  };
+  for (std::size_t length = 3; length <= 20; ++length) {
+    for (std::size_t at = 1; at + 2 < length; ++at) {
+      const std::string before(at, 'x');
+      add(before, "  ", " ", std::string(length - at - 2, 'x'));
+      add(before, "\n", "&hrt", std::string(length - at - 1, 'x'));
+      add(before, "\t", "&tab;", std::string(length - at - 1, 'x'));
+      add(before, " x ", " x ", std::string(length - at - 2, 'x'));
+    }
+  }
+  const Sheet sheet(Grid{cells});
+  EXPECT_EQ(sheet.data, Grid{expected});
+}
+
+TEST(Sheet, cutsTrailingEmptyColumnsAndRows) {
+  struct Case {
+    const char* rule;
+    Grid data;
+    Grid expected;
+  };
+  const Grid twentyBlankRows(20, Row(14, " "));
+  const Case cases[] = {
+      {"empty columns at the right go", {{"a", "", ""}, {"b", "c", ""}}, {{"a", ""}, {"b", "c"}}},
+      {"ragged rows are filled, then cut", {{"a"}, {"b", "c", ""}}, {{"a", ""}, {"b", "c"}}},
+      {"whitespace-only cells count as empty",
+       {{"a", " ", "\xC2\xA0"}, {"b", "", "\r\v"}},
+       {{"a"}, {"b"}}},
+      {"empty column in the middle stays", {{"a", "", "c"}}, {{"a", "", "c"}}},
+      {"empty rows at the end go, an inner one stays",
+       {{"a"}, {""}, {"b"}, {""}, {" ", "\xC2\xA0"}},
+       {{"a"}, {""}, {"b"}}},
+      {"one header row of 16 cells ends at 14",
+       {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "", ""}},
+       {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}}},
+      {"all cells blank: every row and column stays", twentyBlankRows,
+       Grid(20, Row(14, ""))},
+      {"rows without cells stay", {{}, {}}, {{}, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const Sheet sheet(c.data);
+    EXPECT_EQ(sheet.data, c.expected);
+    std::vector<std::size_t> styleWidths;
+    for (const StyleRow& row : sheet.style) styleWidths.push_back(row.size());
+    std::vector<std::size_t> dataWidths;
+    for (const Row& row : sheet.data) dataWidths.push_back(row.size());
+    EXPECT_EQ(styleWidths, dataWidths);
+  }
+}
+
+TEST(Sheet, cutsGivenStylesAlongWithTheirCells) {
+  const Style* red = Style::intern("FFFF0000", "FFFFFFFF");
+  const Style* blue = Style::intern("FF0000FF", "FFFFFFFF");
+  const Sheet sheet(Grid{{"a", "b", ""}, {"c", "", ""}, {"", "", ""}},
+                    {{red, blue, red}, {blue, red, blue}, {red, red, red}});
+  EXPECT_EQ(sheet.data, (Grid{{"a", "b"}, {"c", ""}}));
+  EXPECT_EQ(sheet.style, (std::vector<StyleRow>{{red, blue}, {blue, red}}));
+}
+
+TEST(Sheet, fillsMissingStyleRowsWithTheDefault) {
+  const Style* red = Style::intern("FFFF0000", "FFFFFFFF");
+  const Sheet sheet(Grid{{"a", "b"}, {"c", "d"}}, {{red}});
+  EXPECT_EQ(sheet.style, (std::vector<StyleRow>{{red, plain}, {plain, plain}}));
+}
+
+TEST(Sheet, indexKeepsFirstPlaceAndLastPosition) {
+  const Sheet sheet(Grid{{"k", "a", "b", "a"}, {"x", "1", "2", "3"}, {"k", "4", "5", "6"}});
+  EXPECT_EQ(sheet.index().rows.entries(), (Entries{{"k", 2}, {"x", 1}}));
+  EXPECT_EQ(sheet.index().columns.entries(), (Entries{{"k", 0}, {"a", 3}, {"b", 2}}));
+}
+
+TEST(Sheet, takesRowsOverWithoutCopying) {
+  std::vector<Row> rows = {{"a long header text that lives on the heap", "b"}, {"c", "d"}};
+  const Row* outer = rows.data();
+  const std::string* firstRow = rows[0].data();
+  const char* firstText = rows[0][0].data();
+  const Sheet sheet(std::move(rows));
+  EXPECT_EQ(sheet.data.data(), outer);
+  EXPECT_EQ(sheet.data[0].data(), firstRow);
+  EXPECT_EQ(sheet.data[0][0].data(), firstText);
+}
+
+TEST(Sheet, getHeadersGivesTheFirstRow) {
+  LogRecorder log;
+  const Sheet sheet(Grid{{"name", "age"}, {"Ann", "7"}});
+  EXPECT_EQ(sheet.getHeaders(), (std::vector<std::string>{"name", "age"}));
+  EXPECT_EQ(log.records(), std::vector<LogRecorder::Record>{});
+}
+
+TEST(Sheet, getHeadersLogsRepeatedHeaders) {
+  LogRecorder log;
+  const Sheet sheet(Grid{{"a", "b", "a", "a"}});
+  EXPECT_EQ(sheet.getHeaders(), (std::vector<std::string>{"a", "b", "a", "a"}));
+  EXPECT_EQ(log.records(), (std::vector<LogRecorder::Record>{
+                               {"Sheet", LogLevel::severe, "Not all headers are unique. [a, a]"}}));
+}
+
+TEST(Sheet, getHeadersWithoutRowsIsAStateError) {
+  const Sheet sheet(Grid{});
+  EXPECT_THAT([&] { (void)sheet.getHeaders(); }, ThrowsMessage<StateError>(StrEq("No element")));
+}
+
+TEST(Sheet, toStringJoinsCellsByTabAndEndsEveryRow) {
+  EXPECT_EQ(Sheet(Grid{{"a", "b"}, {"c"}}).toString(), "a\tb\nc\t\n");
+  EXPECT_EQ(Sheet(Grid{{"x\ty"}}).toString(), "x&tab;y\n");
+}
+
+}  // namespace
+}  // namespace vellor

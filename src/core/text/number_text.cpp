@@ -1,1 +1,203 @@
 #include "core/text/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/text/whitespace.h"
+
+namespace vellor {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Whether a finite decimal text that std::from_chars found out of range lies above the
+// largest double (true) or below the smallest (false): the decimal order of its first
+// significant digit decides. `text` is digits, an optional point and fraction, and an
+// optional exponent, already checked.
+bool overflowsUpward(std::string_view text) {
+  const std::size_t exponentAt = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, exponentAt);
+  long long exponent = 0;
+  if (exponentAt != std::string_view::npos) {
+    std::string_view digits = text.substr(exponentAt + 1);
+    bool negative = false;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+      negative = digits[0] == '-';
+      digits.remove_prefix(1);
+    }
+    for (char c : digits) {
+      if (exponent < 1'000'000'000LL) exponent = exponent * 10 + (c - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = mantissa.find('.');
+  const std::size_t integerDigits = point == std::string_view::npos ? mantissa.size() : point;
+  const std::size_t first = mantissa.find_first_of("123456789");
+  long long order = 0;
+  if (first < integerDigits) {
+    order = static_cast<long long>(integerDigits - first - 1);
+  } else {
+    order = -static_cast<long long>(first - integerDigits);
+  }
+  return order + exponent >= 0;
+}
+
+// Plain decimal or exponent notation from the shortest round-trip digits `digits`
+// (no point) and the decimal exponent of the first digit.
+std::string formatDigits(bool negative, std::string_view digits, int exponent) {
+  std::string out;
+  if (negative) out.push_back('-');
+  const auto count = static_cast<int>(digits.size());
+  if (exponent >= -6 && exponent < 21) {
+    if (exponent < 0) {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exponent - 1), '0');
+      out += digits;
+    } else if (count > exponent + 1) {
+      const auto integerDigits = static_cast<std::size_t>(exponent + 1);
+      out += digits.substr(0, integerDigits);
+      out.push_back('.');
+      out += digits.substr(integerDigits);
+    } else {
+      out += digits;
+      out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
+      out += ".0";
+    }
+    return out;
+  }
+  out.push_back(digits[0]);
+  if (count > 1) {
+    out.push_back('.');
+    out += digits.substr(1);
+  }
+  out.push_back('e');
+  out.push_back(exponent < 0 ? '-' : '+');
+  out += std::to_string(exponent < 0 ? -exponent : exponent);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> tryParseIntegerText(std::string_view text) {
+  std::string_view rest = trimWhitespace(text);
+  bool negative = false;
+  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+    negative = rest[0] == '-';
+    rest.remove_prefix(1);
+  }
+  if (rest.empty()) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
+    rest.remove_prefix(2);
+    for (char c : rest) {
+      const int digit = hexValue(c);
+      if (digit < 0) return std::nullopt;
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() >> 4)) return std::nullopt;
+      magnitude = (magnitude << 4) | static_cast<std::uint64_t>(digit);
+    }
+    // Hexadecimal text spans all 64 bits: above the largest integer it wraps to the
+    // negative two's-complement value, so "0xFFFFFFFFFFFFFFFF" is -1.
+    if (negative) magnitude = ~magnitude + 1;
+    return static_cast<std::int64_t>(magnitude);
+  }
+  constexpr std::uint64_t limit = std::uint64_t{1} << 63;  // magnitude of the smallest integer
+  for (char c : rest) {
+    if (!isDigit(c)) return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (limit - digit) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + digit;
+  }
+  if (negative) return static_cast<std::int64_t>(~magnitude + 1);
+  if (magnitude == limit) return std::nullopt;
+  return static_cast<std::int64_t>(magnitude);
+}
+
+std::int64_t parseIntegerText(std::string_view text) {
+  if (auto value = tryParseIntegerText(text)) return *value;
+  throw FormatError("Invalid integer text: '" + std::string(text) + "'");
+}
+
+std::optional<double> tryParseDoubleText(std::string_view text) {
+  std::string_view rest = trimWhitespace(text);
+  bool negative = false;
+  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+    negative = rest[0] == '-';
+    rest.remove_prefix(1);
+  }
+  if (rest == "NaN") return std::numeric_limits<double>::quiet_NaN();
+  if (rest == "Infinity") {
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  }
+  // Checked here rather than left to std::from_chars, which also takes "inf", "nan" and
+  // other spellings that are no double text.
+  std::size_t i = 0;
+  std::size_t mantissaDigits = 0;
+  while (i < rest.size() && isDigit(rest[i])) ++i, ++mantissaDigits;
+  if (i < rest.size() && rest[i] == '.') {
+    ++i;
+    while (i < rest.size() && isDigit(rest[i])) ++i, ++mantissaDigits;
+  }
+  if (mantissaDigits == 0) return std::nullopt;
+  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
+    ++i;
+    if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
+    std::size_t exponentDigits = 0;
+    while (i < rest.size() && isDigit(rest[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return std::nullopt;
+  }
+  if (i != rest.size()) return std::nullopt;
+
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    value = overflowsUpward(rest) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (error != std::errc() || end != rest.data() + rest.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+double parseDoubleText(std::string_view text) {
+  if (auto value = tryParseDoubleText(text)) return *value;
+  throw FormatError("Invalid double text: '" + std::string(text) + "'");
+}
+
+std::string doubleToText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";
+  // Shortest round-trip digits in scientific form, such as "1.5e+21" or "1e-07".
+  char buffer[64];
+  const char* end =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific)
+          .ptr;
+  const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
+  const std::size_t e = scientific.find('e');
+  std::string digits;
+  for (char c : scientific.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
+                  scientific.data() + scientific.size(), exponent);
+  return formatDigits(std::signbit(value), digits, exponent);
+}
+
+std::string integerToText(std::int64_t value) {
+  char buffer[24];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
+}  // namespace vellor

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vellor {
 
@@ -36,9 +37,9 @@ class Utf8StreamValidator {
 
  private:
   std::string _what;
-  std::uint32_t _needed = 0;      // continuation bytes still expected
-  std::uint32_t _codePoint = 0;   // code point gathered so far
-  std::uint32_t _sequenceLength = 0;
+  std::size_t _offset = 0;            // bytes of the stream accepted so far
+  unsigned char _pending[4] = {};     // start of a sequence cut off by the end of a piece
+  std::uint32_t _pendingLength = 0;
 };
 
 }  // namespace vellor
