@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "app/pages/file_chooser.h"
+#include "app/pages/my_home_page.h"
+
+namespace vellor {
+
+// The application root: names the application and shows the home page as its only window.
+class MyApp {
+ public:
+  static constexpr const char* title = "Vellor - briefing generator";
+
+  // Needs the QApplication to exist; the home page opens its dialogs through `chooser`.
+  explicit MyApp(std::unique_ptr<FileChooser> chooser = makeNativeFileChooser());
+
+  MyHomePage& homePage() { return *_homePage; }
+  void show();
+
+ private:
+  std::unique_ptr<MyHomePage> _homePage;
+};
+
+}  // namespace vellor

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vellor {
+
+// Asks the operator for files in a dialog that leaves the page usable while it is open.
+class FileChooser {
+ public:
+  using Chosen = std::function<void(std::vector<std::string> files)>;
+
+  virtual ~FileChooser() = default;
+
+  // Opens one dialog filtered to the extensions and returns at once; every call opens another
+  // dialog. `chosen` runs later on the user-interface thread with the chosen full paths in the
+  // dialog's order. It does not run when the dialog is cancelled; a failing dialog is reported on
+  // the diagnostic output instead.
+  virtual void chooseFiles(const std::vector<std::string>& extensions, Chosen chosen) = 0;
+};
+
+// The platform's own dialog: the Windows open-file dialog on a worker thread there, a QFileDialog
+// elsewhere.
+std::unique_ptr<FileChooser> makeNativeFileChooser();
+
+// A parentless, non-modal QFileDialog per request; dialogs still open go with the chooser.
+std::unique_ptr<FileChooser> makeQtFileChooser();
+
+}  // namespace vellor

@@ -1,0 +1,162 @@
+#ifdef _WIN32
+
+#include "app/pages/windows_file_chooser.h"
+
+// clang-format off
+#include <windows.h>  // first: the other Windows headers build on it
+#include <commdlg.h>
+// clang-format on
+
+#include <cstddef>
+#include <cwchar>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/pages/file_filter.h"
+#include "core/diagnostics.h"
+#include "core/errors.h"
+
+namespace vellor {
+
+namespace {
+
+// Room for the folder and every chosen name; the dialog refuses a choice that does not fit.
+constexpr std::size_t resultCapacity = std::size_t{1} << 18;
+
+std::wstring widen(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                       static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) throw Error("Cannot convert '" + std::string(text) + "' for the open-file dialog");
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
+                      size);
+  return wide;
+}
+
+std::string narrow(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  if (size <= 0) throw Error("Cannot convert a path chosen in the open-file dialog to UTF-8");
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
+                      nullptr);
+  return utf8;
+}
+
+// The dialog's filter list: label, pattern, each ended by a null, and a second null after the last.
+std::wstring filterList(const std::vector<std::string>& extensions) {
+  std::wstring list = widen(FileFilter::label(extensions));
+  list.push_back(L'\0');
+  list += widen(FileFilter::pattern(extensions, ";"));
+  list.push_back(L'\0');
+  list.push_back(L'\0');
+  return list;
+}
+
+// One chosen file comes back as its full path; several as the folder followed by the bare names,
+// each ended by a null, the list by a second null.
+std::vector<std::string> chosenPaths(const std::vector<wchar_t>& result, std::size_t fileOffset) {
+  const wchar_t* first = result.data();
+  const std::size_t firstLength = std::wcslen(first);
+  if (fileOffset <= firstLength) return {narrow(std::wstring_view(first, firstLength))};
+
+  std::wstring folder(first, firstLength);
+  if (!folder.empty() && folder.back() != L'\\') folder.push_back(L'\\');
+  std::vector<std::string> paths;
+  const wchar_t* end = result.data() + result.size();
+  for (const wchar_t* name = first + firstLength + 1; name < end && *name != L'\0';
+       name += std::wcslen(name) + 1) {
+    paths.push_back(narrow(folder + name));
+  }
+  return paths;
+}
+
+struct DialogRequest {
+  std::vector<std::string> extensions;
+  FileChooser::Chosen chosen;
+  WindowsFileChooser::Post post;
+};
+
+// The shell behind the dialog expects a single-threaded COM apartment on the calling thread.
+class ComApartment {
+ public:
+  ComApartment()
+      : _initialized(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+  ~ComApartment() {
+    if (_initialized) CoUninitialize();
+  }
+  ComApartment(const ComApartment&) = delete;
+  ComApartment& operator=(const ComApartment&) = delete;
+
+ private:
+  bool _initialized;
+};
+
+DWORD WINAPI runDialog(LPVOID parameter) {
+  const std::unique_ptr<DialogRequest> request(static_cast<DialogRequest*>(parameter));
+  // Nothing may leave a thread procedure; whatever fails is handed to the user-interface thread.
+  try {
+    std::string failure;
+    try {
+      const ComApartment apartment;
+      std::vector<std::string> files = showWindowsOpenDialog(request->extensions);
+      if (!files.empty()) {
+        request->post([chosen = std::move(request->chosen), files = std::move(files)]() mutable {
+          chosen(std::move(files));
+        });
+      }
+      return 0;
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    request->post([failure] { Diagnostics::write("The open-file dialog failed: " + failure); });
+  } catch (...) {
+    return 1;
+  }
+  return 1;
+}
+
+}  // namespace
+
+std::vector<std::string> showWindowsOpenDialog(const std::vector<std::string>& extensions) {
+  const std::wstring filter = filterList(extensions);
+  const std::wstring empty;
+  std::vector<wchar_t> result(resultCapacity, L'\0');
+
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = nullptr;  // no owner: the page stays usable while the dialog is open
+  dialog.lpstrFilter = filter.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = result.data();
+  // One element stays a null, so the list's end is found even when the dialog fills the rest.
+  dialog.nMaxFile = static_cast<DWORD>(result.size() - 1);
+  dialog.lpstrInitialDir = empty.c_str();
+  dialog.lpstrTitle = empty.c_str();
+  dialog.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST |
+                 OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+
+  if (GetOpenFileNameW(&dialog)) return chosenPaths(result, dialog.nFileOffset);
+  const DWORD code = CommDlgExtendedError();
+  if (code == 0) return {};  // cancelled
+  if (code == FNERR_BUFFERTOOSMALL) throw Error("Too many files chosen at once");
+  throw Error("The open-file dialog failed with code " + std::to_string(code));
+}
+
+void WindowsFileChooser::chooseFiles(const std::vector<std::string>& extensions, Chosen chosen) {
+  auto request = std::make_unique<DialogRequest>(DialogRequest{extensions, std::move(chosen), _post});
+  const HANDLE thread = CreateThread(nullptr, 0, runDialog, request.get(), 0, nullptr);
+  if (thread == nullptr) throw Error("Cannot start the open-file dialog");
+  request.release();  // the thread owns it now
+  CloseHandle(thread);
+}
+
+}  // namespace vellor
+
+#endif
