@@ -1,11 +1,1118 @@
 #include "spreadsheet/decoder/impl/ods_decoder.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
 #include "core/errors.h"
+#include "core/extensions/string_extension.h"
+#include "core/text/number_text.h"
+#include "core/text/whitespace.h"
+#include "core/xml/xml_stream.h"
 
 namespace vellor {
+namespace {
+
+constexpr std::string_view contentPart = "content.xml";
+// Longest text one cell may hold, in characters. Real cells stay far below it; beyond it a file
+// is broken or hostile (a "text:c" of two thousand million spaces), so it fails instead of eating
+// the memory.
+constexpr std::int64_t maxCellTextLength = 1'000'000;
+// Bytes of cell text all tables of one workbook may hold, copies of repeated cells included.
+constexpr std::int64_t maxWorkbookTextBytes = std::int64_t{1} << 30;
+constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::size_t noSlot = static_cast<std::size_t>(-1);
+
+// Sums and products of counts taken from the file stop at the largest integer instead of
+// wrapping, so a hostile repeat count still fails the size checks.
+std::int64_t addSaturated(std::int64_t a, std::int64_t b) { return a > int64Max - b ? int64Max : a + b; }
+std::int64_t multiplySaturated(std::int64_t a, std::int64_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > int64Max / b ? int64Max : a * b;
+}
+
+// A text from the file as it appears in a message: quoted, and cut when long.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t limit = 64;
+  if (text.size() <= limit) return "'" + std::string(text) + "'";
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return "'" + std::string(text.substr(0, end)) + "...'";
+}
+
+MissingValueError missingAttribute(std::string_view element, std::string_view attribute) {
+  return MissingValueError("Missing attribute '" + std::string(attribute) + "' on '" + std::string(element) +
+                           "' in " + std::string(contentPart));
+}
+
+std::int64_t countCharacters(std::string_view text) {
+  std::int64_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+RangeError cellTextTooLong() {
+  return RangeError("Cell text longer than " + std::to_string(maxCellTextLength) + " characters in " +
+                    std::string(contentPart));
+}
+
+enum class Kind : std::uint8_t {
+  other,
+  styleStyle,
+  cellProperties,
+  table,
+  row,
+  cell,
+  paragraph,
+  space,
+  tab,
+  lineBreak
+};
+
+Kind classify(std::string_view name) {
+  switch (name.size()) {
+    case 6:
+      return name == "text:p" ? Kind::paragraph : name == "text:s" ? Kind::space : Kind::other;
+    case 8:
+      return name == "text:tab" ? Kind::tab : Kind::other;
+    case 11:
+      return name == "table:table" ? Kind::table : name == "style:style" ? Kind::styleStyle : Kind::other;
+    case 15:
+      return name == "table:table-row"   ? Kind::row
+             : name == "text:line-break" ? Kind::lineBreak
+                                         : Kind::other;
+    case 16:
+      return name == "table:table-cell" ? Kind::cell : Kind::other;
+    case 24:
+      return name == "table:covered-table-cell" ? Kind::cell : Kind::other;
+    case 27:
+      return name == "style:table-cell-properties" ? Kind::cellProperties : Kind::other;
+    default:
+      return Kind::other;
+  }
+}
+
+std::string badRepeat(std::string_view attribute, std::string_view text) {
+  return "Invalid repeat count " + quoted(text) + " in '" + std::string(attribute) + "'";
+}
+
+// "text:s" stands for "text:c" spaces: one when the count is missing or no integer.
+std::int64_t spaceCount(const XmlAttributes& attributes) {
+  const std::optional<std::string_view> count = attributes.get("text:c");
+  if (!count) return 1;
+  const std::optional<std::int64_t> value = tryParseIntegerText(*count);
+  if (!value) return 1;
+  return *value > 0 ? *value : 0;
+}
+
+DecodedValue readNumber(std::string_view text, std::string_view formula) {
+  const std::string_view trimmed = trimWhitespace(text);
+  DecodedValue number;
+  if (const std::optional<std::int64_t> integer = tryParseIntegerText(trimmed)) {
+    number = *integer;
+  } else if (const std::optional<double> real = tryParseDoubleText(trimmed)) {
+    number = *real;
+  } else {
+    throw FormatError("Invalid number " + quoted(text) + " in 'office:value'");
+  }
+  // A cell that shows TRUE() stores 1 as its number; the formula tells that it means a boolean.
+  if (formula == "of:=TRUE()") {
+    if (const auto* integer = std::get_if<std::int64_t>(&number)) return *integer == 1;
+    return std::get<double>(number) == 1.0;
+  }
+  return number;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// `count` decimal digits at `pos`; false when there are fewer.
+bool readDigits(std::string_view text, std::size_t pos, std::size_t count, std::int64_t& out) {
+  if (pos + count > text.size()) return false;
+  std::int64_t value = 0;
+  for (std::size_t i = pos; i < pos + count; ++i) {
+    if (!isDigit(text[i])) return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  out = value;
+  return true;
+}
+
+struct Moment {
+  std::int64_t year = 0;
+  std::int64_t month = 0;
+  std::int64_t day = 0;
+  std::int64_t hour = 0;
+  std::int64_t minute = 0;
+  std::int64_t second = 0;
+  std::int64_t microsecond = 0;
+  bool hasZone = false;
+  std::int64_t zoneMinutes = 0;  // offset east of UTC
+};
+
+// Month, day, time and zone after the year digits; false when they are not in the accepted form.
+bool readAfterYear(std::string_view text, std::size_t pos, Moment& moment) {
+  const std::size_t size = text.size();
+  moment.hour = moment.minute = moment.second = moment.microsecond = moment.zoneMinutes = 0;
+  moment.hasZone = false;
+  if (pos < size && text[pos] == '-') ++pos;
+  if (!readDigits(text, pos, 2, moment.month)) return false;
+  pos += 2;
+  if (pos < size && text[pos] == '-') ++pos;
+  if (!readDigits(text, pos, 2, moment.day)) return false;
+  pos += 2;
+  if (pos == size) return true;
+  if (text[pos] != 'T' && text[pos] != ' ') return false;
+  ++pos;
+  if (!readDigits(text, pos, 2, moment.hour)) return false;
+  pos += 2;
+  std::size_t next = pos < size && text[pos] == ':' ? pos + 1 : pos;
+  if (readDigits(text, next, 2, moment.minute)) {
+    pos = next + 2;
+    next = pos < size && text[pos] == ':' ? pos + 1 : pos;
+    if (readDigits(text, next, 2, moment.second)) {
+      pos = next + 2;
+      if (pos + 1 < size && (text[pos] == '.' || text[pos] == ',') && isDigit(text[pos + 1])) {
+        ++pos;
+        // Microseconds are the finest unit kept; further digits are ignored, not rounded.
+        std::int64_t scale = 100'000;
+        for (; pos < size && isDigit(text[pos]); ++pos) {
+          moment.microsecond += (text[pos] - '0') * scale;
+          scale /= 10;
+        }
+      }
+    }
+  }
+  next = pos < size && text[pos] == ' ' ? pos + 1 : pos;
+  if (next < size && (text[next] == 'Z' || text[next] == 'z')) {
+    moment.hasZone = true;
+    pos = next + 1;
+  } else if (next < size && (text[next] == '+' || text[next] == '-')) {
+    std::int64_t hours = 0;
+    std::int64_t minutes = 0;
+    if (!readDigits(text, next + 1, 2, hours)) return false;
+    pos = next + 3;
+    const std::size_t minutesAt = pos < size && text[pos] == ':' ? pos + 1 : pos;
+    if (readDigits(text, minutesAt, 2, minutes)) pos = minutesAt + 2;
+    if (hours > 23 || minutes > 59) return false;
+    moment.hasZone = true;
+    moment.zoneMinutes = (text[next] == '-' ? -1 : 1) * (hours * 60 + minutes);
+  }
+  return pos == size;
+}
+
+// The decimal digits of a number that is not negative, zero-padded to at least `width`.
+void appendDigits(std::string& out, std::int64_t number, std::size_t width) {
+  char digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  for (std::size_t i = count; i < width; ++i) out.push_back('0');
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+std::int64_t daysInMonth(std::int64_t year, std::int64_t month) {
+  static constexpr std::int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = floorDivide(year, 400);
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146'097 + dayOfEra - 719'468;
+}
+
+void civilFromDays(std::int64_t days, Moment& moment) {
+  days += 719'468;
+  const std::int64_t era = floorDivide(days, 146'097);
+  const std::int64_t dayOfEra = days - era * 146'097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  moment.day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+  moment.month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+  moment.year = yearOfEra + era * 400 + (moment.month <= 2 ? 1 : 0);
+}
+
+// An ISO 8601 date or date-time as text: 2024-03-01 gives 2024-03-01T00:00:00.000. A moment
+// without a zone is written as it stands (the file's local time, whatever this machine's zone);
+// one with a zone is moved to UTC and marked "Z". Fields outside the calendar (month 13, 30
+// February, hour 24, second 60, a zone beyond 23:59) are refused rather than rolled over into
+// another date: a sheet showing 30 February was written by something broken, and a silently
+// shifted date is worse than a clear error.
+std::string readDate(std::string_view text) {
+  Moment moment;
+  std::size_t pos = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    pos = 1;
+  }
+  std::size_t digits = 0;
+  while (digits < 6 && pos + digits < text.size() && isDigit(text[pos + digits])) ++digits;
+  // The year takes as many digits as leave a valid rest, longest first: 20240301 is 2024-03-01.
+  std::size_t yearDigits = 0;
+  for (std::size_t length = digits; length >= 4; --length) {
+    if (readAfterYear(text, pos + length, moment)) {
+      yearDigits = length;
+      break;
+    }
+  }
+  if (yearDigits == 0 || !readDigits(text, pos, yearDigits, moment.year))
+    throw FormatError("Invalid date format");
+  if (negative) moment.year = -moment.year;
+  if (moment.month < 1 || moment.month > 12 || moment.day < 1 ||
+      moment.day > daysInMonth(moment.year, moment.month) || moment.hour > 23 || moment.minute > 59 ||
+      moment.second > 59) {
+    throw FormatError("Invalid date format");
+  }
+  if (moment.hasZone) {
+    const std::int64_t minutes = moment.hour * 60 + moment.minute - moment.zoneMinutes;
+    const std::int64_t dayShift = floorDivide(minutes, 1440);
+    const std::int64_t minuteOfDay = minutes - dayShift * 1440;
+    civilFromDays(daysFromCivil(moment.year, moment.month, moment.day) + dayShift, moment);
+    moment.hour = minuteOfDay / 60;
+    moment.minute = minuteOfDay % 60;
+  }
+  std::string out;
+  out.reserve(32);
+  if (moment.year < 0) out.push_back('-');
+  if (moment.year < -9999 || moment.year > 9999) {
+    if (moment.year > 0) out.push_back('+');
+    appendDigits(out, moment.year < 0 ? -moment.year : moment.year, 6);
+  } else {
+    appendDigits(out, moment.year < 0 ? -moment.year : moment.year, 4);
+  }
+  out.push_back('-');
+  appendDigits(out, moment.month, 2);
+  out.push_back('-');
+  appendDigits(out, moment.day, 2);
+  out.push_back('T');
+  appendDigits(out, moment.hour, 2);
+  out.push_back(':');
+  appendDigits(out, moment.minute, 2);
+  out.push_back(':');
+  appendDigits(out, moment.second, 2);
+  out.push_back('.');
+  appendDigits(out, moment.microsecond / 1000, 3);
+  if (moment.microsecond % 1000 != 0) appendDigits(out, moment.microsecond % 1000, 3);
+  if (moment.hasZone) out.push_back('Z');
+  return out;
+}
+
+std::size_t leadByteLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+// A duration such as PT10H20M30S loses its first and last characters and its unit letters become
+// colons: T10:20:30 (the leading "T" stays).
+std::string readTime(std::string_view text) {
+  const std::size_t first = text.empty() ? 0 : leadByteLength(static_cast<unsigned char>(text[0]));
+  std::size_t lastStart = text.size();
+  while (lastStart > 0 && (static_cast<unsigned char>(text[--lastStart]) & 0xC0) == 0x80) {
+  }
+  if (text.empty() || lastStart < first) {
+    throw RangeError("Time value " + quoted(text) + " in 'office:time-value' is shorter than two characters");
+  }
+  std::string out(text.substr(first, lastStart - first));
+  for (char& c : out) {
+    if (c == 'H' || c == 'M' || c == '|') c = ':';
+  }
+  return out;
+}
+
+// The text of the paragraph being read. OpenDocument text is a tree (spans, links, notes), and each
+// element hands its text to its parent with every CR LF made a single LF, so two halves of a pair
+// that only meet one level up are joined there, and CR CR LF two levels deep becomes LF. The text
+// arrives as a stream, so the pieces of all open elements share one buffer, each element owning the
+// tail that started at its start tag. A carriage return taken out is overwritten with a NUL (XML
+// text never holds one) and dropped when the text is copied out; `_pairs` lists every place where
+// a CR still stands right before an LF, so an element that closes looks only at those.
+class ParagraphText {
+ public:
+  [[nodiscard]] bool active() const { return _active; }
+  void open() { _active = true; }
+  [[nodiscard]] std::size_t mark() const { return _buffer.size(); }
+
+  // A text node: its own CR LF pairs become LF as it is added.
+  void appendText(std::string_view text) {
+    const std::size_t start = _buffer.size();
+    const std::size_t carriageReturn = text.find('\r');
+    if (carriageReturn == std::string_view::npos) {
+      _buffer.append(text);
+      _addBoundaryPair(start);
+    } else {
+      _buffer.append(text.substr(0, carriageReturn));
+      for (std::size_t i = carriageReturn; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        _buffer.push_back(text[i]);
+      }
+      _addPairsFrom(start);
+    }
+    _characters += countCharacters(std::string_view(_buffer).substr(start));
+    if (_characters > maxCellTextLength) throw cellTextTooLong();
+  }
+
+  // Characters that an element stands for ("text:s", "text:tab", "text:line-break").
+  void appendRepeated(char character, std::int64_t count) {
+    if (count > maxCellTextLength - _characters) throw cellTextTooLong();
+    const std::size_t start = _buffer.size();
+    _buffer.append(static_cast<std::size_t>(count), character);
+    _characters += count;
+    _addPairsFrom(start);
+  }
+
+  // The element whose text began at `start` ends: its CR LF pairs become LF.
+  void closePiece(std::size_t start) {
+    if (_pairs.empty() || _pairs.back().lineFeed < start) return;
+    std::size_t first = _pairs.size();
+    while (first > 0 && _pairs[first - 1].lineFeed >= start) --first;
+    std::size_t kept = first;
+    for (std::size_t i = first; i < _pairs.size(); ++i) {
+      Pair pair = _pairs[i];
+      if (pair.carriageReturn >= start) {
+        _buffer[pair.carriageReturn] = '\0';
+        ++_removed;
+        --_characters;
+        if (pair.carriageReturn == 0 || _buffer[pair.carriageReturn - 1] != '\r') continue;
+        --pair.carriageReturn;
+      }
+      _pairs[kept++] = pair;
+    }
+    _pairs.resize(kept);
+  }
+
+  // Appends the text from `start` on and gives the number of characters appended.
+  std::int64_t copy(std::size_t start, std::string& out) const {
+    const std::string_view text = std::string_view(_buffer).substr(start);
+    const std::size_t before = out.size();
+    if (_removed == 0) {
+      out.append(text);
+    } else {
+      for (char c : text) {
+        if (c != '\0') out.push_back(c);
+      }
+    }
+    return start == 0 ? _characters : countCharacters(std::string_view(out).substr(before));
+  }
+
+  void close() {
+    _buffer.clear();
+    _pairs.clear();
+    _removed = 0;
+    _characters = 0;
+    _active = false;
+  }
+
+ private:
+  struct Pair {
+    std::size_t lineFeed;
+    std::size_t carriageReturn;
+  };
+
+  // Records the CR LF pairs that the text added from `start` on makes, with the character before it.
+  void _addPairsFrom(std::size_t start) {
+    _addBoundaryPair(start);
+    for (std::size_t i = _buffer.find('\r', start); i != std::string::npos; i = _buffer.find('\r', i + 1)) {
+      if (i + 1 < _buffer.size() && _buffer[i + 1] == '\n') _pairs.push_back({i + 1, i});
+    }
+  }
+
+  // A CR that ended the text before `start` and an LF that begins the text from there.
+  void _addBoundaryPair(std::size_t start) {
+    if (start > 0 && _buffer[start - 1] == '\r' && start < _buffer.size() && _buffer[start] == '\n') {
+      _pairs.push_back({start, start - 1});
+    }
+  }
+
+  std::string _buffer;
+  std::vector<Pair> _pairs;
+  std::size_t _removed = 0;
+  std::int64_t _characters = 0;
+  bool _active = false;
+};
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+}  // namespace
+
+// Reads "content.xml" as a stream of XML events. The document is never held whole: a LibreOffice
+// sheet of 200,000 rows has a content.xml of 400 MB, and a tree of it would take gigabytes.
+// - Styles are collected as they come; cells keep a slot for their style name, filled when the
+//   document has ended, so a style defined after a table still counts.
+// - A row's cells are held, compactly (a repeated cell once, with its count), only until the row
+//   ends; then its trailing cells without value are dropped and the rest is expanded.
+// - Rows without value are held back as counts until a row with a value shows they were not
+//   trailing, so an empty row repeated to the sheet's last row costs nothing.
+// - A row belongs to every table it stands in, at any depth, so a table inside a cell also lends
+//   its rows to the outer table, in document order, as a whole-document reading would.
+// The first failure inside a table is kept until the document ends: a broken document or a broken
+// style, which a whole-document reading meets first, is reported before it.
+class OdsDecoder::ContentReader : public XmlEventHandler {
+ public:
+  explicit ContentReader(OdsDecoder& decoder) : _decoder(decoder) {}
+
+  void startElement(std::string_view name, const XmlAttributes& attributes) override {
+    const Kind kind = classify(name);
+    if (kind == Kind::styleStyle) {
+      _parseStyle(attributes);
+    } else if (kind == Kind::cellProperties) {
+      _parseCellProperties(attributes);
+    }
+    if (_failure) return;
+    try {
+      _startElement(kind, name, attributes);
+    } catch (const Error&) {
+      _failure = std::current_exception();
+    }
+  }
+
+  void endElement(std::string_view name) override {
+    if (name.size() == 11 && name == "style:style") _endStyle();
+    if (_failure) return;
+    try {
+      _endElement();
+    } catch (const Error&) {
+      _failure = std::current_exception();
+    }
+  }
+
+  void text(std::string_view text) override {
+    if (_failure || !_text.active()) return;
+    try {
+      _text.appendText(text);
+    } catch (const Error&) {
+      _failure = std::current_exception();
+    }
+  }
+
+  // After the whole document: raises the kept failure, else points every cell at its style.
+  void finish() {
+    if (_failure) std::rethrow_exception(_failure);
+    _resolveStyles();
+  }
+
+ private:
+  // One cell element of the open row with its count of copies (at least one).
+  struct CellRun {
+    DecodedValue value;
+    const CellStyle* style;
+    std::int64_t count;
+  };
+
+  // What one row element adds to each table it stands in.
+  struct RowContent {
+    std::vector<CellRun> runs;   // up to the row's last cell with a value
+    std::int64_t width = 0;      // entries the runs expand to
+    std::int64_t textBytes = 0;  // bytes of text in the runs
+    std::int64_t repeat = 1;
+    bool hasValue = false;    // some cell reads as a value: the row is not empty
+    bool filled = false;      // some value stands at least once
+    std::string repeatError;  // its repeat count is no number
+    std::string cellError;    // a kept cell's repeat count is no number
+  };
+
+  struct RowFrame {
+    RowContent content;
+    std::size_t tables = 0;          // tables open when the row began: the tables it stands in
+    std::vector<std::size_t> slots;  // per such table, its place in the table's deferred rows
+    std::size_t cells = 0;
+    std::size_t lastValueCell = 0;
+    std::size_t badCell = noSlot;
+    std::string badCellError;
+    std::size_t runsAtLastValue = 0;
+    std::int64_t entries = 0;
+    bool mergeable = false;  // the last run is an absent value that the next one may join
+    bool overflow = false;   // wider than any table may be: further cells are only counted
+  };
+
+  struct CellFrame {
+    DecodedValue value;
+    bool readsText = false;
+    std::string text;
+    std::int64_t characters = 0;
+    std::size_t paragraphs = 0;
+    const CellStyle* style = nullptr;
+    std::int64_t repeat = 1;
+    std::string repeatError;
+  };
+
+  // Consecutive rows without value, after the table's last row with a value.
+  struct HeldRows {
+    std::int64_t count = 0;
+    std::int64_t width = 0;
+    std::vector<std::pair<const CellStyle*, std::int64_t>> styles;  // their cells' styles, with counts
+  };
+
+  struct TableState {
+    std::string name;
+    std::uint64_t order = 0;
+    SpreadsheetTable table;
+    std::vector<HeldRows> held;
+    std::int64_t heldCount = 0;
+    std::string heldRepeatError;  // a held empty row's repeat count is no number
+    std::size_t openRows = 0;
+    std::vector<RowContent> deferred;  // rows inside an open row, waiting for it
+    std::int64_t cells = 0;            // rows x columns counted against the limits
+  };
+
+  struct Frame {
+    Kind kind;
+    bool piece;  // began inside a paragraph: its text is a piece of the buffer
+  };
+
+  // --- styles -------------------------------------------------------------------------------
+
+  void _parseStyle(const XmlAttributes& attributes) {
+    const std::optional<std::string_view> name = attributes.get("style:name");
+    if (!name) throw missingAttribute("style:style", "style:name");
+    if (!attributes.get("style:family")) throw missingAttribute("style:style", "style:family");
+    if (_styleDepth == _openStyles.size()) _openStyles.emplace_back();
+    _openStyles[_styleDepth++].assign(*name);
+  }
+
+  // The first "style:table-cell-properties" inside a style decides its colours. Styles opened
+  // since the last such element are the ones still without; they are stored outer first, as a
+  // reading in document order would store them.
+  void _parseCellProperties(const XmlAttributes& attributes) {
+    if (_firstStyleWithout >= _styleDepth) return;
+    CellStyle style = CellStyle::defaultStyle();
+    if (const std::optional<std::string_view> colour = attributes.get("fo:background-color")) {
+      std::string value(*colour);
+      if (const std::size_t hash = value.find('#'); hash != std::string::npos) value.erase(hash, 1);
+      style.background = "FF" + StringExtension::toUpperCase(value);
+    }
+    for (std::size_t i = _firstStyleWithout; i < _styleDepth; ++i) {
+      _decoder._cellStylesByName[_openStyles[i]] = style;
+    }
+    _firstStyleWithout = _styleDepth;
+  }
+
+  void _endStyle() {
+    --_styleDepth;
+    _firstStyleWithout = std::min(_firstStyleWithout, _styleDepth);
+  }
+
+  const CellStyle* _styleSlot(std::string_view name) {
+    if (_lastSlot != nullptr && name == _lastSlotName) return _lastSlot;
+    auto found = _slots.find(name);
+    if (found == _slots.end()) {
+      CellStyle& slot = _decoder._cellStyles.emplace_back();
+      found = _slots.emplace(std::string(name), &slot).first;
+    }
+    _lastSlotName.assign(name);
+    _lastSlot = found->second;
+    return _lastSlot;
+  }
+
+  void _resolveStyles() {
+    const CellStyle& fallback = CellStyle::defaultStyle();
+    bool anyDefault = false;
+    for (auto& [name, slot] : _slots) {
+      const auto found = _decoder._cellStylesByName.find(name);
+      *slot = found == _decoder._cellStylesByName.end() ? fallback : found->second;
+      anyDefault = anyDefault || *slot == fallback;
+    }
+    if (!anyDefault) return;
+    // Cells whose style has the default colours share the one default style.
+    for (auto& entry : _decoder._tables) {
+      for (auto& row : entry.second.styles) {
+        for (const CellStyle*& style : row) {
+          if (style != &fallback && style != nullptr && *style == fallback) style = &fallback;
+        }
+      }
+    }
+  }
+
+  // --- elements -----------------------------------------------------------------------------
+
+  void _startElement(Kind kind, std::string_view name, const XmlAttributes& attributes) {
+    Frame frame{Kind::other, false};
+    if (_text.active()) {
+      _pieceStarts.push_back(_text.mark());
+      frame.piece = true;
+    }
+    const Kind parent = _frames.empty() ? Kind::other : _frames.back().kind;
+    switch (kind) {
+      case Kind::table:
+        _parseTable(attributes);
+        frame.kind = Kind::table;
+        break;
+      case Kind::row:
+        if (!_tables.empty()) {
+          _startRow(attributes);
+          frame.kind = Kind::row;
+        }
+        break;
+      case Kind::cell:
+        if (parent == Kind::row) {
+          _startCell(name, attributes);
+          frame.kind = Kind::cell;
+        }
+        break;
+      case Kind::paragraph:
+        if (parent == Kind::cell && _cells[_cellDepth - 1].readsText) {
+          _text.open();
+          frame.kind = Kind::paragraph;
+        }
+        break;
+      case Kind::space:
+        if (_text.active()) _text.appendRepeated(' ', spaceCount(attributes));
+        break;
+      case Kind::tab:
+        if (_text.active()) _text.appendRepeated('\t', 1);
+        break;
+      case Kind::lineBreak:
+        if (_text.active()) _text.appendRepeated('\n', 1);
+        break;
+      default:
+        break;
+    }
+    _frames.push_back(frame);
+  }
+
+  void _endElement() {
+    const Frame frame = _frames.back();
+    _frames.pop_back();
+    switch (frame.kind) {
+      case Kind::paragraph:
+        _endParagraph(frame.piece);
+        break;
+      case Kind::cell:
+        _parseCell();
+        break;
+      case Kind::row:
+        _parseRow();
+        break;
+      case Kind::table:
+        _endTable();
+        break;
+      default:
+        break;
+    }
+    if (frame.piece) {
+      _text.closePiece(_pieceStarts.back());
+      _pieceStarts.pop_back();
+    }
+  }
+
+  // --- tables -------------------------------------------------------------------------------
+
+  void _parseTable(const XmlAttributes& attributes) {
+    const std::optional<std::string_view> name = attributes.get("table:name");
+    if (!name) throw missingAttribute("table:table", "table:name");
+    TableState& state = _tables.emplace_back();
+    state.name.assign(trimWhitespace(*name));
+    state.order = ++_tablesSeen;
+    // A later table of the same name replaces the earlier one in its place.
+    _decoder._tables.set(state.name, SpreadsheetTable{});
+    _latestTable[state.name] = state.order;
+  }
+
+  void _endTable() {
+    TableState& state = _tables.back();
+    // Rows still held are the trailing empty rows: they are dropped, repeat counts unread.
+    _checkSize(state, state.table.maxRows, state.table.maxCols);
+    _normalizeTable(state.table);
+    _finishedCells = addSaturated(_finishedCells, state.cells);
+    _openCells -= state.cells;
+    if (_latestTable[state.name] == state.order) *_decoder._tables.find(state.name) = std::move(state.table);
+    _tables.pop_back();
+  }
+
+  // Fails before a table grows beyond the limit of one table or of all tables together.
+  void _checkSize(TableState& state, std::int64_t rows, std::int64_t columns) {
+    checkTableSize(state.name, rows, columns);
+    const std::int64_t cells = multiplySaturated(rows, columns);
+    if (addSaturated(_finishedCells + _openCells - state.cells, cells) > maxTableCells) {
+      throw RangeError("The tables of the workbook hold more than " + std::to_string(maxTableCells) +
+                       " cells");
+    }
+    _openCells += cells - state.cells;
+    state.cells = cells;
+  }
+
+  void _chargeText(std::int64_t bytes) {
+    _textBytes = addSaturated(_textBytes, bytes);
+    if (_textBytes > maxWorkbookTextBytes) {
+      throw RangeError("The cell texts of the workbook exceed " + std::to_string(maxWorkbookTextBytes) +
+                       " bytes");
+    }
+  }
+
+  // --- rows ---------------------------------------------------------------------------------
+
+  // Repeat counts: 1 without the attribute, nothing when its text is no integer.
+  static std::optional<std::int64_t> _getRowRepeated(const XmlAttributes& attributes,
+                                                     std::optional<std::string_view>& text) {
+    text = attributes.get("table:number-rows-repeated");
+    return text ? tryParseIntegerText(*text) : std::optional<std::int64_t>(1);
+  }
+  static std::optional<std::int64_t> _getCellRepeated(std::optional<std::string_view> text) {
+    return text ? tryParseIntegerText(*text) : std::optional<std::int64_t>(1);
+  }
+
+  void _startRow(const XmlAttributes& attributes) {
+    if (_rowDepth == _rows.size()) _rows.emplace_back();
+    RowFrame& row = _rows[_rowDepth++];
+    RowContent& content = row.content;
+    content.runs.clear();
+    content.width = content.textBytes = 0;
+    content.hasValue = content.filled = false;
+    content.repeatError.clear();
+    content.cellError.clear();
+    std::optional<std::string_view> repeat;
+    const std::optional<std::int64_t> count = _getRowRepeated(attributes, repeat);
+    content.repeat = count.value_or(0);
+    if (!count) content.repeatError = badRepeat("table:number-rows-repeated", *repeat);
+    row.cells = row.lastValueCell = row.runsAtLastValue = 0;
+    row.badCell = noSlot;
+    row.entries = 0;
+    row.mergeable = row.overflow = false;
+    row.tables = _tables.size();
+    row.slots.assign(row.tables, noSlot);
+    for (std::size_t i = 0; i < row.tables; ++i) {
+      TableState& table = _tables[i];
+      // A row inside an open row of the same table comes after it in document order.
+      if (table.openRows > 0) {
+        row.slots[i] = table.deferred.size();
+        table.deferred.emplace_back();
+      }
+      ++table.openRows;
+    }
+  }
+
+  void _addCell(RowFrame& row, DecodedValue value, const CellStyle* style, std::int64_t repeat,
+                const std::string& repeatError) {
+    RowContent& content = row.content;
+    const std::size_t index = row.cells++;
+    const bool absent = isAbsent(value);
+    std::int64_t count = repeat > 0 ? repeat : 0;
+    if (!repeatError.empty()) {
+      count = 0;
+      if (row.badCell == noSlot) {
+        row.badCell = index;
+        row.badCellError = repeatError;
+      }
+    }
+    if (!absent) {
+      content.hasValue = true;
+      content.filled = content.filled || count > 0;
+      row.lastValueCell = index;
+    }
+    if (count > 0 && !row.overflow) {
+      if (absent && row.mergeable && content.runs.back().style == style) {
+        content.runs.back().count = addSaturated(content.runs.back().count, count);
+      } else {
+        if (const auto* text = std::get_if<std::string>(&value)) {
+          const auto bytes = static_cast<std::int64_t>(text->size());
+          _chargeText(bytes);
+          content.textBytes += bytes;
+        }
+        content.runs.push_back({std::move(value), style, count});
+        row.mergeable = absent;
+      }
+    }
+    if (!absent) {
+      row.mergeable = false;
+      row.runsAtLastValue = content.runs.size();
+    }
+    row.entries = addSaturated(row.entries, count);
+    // Cells beyond the widest table need not be kept: a row that wide fails the size check as
+    // soon as any of it is expanded.
+    if (row.entries > maxTableCells) row.overflow = true;
+    if (!absent) content.width = row.entries;
+  }
+
+  // The row element ends: trailing cells without value go, and the row is handed to its tables.
+  void _parseRow() {
+    RowFrame& row = _rows[--_rowDepth];
+    RowContent& content = row.content;
+    content.runs.resize(row.runsAtLastValue);
+    if (content.hasValue && row.badCell != noSlot && row.badCell <= row.lastValueCell) {
+      content.cellError = row.badCellError;
+    }
+    for (std::size_t i = 0; i < row.tables; ++i) {
+      TableState& table = _tables[i];
+      --table.openRows;
+      if (row.slots[i] != noSlot) {
+        _chargeText(content.textBytes);
+        table.deferred[row.slots[i]] = content;
+        continue;
+      }
+      _appendRow(table, content, i + 1 == row.tables);
+      if (table.openRows == 0 && !table.deferred.empty()) {
+        for (RowContent& deferred : table.deferred) {
+          _appendRow(table, deferred, true);
+          _textBytes -= deferred.textBytes;
+        }
+        table.deferred.clear();
+      }
+    }
+    _textBytes -= content.textBytes;
+    content.textBytes = 0;
+  }
+
+  // Adds one row element to a table: held back while it has no value, expanded otherwise.
+  void _appendRow(TableState& state, RowContent& content, bool canMove) {
+    if (!content.hasValue) {
+      // Maybe a trailing row: its repeat count is read only once a row with a value follows.
+      if (!content.repeatError.empty()) {
+        if (state.heldRepeatError.empty()) state.heldRepeatError = content.repeatError;
+      } else {
+        _holdRows(state, content.repeat, 0, nullptr);
+      }
+      return;
+    }
+    if (!state.heldRepeatError.empty()) throw FormatError(state.heldRepeatError);
+    if (!content.cellError.empty()) throw FormatError(content.cellError);
+    if (!content.repeatError.empty()) throw FormatError(content.repeatError);
+    SpreadsheetTable& table = state.table;
+    const std::int64_t copies = std::max<std::int64_t>(content.repeat, 0);
+    table.maxCols = std::max(table.maxCols, content.width);
+    if (!content.filled) {
+      // Cells with a value but no copies: absent entries that count only if a later row fills.
+      _holdRows(state, copies, content.width, &content.runs);
+      return;
+    }
+    const std::int64_t rows =
+        addSaturated(addSaturated(static_cast<std::int64_t>(table.rows.size()), state.heldCount), copies);
+    _checkSize(state, rows, table.maxCols);
+    _releaseHeldRows(state);
+    if (copies > 0) {
+      std::int64_t rowText = 0;
+      for (const CellRun& run : content.runs) {
+        if (const auto* text = std::get_if<std::string>(&run.value)) {
+          rowText =
+              addSaturated(rowText, multiplySaturated(static_cast<std::int64_t>(text->size()), run.count));
+        }
+      }
+      _chargeText(multiplySaturated(rowText, copies));
+      const auto capacity = static_cast<std::size_t>(std::max(content.width, table.maxCols));
+      std::vector<DecodedValue> values;
+      std::vector<const CellStyle*> styles;
+      values.reserve(capacity);
+      styles.reserve(capacity);
+      for (CellRun& run : content.runs) {
+        for (std::int64_t k = 1; k < run.count; ++k) values.push_back(run.value);
+        values.push_back(canMove ? std::move(run.value) : run.value);
+        styles.insert(styles.end(), static_cast<std::size_t>(run.count), run.style);
+      }
+      for (std::int64_t k = 1; k < copies; ++k) {
+        table.rows.emplace_back().reserve(capacity);
+        table.rows.back().assign(values.begin(), values.end());
+        table.styles.emplace_back().reserve(capacity);
+        table.styles.back().assign(styles.begin(), styles.end());
+      }
+      table.rows.push_back(std::move(values));
+      table.styles.push_back(std::move(styles));
+    }
+    table.maxRows = static_cast<std::int64_t>(table.rows.size());
+  }
+
+  void _holdRows(TableState& state, std::int64_t count, std::int64_t width,
+                 const std::vector<CellRun>* runs) {
+    if (count <= 0) return;
+    state.heldCount = addSaturated(state.heldCount, count);
+    if (width == 0 && !state.held.empty() && state.held.back().width == 0) {
+      state.held.back().count = addSaturated(state.held.back().count, count);
+      return;
+    }
+    HeldRows& held = state.held.emplace_back();
+    held.count = count;
+    held.width = width;
+    // Rows wider than any table can hold are never expanded (the size check fails first).
+    if (runs != nullptr && width <= maxTableCells) {
+      for (const CellRun& run : *runs) held.styles.emplace_back(run.style, run.count);
+    }
+  }
+
+  // Rows held back turn out not to be trailing: they become rows of absent values.
+  void _releaseHeldRows(TableState& state) {
+    SpreadsheetTable& table = state.table;
+    const auto capacity = static_cast<std::size_t>(table.maxCols);
+    for (const HeldRows& held : state.held) {
+      for (std::int64_t k = 0; k < held.count; ++k) {
+        std::vector<DecodedValue>& values = table.rows.emplace_back();
+        std::vector<const CellStyle*>& styles = table.styles.emplace_back();
+        if (held.width == 0) continue;
+        values.reserve(capacity);
+        values.resize(static_cast<std::size_t>(held.width));
+        styles.reserve(capacity);
+        for (const auto& [style, count] : held.styles)
+          styles.insert(styles.end(), static_cast<std::size_t>(count), style);
+      }
+    }
+    state.held.clear();
+    state.heldCount = 0;
+  }
+
+  // --- cells --------------------------------------------------------------------------------
+
+  void _startCell(std::string_view element, const XmlAttributes& attributes) {
+    if (_cellDepth == _cells.size()) _cells.emplace_back();
+    CellFrame& cell = _cells[_cellDepth++];
+    cell.text.clear();
+    cell.characters = 0;
+    cell.paragraphs = 0;
+    cell.readsText = false;
+    cell.style = &CellStyle::defaultStyle();
+    cell.repeatError.clear();
+    std::optional<std::string_view> valueType, value, formula, booleanValue, dateValue, timeValue, styleName,
+        repeat;
+    // One pass over the attributes; a value is measured only when its name is one we read.
+    for (std::size_t i = 0, size = attributes.size(); i < size; ++i) {
+      const std::string_view name = attributes.name(i);
+      std::optional<std::string_view>* target = nullptr;
+      if (name == "office:value-type") {
+        target = &valueType;
+      } else if (name == "table:style-name") {
+        target = &styleName;
+      } else if (name == "office:value") {
+        target = &value;
+      } else if (name == "table:number-columns-repeated") {
+        target = &repeat;
+      } else if (name == "table:formula") {
+        target = &formula;
+      } else if (name == "office:boolean-value") {
+        target = &booleanValue;
+      } else if (name == "office:date-value") {
+        target = &dateValue;
+      } else if (name == "office:time-value") {
+        target = &timeValue;
+      }
+      if (target != nullptr) *target = attributes.value(i);
+    }
+    if (styleName) cell.style = _styleSlot(*styleName);
+    const std::optional<std::int64_t> count = _getCellRepeated(repeat);
+    cell.repeat = count.value_or(0);
+    if (!count) cell.repeatError = badRepeat("table:number-columns-repeated", *repeat);
+    cell.value =
+        _readCell(element, valueType.value_or(""), value, formula, booleanValue, dateValue, timeValue);
+    cell.readsText =
+        !valueType || !(*valueType == "float" || *valueType == "percentage" || *valueType == "currency" ||
+                        *valueType == "boolean" || *valueType == "date" || *valueType == "time");
+  }
+
+  // The value a cell's attributes give; absent for a cell whose value is its paragraphs.
+  static DecodedValue _readCell(std::string_view element, std::string_view valueType,
+                                std::optional<std::string_view> value,
+                                std::optional<std::string_view> formula,
+                                std::optional<std::string_view> booleanValue,
+                                std::optional<std::string_view> dateValue,
+                                std::optional<std::string_view> timeValue) {
+    if (valueType == "float" || valueType == "percentage" || valueType == "currency") {
+      if (!value) throw missingAttribute(element, "office:value");
+      return readNumber(*value, formula.value_or("null"));
+    }
+    if (valueType == "boolean") {
+      if (!booleanValue) throw missingAttribute(element, "office:boolean-value");
+      return StringExtension::toLowerCase(*booleanValue) == "true";
+    }
+    if (valueType == "date") {
+      if (!dateValue) throw missingAttribute(element, "office:date-value");
+      return readDate(*dateValue);
+    }
+    if (valueType == "time") {
+      if (!timeValue) throw missingAttribute(element, "office:time-value");
+      return readTime(*timeValue);
+    }
+    return Absent{};
+  }
+
+  void _endParagraph(bool piece) {
+    CellFrame& cell = _cells[_cellDepth - 1];
+    if (cell.paragraphs++ > 0) {
+      cell.text.push_back('\n');
+      ++cell.characters;
+    }
+    if (piece) {
+      cell.characters += _text.copy(_pieceStarts.back(), cell.text);
+    } else {
+      cell.characters += _text.copy(0, cell.text);
+      _text.close();
+    }
+    if (cell.characters > maxCellTextLength) throw cellTextTooLong();
+  }
+
+  // The cell element ends: its value joins the open row.
+  void _parseCell() {
+    CellFrame& cell = _cells[--_cellDepth];
+    DecodedValue value;
+    if (!cell.readsText) {
+      value = std::move(cell.value);
+    } else if (cell.paragraphs > 0) {
+      value.emplace<std::string>(cell.text);
+    }
+    _addCell(_rows[_rowDepth - 1], std::move(value), cell.style, cell.repeat, cell.repeatError);
+  }
+
+  OdsDecoder& _decoder;
+  std::exception_ptr _failure;
+
+  std::vector<std::string> _openStyles;
+  std::size_t _styleDepth = 0;
+  std::size_t _firstStyleWithout = 0;
+  std::unordered_map<std::string, CellStyle*, StringHash, std::equal_to<>> _slots;
+  std::string _lastSlotName;
+  const CellStyle* _lastSlot = nullptr;
+
+  std::vector<Frame> _frames;
+  std::vector<TableState> _tables;
+  std::unordered_map<std::string, std::uint64_t> _latestTable;
+  std::uint64_t _tablesSeen = 0;
+  std::int64_t _finishedCells = 0;
+  std::int64_t _openCells = 0;
+  std::int64_t _textBytes = 0;
+
+  std::vector<RowFrame> _rows;
+  std::size_t _rowDepth = 0;
+  std::vector<CellFrame> _cells;
+  std::size_t _cellDepth = 0;
+
+  ParagraphText _text;
+  std::vector<std::size_t> _pieceStarts;
+};
 
 OdsDecoder::OdsDecoder(std::unique_ptr<ZipArchive> archive) : SpreadsheetDecoder(std::move(archive)) {
-  throw UnsupportedError("Spreadsheet format unsupported");
+  _parseContent();
+}
+
+void OdsDecoder::_parseContent() {
+  if (!_archive->contains(contentPart)) {
+    throw MissingValueError("Missing '" + std::string(contentPart) + "' in the ods package");
+  }
+  ContentReader reader(*this);
+  XmlStreamParser parser(reader, std::string(contentPart));
+  _archive->stream(contentPart, [&parser](std::string_view piece) { parser.feed(piece); });
+  parser.finish();
+  reader.finish();
 }
 
 }  // namespace vellor
