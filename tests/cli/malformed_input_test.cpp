@@ -2,6 +2,7 @@
 // code 2, one clear error line, no briefing written and an earlier briefing left byte for byte.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -144,6 +145,15 @@ std::string packageWithRawDeflatedMember(const std::string& name, const std::str
   return out;
 }
 
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 struct Case {
   const char* rule;
   std::string fileName;
@@ -163,7 +173,7 @@ std::vector<Case> cases() {
       {"a member whose checksum does not match", "a.xlsx",
        [] {
          std::string bytes = XlsxParts().build(false);
-         bytes[bytes.find("<sheetData>") + 2] = 'X';
+         bytes[bytes.find("<t>h</t>") + 3] = 'X';
          return bytes;
        },
        "checksum"},
@@ -343,11 +353,7 @@ TEST(MalformedInput, everyDamagedFileEndsTheRunCleanly) {
     EXPECT_THAT(errors, ::testing::EndsWith("error: No element\n"));
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
     EXPECT_EQ(readFile(briefing), "earlier briefing\n");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = filesIn(dir.path());
     std::vector<std::string> expected = {"briefing_a.txt"};
     if (c.bytes) expected.insert(expected.begin(), c.fileName);
     std::sort(expected.begin(), expected.end());
@@ -355,22 +361,44 @@ TEST(MalformedInput, everyDamagedFileEndsTheRunCleanly) {
   }
 }
 
+// Runs the check in a child process; as root the child first drops to the unprivileged user, whom
+// folder permissions do bind. Returns the child's exit status, or -1 when it could not run.
+int inUnprivilegedChild(const std::function<bool()>& check) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    _exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST(MalformedInput, unwritableOutputFolderEndsTheRunAndKeepsTheEarlierBriefing) {
   TempDir dir;
-  std::filesystem::create_directory(dir.file("locked"));
+  namespace fs = std::filesystem;
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::create_directory(dir.file("locked"));
   writeFile(dir.file("locked/a.csv"), "h,h,h,h,h,h,h,h,h,h,h,h,h,h\n");
   writeFile(dir.file("locked/briefing_a.txt"), "earlier briefing\n");
-  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  if (access(dir.file("locked").c_str(), W_OK) == 0) {
-    std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
-    GTEST_SKIP() << "running with rights that ignore folder permissions";
-  }
-  std::ostringstream out;
-  std::ostringstream err;
-  EXPECT_EQ(runBriefingCli({dir.file("locked/a.csv")}, out, err), 2);
-  std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_all);
-  EXPECT_THAT(err.str(), HasSubstr("briefing_a.txt"));
+  fs::permissions(dir.file("locked/a.csv"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string folder = dir.file("locked");
+  const int status = inUnprivilegedChild([&] {
+    if (access(folder.c_str(), W_OK) == 0) return false;
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = runBriefingCli({folder + "/a.csv"}, out, err);
+    return code == 2 && err.str().rfind("error: Cannot write '", 0) == 0 &&
+           err.str().find("briefing_a.txt") != std::string::npos && out.str().empty();
+  });
+  fs::permissions(dir.file("locked"), fs::perms::owner_all);
+  if (status == 3 || status == -1) GTEST_SKIP() << "no unprivileged user to run the check as";
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(readFile(dir.file("locked/briefing_a.txt")), "earlier briefing\n");
+  EXPECT_THAT(filesIn(dir.file("locked")), ::testing::ElementsAre("a.csv", "briefing_a.txt"));
 }
 
 TEST(MalformedInput, briefingPathThatIsAFolderEndsTheRun) {
