@@ -1,11 +1,309 @@
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
 #include "core/errors.h"
+#include "core/extensions/string_extension.h"
+#include "core/text/number_text.h"
+#include "core/text/whitespace.h"
+#include "core/xml/xml_stream.h"
+#include "spreadsheet/decoder/impl/xlsx_rich_text.h"
 
 namespace vellor {
 
+namespace {
+
+constexpr std::string_view relationsPart = "xl/_rels/workbook.xml.rels";
+constexpr std::string_view stylesRelationship =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr std::string_view worksheetRelationship =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+constexpr std::string_view sharedStringsRelationship =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+
+// The default indexed colours of ECMA-376 Part 1 (indexes 0 to 63).
+constexpr std::array<std::string_view, 64> builtInPalette = {
+    "FF000000", "FFFFFFFF", "FFFF0000", "FF00FF00", "FF0000FF", "FFFFFF00", "FFFF00FF", "FF00FFFF",
+    "FF000000", "FFFFFFFF", "FFFF0000", "FF00FF00", "FF0000FF", "FFFFFF00", "FFFF00FF", "FF00FFFF",
+    "FF800000", "FF008000", "FF000080", "FF808000", "FF800080", "FF008080", "FFC0C0C0", "FF808080",
+    "FF9999FF", "FF993366", "FFFFFFCC", "FFCCFFFF", "FF660066", "FFFF8080", "FF0066CC", "FFCCCCFF",
+    "FF000080", "FFFF00FF", "FFFFFF00", "FF00FFFF", "FF800080", "FF800000", "FF008080", "FF0000FF",
+    "FF00CCFF", "FFCCFFFF", "FFCCFFCC", "FFFFFF99", "FF99CCFF", "FFFF99CC", "FFCC99FF", "FFFFCC99",
+    "FF3366FF", "FF33CCCC", "FF99CC00", "FFFFCC00", "FFFF9900", "FFFF6600", "FF666699", "FF969696",
+    "FF003366", "FF339966", "FF003300", "FF333300", "FF993300", "FF993366", "FF333399", "FF333333",
+};
+
+constexpr std::string_view white = "FFFFFFFF";
+
+// An attribute taken as text: "null" when the element lacks it.
+std::string attributeText(const XmlNode& element, std::string_view name) {
+  auto value = element.attribute(name);
+  return value ? std::string(*value) : std::string("null");
+}
+
+const XmlNode& firstOf(const XmlNode* element) {
+  if (element == nullptr) throw StateError("No element");
+  return *element;
+}
+
+}  // namespace
+
 XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive) : SpreadsheetDecoder(std::move(archive)) {
-  throw UnsupportedError("Spreadsheet format unsupported");
+  _parseRelations();
+  _parseFormattingIndexes();
+  _parseNumberFormatting();
+  _parseColors();
+  _parsePatternFills();
+  _parseCellStyleDefinitions();
+  _styles.reset();
+  _parseSharedStrings();
+  _parseContent();
+  // The cells hold their own copies; the workbook import runs while the decoder lives.
+  std::string().swap(_sharedStringText);
+  std::vector<TextSpan>().swap(_sharedStrings);
+}
+
+std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std::string_view name) {
+  auto bytes = archive.read(name, maxWholePartSize);
+  if (!bytes) return std::nullopt;
+  return XmlDocument::parse(*bytes, std::string(name));
+}
+
+std::string XlsxDecoder::_partPath(std::string_view target) {
+  if (!target.empty() && target.front() == '/') return std::string(target.substr(1));
+  return "xl/" + std::string(target);
+}
+
+void XlsxDecoder::_holdText(std::size_t bytes, std::string_view partName) {
+  _textBytes += static_cast<std::int64_t>(bytes);
+  if (_textBytes > maxDecodedTextBytes) {
+    throw RangeError("The workbook holds more than " + std::to_string(maxDecodedTextBytes) +
+                     " bytes of text (reading '" + std::string(partName) + "')");
+  }
+}
+
+void XlsxDecoder::_parseValue(std::string_view textNode, std::string& value) {
+  if (std::memchr(textNode.data(), '\r', textNode.size()) == nullptr) {
+    value.append(textNode);
+  } else {
+    value += _normalizeNewLine(textNode);
+  }
+}
+
+void XlsxDecoder::_parseRelations() {
+  auto document = _readPart(*_archive, relationsPart);
+  if (!document) return;
+  auto missing = [](std::string_view what) {
+    return MissingValueError(std::string(what) + " in '" + std::string(relationsPart) + "'");
+  };
+  for (const XmlNode* relationship : document->document().descendants("Relationship")) {
+    auto type = relationship->attribute("Type");
+    if (!type) continue;
+    if (*type == stylesRelationship) {
+      auto target = relationship->attribute("Target");
+      if (!target) throw missing("styles relationship without 'Target'");
+      _stylesTarget = std::string(*target);
+    } else if (*type == worksheetRelationship) {
+      auto id = relationship->attribute("Id");
+      if (!id) throw missing("worksheet relationship without 'Id'");
+      auto target = relationship->attribute("Target");
+      if (!target) throw missing("worksheet relationship without 'Target'");
+      _worksheetTargets.insert_or_assign(std::string(*id), std::string(*target));
+    } else if (*type == sharedStringsRelationship) {
+      auto target = relationship->attribute("Target");
+      if (!target) throw missing("shared-strings relationship without 'Target'");
+      _sharedStringsTarget = std::string(*target);
+    }
+  }
+}
+
+const XmlNode* XlsxDecoder::_stylesDocument() {
+  if (!_stylesRead) {
+    _stylesRead = true;
+    if (_stylesTarget) _styles = _readPart(*_archive, _partPath(*_stylesTarget));
+  }
+  return _styles ? &_styles->document() : nullptr;
+}
+
+void XlsxDecoder::_parseFormattingIndexes() {
+  const XmlNode* document = _stylesDocument();
+  if (document == nullptr) return;
+  const XmlNode& cellXfs = firstOf(document->firstDescendant("cellXfs"));
+  for (const XmlNode* xf : cellXfs.childElements("xf")) {
+    auto id = xf->attribute("numFmtId");
+    _numFormats.push_back(id ? parseIntegerText(*id) : 0);
+  }
+}
+
+void XlsxDecoder::_parseNumberFormatting() {
+  const XmlNode* document = _stylesDocument();
+  if (document == nullptr) return;
+  const XmlNode* numFmts = document->firstDescendant("numFmts");
+  if (numFmts == nullptr) return;
+  for (const XmlNode* numFmt : numFmts->childElements("numFmt")) {
+    auto id = numFmt->attribute("numFmtId");
+    if (!id) continue;
+    _numFormatCodes.insert_or_assign(parseIntegerText(*id), attributeText(*numFmt, "formatCode"));
+  }
+}
+
+void XlsxDecoder::_parseColors() {
+  if (const XmlNode* document = _stylesDocument()) {
+    if (const XmlNode* indexedColors = document->firstDescendant("indexedColors")) {
+      for (const XmlNode* rgbColor : indexedColors->childElements("rgbColor")) {
+        _colors.push_back(attributeText(*rgbColor, "rgb"));
+      }
+    }
+  }
+  // A package palette of fewer than 64 colours extends the built-in one (its first colour gets
+  // index 64); a full one replaces it.
+  if (_colors.size() < builtInPalette.size()) {
+    _colors.insert(_colors.begin(), builtInPalette.begin(), builtInPalette.end());
+  }
+}
+
+void XlsxDecoder::_parsePatternFills() {
+  const XmlNode* document = _stylesDocument();
+  if (document == nullptr) return;
+  for (const XmlNode* patternFill : document->descendants("patternFill")) {
+    if (patternFill->children.empty()) {
+      _patternBgColors.push_back(attributeText(*patternFill, "patternType"));
+      continue;
+    }
+    for (const XmlNode* bgColor : patternFill->childElements("bgColor")) {
+      std::string rgb = attributeText(*bgColor, "rgb");
+      std::string indexed = attributeText(*bgColor, "indexed");
+      if (rgb != "null" || indexed == "null") {
+        _patternBgColors.push_back(std::move(rgb));
+        continue;
+      }
+      std::int64_t index = tryParseIntegerText(indexed).value_or(-1);
+      if (index >= 0 && index < static_cast<std::int64_t>(_colors.size())) {
+        _patternBgColors.push_back(_colors[static_cast<std::size_t>(index)]);
+      } else {
+        _patternBgColors.push_back(std::move(indexed));
+      }
+    }
+  }
+}
+
+std::int64_t XlsxDecoder::_getColorIndex(const XmlNode& xf) {
+  auto fillId = xf.attribute("fillId");
+  if (!fillId) return 0;
+  std::string_view text = trimWhitespace(*fillId);
+  if (auto value = tryParseIntegerText(text)) return *value;
+  return StringExtension::equalsIgnoreCase(text, "true") ? 1 : 0;
+}
+
+void XlsxDecoder::_parseCellStyleDefinitions() {
+  const XmlNode* document = _stylesDocument();
+  if (document == nullptr || document->firstDescendant("cellStyleXfs") == nullptr) return;
+  const XmlNode& cellXfs = firstOf(document->firstDescendant("cellXfs"));
+  auto pick = [](std::string_view colour) {
+    return colour == "none" || colour.empty() ? std::string(white) : std::string(colour);
+  };
+  for (const XmlNode* xf : cellXfs.childElements("xf")) {
+    std::int64_t i = _getColorIndex(*xf);
+    std::string background;
+    if (i >= 0 && i < static_cast<std::int64_t>(_patternBgColors.size())) {
+      background = pick(_patternBgColors[static_cast<std::size_t>(i)]);
+    } else if (i >= 0 && i < static_cast<std::int64_t>(_colors.size())) {
+      background = pick(_colors[static_cast<std::size_t>(i)]);
+    } else {
+      background = white;
+    }
+    // Digits alone name no colour here: an "indexed" number beyond the palette (64, the system
+    // background) or an "rgb" of zeros (transparent black) leaves the cell white.
+    if (StringExtension::isInteger(background)) background = white;
+    _cellStyles.push_back(CellStyle{"FF000000", std::move(background)});
+  }
+}
+
+// Streams the shared-strings part: one entry per "si" element anywhere, in the order of their
+// start tags, each holding the rich text inside it.
+class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
+ public:
+  SharedStringsReader(XlsxDecoder& decoder, std::string partName)
+      : _decoder(decoder), _partName(std::move(partName)) {}
+
+  void startElement(std::string_view name, const XmlAttributes& attributes) override {
+    ++_depth;
+    if (name == "sst" && _depth == 1) _reserve(attributes);
+    if (name == "si") {
+      if (_items.empty()) _text.clear();
+      _decoder._holdText(sizeof(TextSpan), _partName);
+      _items.push_back(OpenItem{_depth, _decoder._sharedStrings.size(), _text.slotCount()});
+      _decoder._sharedStrings.push_back(TextSpan{0, 0});
+    } else if (!_items.empty()) {
+      _text.startElement(name, _depth);
+    }
+  }
+
+  void endElement(std::string_view name) override {
+    if (!_items.empty()) {
+      if (name == "si" && _items.back().depth == _depth) {
+        _parseSharedString();
+      } else {
+        _text.endElement(name, _depth);
+      }
+    }
+    --_depth;
+  }
+
+  void text(std::string_view node) override {
+    if (_items.empty()) return;
+    _text.text(node, _depth, &XlsxDecoder::_parseValue);
+    if (_decoder._textBytes + static_cast<std::int64_t>(_text.bytes()) > maxDecodedTextBytes) {
+      _decoder._holdText(_text.bytes(), _partName);
+    }
+  }
+
+ private:
+  struct OpenItem {
+    std::size_t depth;
+    std::size_t index;
+    std::size_t firstSlot;
+  };
+
+  XlsxDecoder& _decoder;
+  std::string _partName;
+  std::size_t _depth = 0;
+  std::vector<OpenItem> _items;  // more than one only when items nest
+  XlsxRichText _text;
+
+  // Closes the innermost open item.
+  void _parseSharedString() {
+    OpenItem item = _items.back();
+    _items.pop_back();
+    std::string& all = _decoder._sharedStringText;
+    std::size_t size = _text.size(item.firstSlot);
+    _decoder._holdText(size, _partName);
+    TextSpan& span = _decoder._sharedStrings[item.index];
+    span.offset = static_cast<std::uint32_t>(all.size());
+    span.length = static_cast<std::uint32_t>(size);
+    _text.appendTo(all, item.firstSlot);
+  }
+
+  // Room for the items the part announces, within reason.
+  void _reserve(const XmlAttributes& attributes) {
+    auto count = attributes.get("uniqueCount");
+    if (!count) return;
+    auto value = tryParseIntegerText(*count);
+    if (value && *value > 0)
+      _decoder._sharedStrings.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*value, 1 << 22)));
+  }
+};
+
+void XlsxDecoder::_parseSharedStrings() {
+  if (!_sharedStringsTarget) return;
+  std::string partName = _partPath(*_sharedStringsTarget);
+  SharedStringsReader reader(*this, partName);
+  XmlStreamParser parser(reader, partName);
+  if (!_archive->stream(partName, [&](std::string_view piece) { parser.feed(piece); })) return;
+  parser.finish();
 }
 
 }  // namespace vellor

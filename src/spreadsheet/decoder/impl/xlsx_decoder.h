@@ -1,15 +1,97 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "core/xml/xml_document.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 
 namespace vellor {
+
+// Most bytes of text a workbook may hold in its shared strings and text cells together; a package
+// that unpacks into more (a compressed part of repeated text, say) fails instead of exhausting memory.
+#ifdef VELLOR_MAX_DECODED_TEXT_BYTES
+constexpr std::int64_t maxDecodedTextBytes = VELLOR_MAX_DECODED_TEXT_BYTES;  // smaller for fuzzing
+#else
+constexpr std::int64_t maxDecodedTextBytes = std::int64_t{1} << 30;
+#endif
 
 // Decodes an Office Open XML workbook (xlsx, xlsm) into tables.
 class XlsxDecoder : public SpreadsheetDecoder {
  public:
   explicit XlsxDecoder(std::unique_ptr<ZipArchive> archive);
+
+ protected:
+  // Fields of the package, filled once by the constructor's steps; protected so that tests can
+  // inspect them through a probe.
+  std::vector<std::int64_t> _numFormats;
+  std::unordered_map<std::int64_t, std::string> _numFormatCodes;
+  // Shared-string item k is the text at _sharedStrings[k] inside _sharedStringText.
+  struct TextSpan {
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+  std::string _sharedStringText;
+  std::vector<TextSpan> _sharedStrings;
+  std::unordered_map<std::string, std::string> _worksheetTargets;
+  std::vector<std::string> _colors;
+  std::vector<std::string> _patternBgColors;
+  // Never changed after step 6: tables point at its entries.
+  std::vector<CellStyle> _cellStyles;
+  std::optional<std::string> _stylesTarget;
+  std::optional<std::string> _sharedStringsTarget;
+
+  [[nodiscard]] std::string_view _sharedString(std::size_t k) const {
+    return std::string_view(_sharedStringText).substr(_sharedStrings[k].offset, _sharedStrings[k].length);
+  }
+
+ private:
+  class SharedStringsReader;
+  class WorksheetReader;
+
+  // How a numeric cell reads its text, by the number format of its cell format.
+  enum class NumberKind : std::uint8_t { number, oneDecimal, text, date, time };
+
+  // The styles part, parsed once for steps 2 to 6 and dropped after them.
+  std::optional<XmlDocument> _styles;
+  bool _stylesRead = false;
+  // NumberKind of every cell format, parallel to _numFormats; made once before the worksheets.
+  std::vector<NumberKind> _numberKinds;
+  // Text bytes held so far in shared strings and table cells, against maxDecodedTextBytes.
+  std::int64_t _textBytes = 0;
+
+  void _parseRelations();
+  void _parseFormattingIndexes();
+  void _parseNumberFormatting();
+  void _parseColors();
+  void _parsePatternFills();
+  void _parseCellStyleDefinitions();
+  void _parseSharedStrings();
+  void _parseContent();
+  void _parseTable(const XmlNode& sheet);
+
+  // The part read whole and parsed, or nothing when the archive lacks it.
+  [[nodiscard]] static std::optional<XmlDocument> _readPart(const ZipArchive& archive, std::string_view name);
+  // Package path of a relationship target: an absolute part name loses its "/", any other target
+  // is relative to the folder "xl/".
+  [[nodiscard]] static std::string _partPath(std::string_view target);
+  // The document of the styles part, or null when there is no target or no such member.
+  const XmlNode* _stylesDocument();
+  // Counts `bytes` more text against maxDecodedTextBytes; throws RangeError beyond it.
+  void _holdText(std::size_t bytes, std::string_view partName);
+  // Fill id of an "xf" element: "fillId" trimmed, an integer text as its value, "true" in any case
+  // as 1, anything else as 0.
+  static std::int64_t _getColorIndex(const XmlNode& xf);
+  // Appends one direct text node of an element to that element's text, CR LF as LF. An element's
+  // text is its direct text nodes only: character-data sections, comments, processing instructions
+  // and child elements never reach this.
+  static void _parseValue(std::string_view textNode, std::string& value);
 };
 
 }  // namespace vellor

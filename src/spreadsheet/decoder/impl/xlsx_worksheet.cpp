@@ -1,1 +1,642 @@
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <utility>
+
+#include "core/errors.h"
+#include "core/text/number_text.h"
+#include "core/text/whitespace.h"
+#include "core/xml/xml_stream.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
+#include "spreadsheet/decoder/impl/xlsx_rich_text.h"
+
+namespace vellor {
+
+namespace {
+
+constexpr std::string_view workbookPart = "xl/workbook.xml";
+constexpr std::string_view relationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+constexpr std::int64_t millisecondsPerDay = 24 * 3600 * 1000;
+// Days from 1970-01-01 to the start of the serial dates, 1899-12-30, and to 0000-01-01.
+constexpr std::int64_t serialDateEpochDays = -25569;
+constexpr std::int64_t yearZeroEpochDays = -719528;
+// Instants further than this from 1970-01-01 (about 275,000 years) are no dates.
+constexpr std::int64_t maxInstantMilliseconds = 8'640'000'000'000'000;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The double syntax of cell texts: optional sign, digits with an optional point and fraction (or
+// a point and digits), optional exponent; white space at both ends ignored. Nothing otherwise.
+std::optional<double> readDouble(std::string_view text) {
+  text = trimWhitespace(text);
+  std::size_t pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+  std::size_t mantissa = pos;
+  std::size_t integerDigits = 0;
+  while (pos < text.size() && isDigit(text[pos])) ++pos, ++integerDigits;
+  std::size_t fractionDigits = 0;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos, ++fractionDigits;
+  }
+  if (integerDigits + fractionDigits == 0) return std::nullopt;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    std::size_t exponentDigits = 0;
+    while (pos < text.size() && isDigit(text[pos])) ++pos, ++exponentDigits;
+    if (exponentDigits == 0) return std::nullopt;
+  }
+  if (pos != text.size()) return std::nullopt;
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data() + mantissa, text.data() + text.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    // Beyond the doubles: too large becomes infinity, too small zero. The magnitude is the
+    // exponent plus the position of the first significant digit.
+    std::string_view digits = text.substr(mantissa);
+    std::size_t exponentAt = digits.find_first_of("eE");
+    std::int64_t exponent = 0;
+    if (exponentAt != std::string_view::npos) {
+      std::string_view e = digits.substr(exponentAt + 1);
+      if (!e.empty() && e.front() == '+') e.remove_prefix(1);
+      auto parsed = std::from_chars(e.data(), e.data() + e.size(), exponent);
+      if (parsed.ec == std::errc::result_out_of_range)
+        exponent = e.front() == '-' ? -(1LL << 62) : (1LL << 62);
+    }
+    std::size_t mantissaEnd = std::min(exponentAt, digits.size());
+    std::size_t firstSignificant = digits.substr(0, mantissaEnd).find_first_of("123456789");
+    std::size_t point = std::min(digits.find('.'), mantissaEnd);
+    bool huge = false;
+    if (firstSignificant != std::string_view::npos) {
+      std::int64_t shift = static_cast<std::int64_t>(point) - static_cast<std::int64_t>(firstSignificant);
+      if (firstSignificant > point) ++shift;
+      huge = exponent + shift > 1;
+    }
+    value = huge ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+// An integer text; plain digits, the usual form, skip the general reader, and so do texts with a
+// point (no integer text has one).
+std::optional<std::int64_t> readInteger(std::string_view text) {
+  if (!text.empty() && text.size() <= 18) {
+    const std::size_t sign = text.front() == '-' ? 1 : 0;
+    if (sign < text.size()) {
+      std::int64_t value = 0;
+      std::size_t i = sign;
+      while (i < text.size() && isDigit(text[i])) value = value * 10 + (text[i++] - '0');
+      if (i == text.size()) return sign == 1 ? -value : value;
+      if (text[i] == '.') return std::nullopt;
+    }
+  }
+  return tryParseIntegerText(text);
+}
+
+// The number of a cell text: an integer text as an integer, else a double text as a double.
+std::optional<DecodedValue> readNumber(std::string_view text) {
+  if (auto integer = readInteger(text)) return DecodedValue(*integer);
+  if (auto real = readDouble(text)) return DecodedValue(*real);
+  return std::nullopt;
+}
+
+void appendDigits(std::string& out, std::int64_t value, int width) {
+  char buffer[24];
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  for (auto n = end - buffer; n < width; ++n) out.push_back('0');
+  out.append(buffer, end);
+}
+
+struct CivilDate {
+  std::int64_t year;
+  std::int64_t month;
+  std::int64_t day;
+};
+
+// Proleptic Gregorian date of a day count from 1970-01-01.
+CivilDate civilFromDays(std::int64_t days) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+  const std::int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+  const std::int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+  return CivilDate{yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// "HH:mm:ss" of a time of day in milliseconds; with `withMilliseconds` ".mmm" follows.
+void appendClock(std::string& out, std::int64_t msOfDay, bool withMilliseconds) {
+  appendDigits(out, msOfDay / 3'600'000, 2);
+  out.push_back(':');
+  appendDigits(out, msOfDay / 60'000 % 60, 2);
+  out.push_back(':');
+  appendDigits(out, msOfDay / 1000 % 60, 2);
+  if (withMilliseconds) {
+    out.push_back('.');
+    appendDigits(out, msOfDay % 1000, 3);
+  }
+}
+
+}  // namespace
+
+// Streams one worksheet part into its table. Only the first "sheetData" of the root "worksheet"
+// counts, its "row" children, their "c" children and the first "v" child of each cell; everything
+// else is skipped without being kept.
+class XlsxDecoder::WorksheetReader : public XmlEventHandler {
+ public:
+  WorksheetReader(XlsxDecoder& decoder, SpreadsheetTable& table, std::string sheetName, std::string partName)
+      : _decoder(decoder), _table(table), _sheetName(std::move(sheetName)), _partName(std::move(partName)) {}
+
+  void startElement(std::string_view name, const XmlAttributes& attributes) override {
+    const std::size_t parentDepth = _depth++;
+    if (_inCell) {
+      if (parentDepth == cellDepth) {
+        _cellHasChild = true;
+        if (_valueState == ValueState::none && name == "v") _valueState = ValueState::open;
+      }
+      if (_inlineString) _richText.startElement(name, _depth);
+      return;
+    }
+    switch (parentDepth) {
+      case 0:
+        // A root of another name (a prefixed x:worksheet, say) holds no worksheet.
+        if (name != "worksheet") throw StateError("No element");
+        break;
+      case 1:
+        if (!_sawSheetData && name == "sheetData") _sawSheetData = _inSheetData = true;
+        break;
+      case 2:
+        if (_inSheetData && name == "row") _startRow(attributes);
+        break;
+      case 3:
+        if (_inRow && name == "c") _startCell(attributes);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void endElement(std::string_view name) override {
+    const std::size_t depth = _depth--;
+    if (_inCell) {
+      if (depth == cellDepth) {
+        _inCell = false;
+        _parseCell();
+      } else {
+        if (depth == cellDepth + 1 && _valueState == ValueState::open) _valueState = ValueState::closed;
+        if (_inlineString) _richText.endElement(name, depth);
+      }
+      return;
+    }
+    if (depth == rowDepth && _inRow) {
+      _inRow = false;
+      _parseRow();
+    } else if (depth == sheetDataDepth && _inSheetData) {
+      _inSheetData = false;
+    } else if (depth == 1 && !_sawSheetData) {
+      throw StateError("No element");
+    }
+  }
+
+  void text(std::string_view node) override {
+    if (!_inCell) return;
+    if (_depth == cellDepth) {
+      _cellHasChild = true;
+    } else if (_depth == cellDepth + 1 && _valueState == ValueState::open) {
+      _parseValue(node, _value);
+      _checkTextSize(_value.size());
+    }
+    if (_inlineString) {
+      _richText.text(node, _depth, &XlsxDecoder::_parseValue);
+      _checkTextSize(_richText.bytes());
+    }
+  }
+  void cdata(std::string_view /*text*/) override { _noteNode(); }
+  void comment(std::string_view /*text*/) override { _noteNode(); }
+  void processingInstruction(std::string_view /*target*/, std::string_view /*data*/) override { _noteNode(); }
+
+ private:
+  static constexpr std::size_t sheetDataDepth = 2;
+  static constexpr std::size_t rowDepth = 3;
+  static constexpr std::size_t cellDepth = 4;
+  enum class ValueState : std::uint8_t { none, open, closed };
+  // The cell's "t", compared exactly; any other type (or none) reads the cell as a number.
+  enum class CellType : std::uint8_t { number, sharedString, boolean, text, inlineString };
+
+  XlsxDecoder& _decoder;
+  SpreadsheetTable& _table;
+  std::string _sheetName;
+  std::string _partName;
+  std::size_t _depth = 0;
+  bool _sawSheetData = false;
+  bool _inSheetData = false;
+
+  // The row being read. Filler before a cell is only counted until a value follows it, so a far
+  // column without a value costs nothing. Rows without a value are only counted until a row with a
+  // value follows them: those after the last such row would be cut by normalisation anyway.
+  bool _inRow = false;
+  bool _rowHasNumber = false;
+  std::string _rowNumber;
+  bool _rowHasValue = false;
+  std::vector<DecodedValue> _values;
+  std::vector<const CellStyle*> _styles;
+  std::int64_t _pendingFiller = 0;
+  std::int64_t _pendingEmptyRows = 0;
+
+  // The cell being read.
+  bool _inCell = false;
+  bool _cellHasChild = false;
+  bool _hasReference = false;
+  bool _hasStyle = false;
+  CellType _type = CellType::number;
+  std::string _reference;
+  std::string _style;
+  bool _styleIndexRead = false;
+  std::int64_t _styleIndexValue = 0;
+  ValueState _valueState = ValueState::none;
+  std::string _value;
+  bool _inlineString = false;
+  XlsxRichText _richText;
+
+  void _noteNode() {
+    if (_inCell && _depth == cellDepth) _cellHasChild = true;
+  }
+
+  void _checkTextSize(std::size_t pending) {
+    if (_decoder._textBytes + static_cast<std::int64_t>(pending) > maxDecodedTextBytes) {
+      _decoder._holdText(pending, _partName);
+    }
+  }
+
+  void _startRow(const XmlAttributes& attributes) {
+    _inRow = true;
+    auto number = attributes.get("r");
+    _rowHasNumber = number.has_value();
+    if (_rowHasNumber) _rowNumber.assign(*number);
+    _rowHasValue = false;
+    _pendingFiller = 0;
+  }
+
+  void _startCell(const XmlAttributes& attributes) {
+    _inCell = true;
+    _cellHasChild = false;
+    _hasReference = _hasStyle = false;
+    _type = CellType::number;
+    _styleIndexRead = false;
+    const std::size_t count = attributes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string_view name = attributes.name(i);
+      if (name.size() != 1) continue;
+      if (name[0] == 'r') {
+        _hasReference = true;
+        _reference.assign(attributes.value(i));
+      } else if (name[0] == 's') {
+        _hasStyle = true;
+        _style.assign(attributes.value(i));
+      } else if (name[0] == 't') {
+        const std::string_view type = attributes.value(i);
+        if (type == "s") {
+          _type = CellType::sharedString;
+        } else if (type == "b") {
+          _type = CellType::boolean;
+        } else if (type == "e" || type == "str") {
+          _type = CellType::text;
+        } else if (type == "inlineStr") {
+          _type = CellType::inlineString;
+        }
+      }
+    }
+    _valueState = ValueState::none;
+    _value.clear();
+    _inlineString = _type == CellType::inlineString;
+    if (_inlineString) _richText.clear();
+  }
+
+  std::string _where() const {
+    return (_hasReference ? "cell " + _reference : std::string("a cell")) + " of sheet '" + _sheetName + "'";
+  }
+
+  // Rows held so far, counting those not made yet.
+  [[nodiscard]] std::int64_t _rowCount() const {
+    return static_cast<std::int64_t>(_table.rows.size()) + _pendingEmptyRows;
+  }
+
+  void _parseRow() {
+    const std::int64_t r = _getRowNumber();
+    if (!_rowHasValue) {
+      ++_pendingEmptyRows;
+      return;
+    }
+    // A row lands at position r - 1 when the rows so far leave a gap before it; gap rows and
+    // the empty rows before it are made only now, and only once the table's size is known to fit.
+    const std::int64_t before = _rowCount();
+    const std::int64_t position = r > before + 1 ? r - 1 : before;
+    checkTableSize(_sheetName, position + 1, _table.maxCols);
+    const auto rows = static_cast<std::size_t>(position);
+    if (_table.rows.capacity() < rows + 1) {
+      std::size_t capacity = std::max(rows + 1, _table.rows.capacity() * 2);
+      _table.rows.reserve(capacity);
+      _table.styles.reserve(capacity);
+    }
+    _table.rows.resize(rows);
+    _table.styles.resize(rows);
+    _pendingEmptyRows = 0;
+    _table.rows.push_back(std::move(_values));
+    _table.styles.push_back(std::move(_styles));
+    _values = {};
+    _styles = {};
+    _countFilledRow(_table, _table.rows.back());
+  }
+
+  [[nodiscard]] std::int64_t _getRowNumber() const {
+    if (!_rowHasNumber) {
+      throw MissingValueError("A row of sheet '" + _sheetName + "' has no 'r' attribute");
+    }
+    auto number = readInteger(_rowNumber);
+    if (!number) {
+      throw FormatError("Row number '" + _rowNumber + "' of sheet '" + _sheetName + "' is no integer");
+    }
+    return *number;
+  }
+
+  [[nodiscard]] std::int64_t _getCellNumber() const {
+    if (!_hasReference) {
+      throw MissingValueError("A cell of sheet '" + _sheetName + "' has no 'r' attribute");
+    }
+    // Letters then digits, the usual form, read directly; anything else goes the general way.
+    const std::string_view reference = _reference;
+    std::size_t letters = 0;
+    std::int64_t column = 0;
+    while (letters < reference.size() && letters < 4) {
+      const char c = reference[letters];
+      if (c >= 'A' && c <= 'Z') {
+        column = column * 26 + (c - 'A' + 1);
+      } else if (c >= 'a' && c <= 'z') {
+        column = column * 26 + (c - 'a' + 1);
+      } else {
+        break;
+      }
+      ++letters;
+    }
+    std::size_t digits = letters;
+    while (digits < reference.size() && isDigit(reference[digits])) ++digits;
+    if (letters > 0 && digits > letters && digits == reference.size() && digits - letters <= 18)
+      return column;
+    return cellCoordsFromCellId(reference).first;
+  }
+
+  // The cell's "s" as an integer, read once.
+  [[nodiscard]] std::int64_t _styleIndex() {
+    if (!_styleIndexRead) {
+      auto index = readInteger(_style);
+      if (!index) throw FormatError("Style index '" + _style + "' of " + _where() + " is no integer");
+      _styleIndexValue = *index;
+      _styleIndexRead = true;
+    }
+    return _styleIndexValue;
+  }
+
+  void _requireValue() const {
+    if (_valueState == ValueState::none) throw StateError("No element");
+  }
+
+  [[nodiscard]] DecodedValue _text(std::string text) {
+    _decoder._holdText(text.size(), _partName);
+    return DecodedValue(std::move(text));
+  }
+
+  void _parseCell() {
+    const std::int64_t column = _getCellNumber();
+    const std::int64_t length = static_cast<std::int64_t>(_values.size()) + _pendingFiller;
+    if (column - 1 > length) _pendingFiller += column - 1 - length;
+    // A cell without any child node (only attributes) holds nothing; its filler stays.
+    if (!_cellHasChild) return;
+
+    DecodedValue value = _cellValue();
+
+    if (_pendingFiller > 0) {
+      const std::int64_t width = static_cast<std::int64_t>(_values.size()) + _pendingFiller + 1;
+      checkTableSize(_sheetName, _rowCount() + 1, width);
+      _values.resize(_values.size() + static_cast<std::size_t>(_pendingFiller));
+      _styles.resize(_styles.size() + static_cast<std::size_t>(_pendingFiller), nullptr);
+      _pendingFiller = 0;
+    }
+    if (_values.capacity() == 0) {
+      const auto hint = static_cast<std::size_t>(std::max<std::int64_t>(_table.maxCols, 4));
+      _values.reserve(hint);
+      _styles.reserve(hint);
+    }
+    _values.push_back(std::move(value));
+
+    // A style index beyond the cell formats adds no entry: later styles of the row shift left.
+    const std::int64_t k = _hasStyle ? _styleIndex() : -1;
+    if (k < 0) {
+      _styles.push_back(&CellStyle::defaultStyle());
+    } else if (k < static_cast<std::int64_t>(_decoder._cellStyles.size())) {
+      _styles.push_back(&_decoder._cellStyles[static_cast<std::size_t>(k)]);
+    }
+    _countFilledColumn(_table, _values, _values.back());
+    _rowHasValue = true;
+  }
+
+  [[nodiscard]] DecodedValue _cellValue() {
+    switch (_type) {
+      case CellType::sharedString: {
+        _requireValue();
+        auto index = readInteger(_value);
+        if (!index)
+          throw FormatError("Shared-string index '" + _value + "' of " + _where() + " is no integer");
+        if (*index < 0 || *index >= static_cast<std::int64_t>(_decoder._sharedStrings.size())) {
+          throw RangeError("Shared-string index " + std::to_string(*index) + " of " + _where() +
+                           " is outside the " + std::to_string(_decoder._sharedStrings.size()) +
+                           " shared strings");
+        }
+        return _text(std::string(_decoder._sharedString(static_cast<std::size_t>(*index))));
+      }
+      case CellType::boolean:
+        _requireValue();
+        return DecodedValue(_value == "1");
+      case CellType::text:
+        _requireValue();
+        return _text(_value);
+      case CellType::inlineString: {
+        if (!_richText.sawRun()) throw StateError("No element");
+        std::string text;
+        text.reserve(_richText.size(0));
+        _richText.appendTo(text, 0);
+        return _text(std::move(text));
+      }
+      case CellType::number:
+        break;
+    }
+    return _numericValue();
+  }
+
+  [[nodiscard]] DecodedValue _numericValue() {
+    _requireValue();
+    if (!_hasStyle) return _number();
+    const std::int64_t k = _styleIndex();
+    if (k < 0 || k >= static_cast<std::int64_t>(_decoder._numFormats.size())) {
+      throw RangeError("Style index " + std::to_string(k) + " of " + _where() + " is outside the " +
+                       std::to_string(_decoder._numFormats.size()) + " cell formats");
+    }
+    switch (_decoder._numberKinds[static_cast<std::size_t>(k)]) {
+      case NumberKind::number:
+        return _number();
+      case NumberKind::oneDecimal: {
+        auto real = readDouble(_value);
+        if (!real) throw FormatError("'" + _value + "' in " + _where() + " is no number");
+        // A whole number shows without its ".0" and becomes text; any other stays a double.
+        std::string text = doubleToText(*real);
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, ".0") == 0) {
+          text.erase(text.rfind('.'));
+          return _text(std::move(text));
+        }
+        return DecodedValue(*real);
+      }
+      case NumberKind::text:
+        return _text(_value);
+      case NumberKind::date:
+        return _text(_dateText(_serialMilliseconds(serialDateEpochDays), true));
+      case NumberKind::time:
+        return _text(_dateText(_serialMilliseconds(yearZeroEpochDays), false));
+    }
+    return _number();
+  }
+
+  [[nodiscard]] DecodedValue _number() const {
+    auto number = readNumber(_value);
+    if (!number) throw FormatError("'" + _value + "' in " + _where() + " is no number");
+    return std::move(*number);
+  }
+
+  // The instant of the cell's serial number as milliseconds from 1970-01-01, counting the
+  // number's days from the day `startDays`: days times 24 times 3600 times 1000, truncated to
+  // whole milliseconds. Calendar arithmetic without time zones: a serial number names a wall-clock
+  // date and time, the same on every machine.
+  [[nodiscard]] std::int64_t _serialMilliseconds(std::int64_t startDays) const {
+    const DecodedValue number = _number();
+    std::int64_t elapsed = 0;
+    bool fits = true;
+    if (const auto* integer = std::get_if<std::int64_t>(&number)) {
+      fits = !__builtin_mul_overflow(*integer, millisecondsPerDay, &elapsed);
+    } else {
+      const double product = std::get<double>(number) * 24 * 3600 * 1000;
+      fits = product > -9.0e18 && product < 9.0e18;
+      if (fits) elapsed = static_cast<std::int64_t>(product);
+    }
+    fits = fits && elapsed <= 2 * maxInstantMilliseconds && elapsed >= -2 * maxInstantMilliseconds;
+    const std::int64_t instant = startDays * millisecondsPerDay + (fits ? elapsed : 0);
+    if (!fits || instant > maxInstantMilliseconds || instant < -maxInstantMilliseconds) {
+      throw RangeError("'" + _value + "' in " + _where() + " lies outside the dates that can be shown");
+    }
+    return instant;
+  }
+
+  // yyyy-MM-ddTHH:mm:ss.mmm of an instant, or only HH:mm:ss.
+  [[nodiscard]] static std::string _dateText(std::int64_t instant, bool withDate) {
+    const std::int64_t days = floorDiv(instant, millisecondsPerDay);
+    const std::int64_t msOfDay = instant - days * millisecondsPerDay;
+    std::string text;
+    text.reserve(24);
+    if (!withDate) {
+      appendClock(text, msOfDay, false);
+      return text;
+    }
+    const CivilDate date = civilFromDays(days);
+    // Years beyond four digits take six and a sign, as in extended ISO 8601.
+    const bool shortYear = date.year >= -9999 && date.year <= 9999;
+    if (date.year < 0) {
+      text.push_back('-');
+    } else if (!shortYear) {
+      text.push_back('+');
+    }
+    appendDigits(text, date.year < 0 ? -date.year : date.year, shortYear ? 4 : 6);
+    text.push_back('-');
+    appendDigits(text, date.month, 2);
+    text.push_back('-');
+    appendDigits(text, date.day, 2);
+    text.push_back('T');
+    appendClock(text, msOfDay, true);
+    return text;
+  }
+};
+
+void XlsxDecoder::_parseContent() {
+  auto workbook = _readPart(*_archive, workbookPart);
+  if (!workbook) throw MissingValueError("The package has no part '" + std::string(workbookPart) + "'");
+
+  _numberKinds.reserve(_numFormats.size());
+  for (std::int64_t id : _numFormats) {
+    NumberKind kind = NumberKind::number;
+    bool decided = false;
+    if (auto code = _numFormatCodes.find(id); code != _numFormatCodes.end()) {
+      const std::string& text = code->second;
+      decided = true;
+      if (text == "General") {
+        kind = NumberKind::number;
+      } else if (text == "0.0") {
+        kind = NumberKind::oneDecimal;
+      } else if (text == "@") {
+        kind = NumberKind::text;
+      } else if (text == "dd/mm/yy" || text == "dd/mm/yyyy") {
+        kind = NumberKind::date;
+      } else if (text == "hh:mm:ss") {
+        kind = NumberKind::time;
+      } else if (text.find("#0") != std::string::npos) {
+        kind = NumberKind::number;
+      } else {
+        decided = false;
+      }
+    }
+    // Built-in formats of ECMA-376: 14 to 17 and 22 show dates, 18 to 21 and 45 to 47 times.
+    if (!decided) {
+      if ((id >= 14 && id <= 17) || id == 22) {
+        kind = NumberKind::date;
+      } else if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) {
+        kind = NumberKind::time;
+      }
+    }
+    _numberKinds.push_back(kind);
+  }
+
+  for (const XmlNode* sheet : workbook->document().descendants("sheet")) _parseTable(*sheet);
+}
+
+void XlsxDecoder::_parseTable(const XmlNode& sheet) {
+  auto nameAttribute = sheet.attribute("name");
+  if (!nameAttribute) {
+    throw MissingValueError("A sheet in '" + std::string(workbookPart) + "' has no 'name' attribute");
+  }
+  std::string name(trimWhitespace(*nameAttribute));
+  auto id = sheet.attributeNs("id", relationshipsNamespace);
+  if (!id) throw MissingValueError("Sheet '" + name + "' has no relationship id");
+  auto target = _worksheetTargets.find(std::string(*id));
+  if (target == _worksheetTargets.end()) {
+    throw MissingValueError("Sheet '" + name + "' has no worksheet relationship '" + std::string(*id) + "'");
+  }
+
+  _tables.set(name, SpreadsheetTable{});
+  SpreadsheetTable& table = *_tables.find(name);
+  const std::string partName = _partPath(target->second);
+  WorksheetReader reader(*this, table, name, partName);
+  XmlStreamParser parser(reader, partName);
+  if (!_archive->stream(partName, [&](std::string_view piece) { parser.feed(piece); })) {
+    throw MissingValueError("The package has no part '" + partName + "' for sheet '" + name + "'");
+  }
+  parser.finish();
+  _normalizeTable(table, name);
+}
+
+}  // namespace vellor
