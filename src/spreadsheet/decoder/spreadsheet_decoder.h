@@ -15,7 +15,11 @@
 namespace vellor {
 
 // Largest table rectangle (rows x columns) a decoder builds; beyond it the decoding fails.
+#ifdef VELLOR_MAX_TABLE_CELLS
+constexpr std::int64_t maxTableCells = VELLOR_MAX_TABLE_CELLS;  // smaller for fuzzing
+#else
 constexpr std::int64_t maxTableCells = 50'000'000;
+#endif
 
 // Throws RangeError naming the sheet and its size when rows x columns exceeds maxTableCells.
 void checkTableSize(std::string_view sheetName, std::int64_t rows, std::int64_t columns);
