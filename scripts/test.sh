@@ -15,7 +15,9 @@ echo "== tests in time zone Pacific/Chatham" >&2
 TZ=Pacific/Chatham ctest --test-dir build --output-on-failure -j "$jobs" -R 'Xlsx|Ods|Workbook|Cli|Handler'
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
-scripts/setup.sh build-asan -DVELLOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOR_WERROR=ON
+# Warnings are held to -Werror in the plain build; GCC 12 adds false maybe-uninitialized warnings
+# under the sanitizers.
+scripts/setup.sh build-asan -DVELLOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOR_WERROR=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
