@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes an xlsx whose worksheet inflates to GIB gibibytes (white space between two rows), to
 check that streamed parts stay within bounded memory: run the command line on it under
-/usr/bin/time -v. Usage: bench/big_member.py OUT.xlsx [GIB]"""
+/usr/bin/time -v. Usage: bench/big_member.py OUT.xlsx [GIB] [space|rows]
+"space" fills with one white-space text node, "rows" with empty rows."""
 import struct
 import sys
 import zlib
@@ -13,7 +14,8 @@ header = "".join(f'<c r="{chr(65 + i)}1" t="inlineStr"><is><t>h{i}</t></is></c>'
 row2 = "".join(f'<c r="{chr(65 + i)}2"><v>{i}</v></c>' for i in range(14))
 start = f'<worksheet><sheetData><row r="1">{header}</row>'.encode()
 end = f'<row r="2">{row2}</row></sheetData></worksheet>'.encode()
-filler = b" " * (1 << 20)
+mode = sys.argv[3] if len(sys.argv) > 3 else "space"
+filler = b" " * (1 << 20) if mode == "space" else b'<row r="2"/>' * ((1 << 20) // 12)
 members = {
     "xl/workbook.xml": f'<workbook xmlns:r="{NS}"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>'.encode(),
     "xl/_rels/workbook.xml.rels": f'<Relationships><Relationship Id="rId1" Type="{NS}/worksheet" '

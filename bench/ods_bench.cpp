@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <random>
@@ -11,82 +10,17 @@
 #include "core/xml/xml_stream.h"
 #include "core/zip/zip_archive.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
+#include "support/package_builder.h"
 
 namespace vellor {
 namespace {
 
-void put16(std::string& out, std::uint32_t value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void put32(std::string& out, std::uint32_t value) {
-  put16(out, value & 0xFFFF);
-  put16(out, value >> 16);
-}
-
-std::string deflateRaw(const std::string& content) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, static_cast<uLong>(content.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
-  stream.avail_in = static_cast<uInt>(content.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 // An ods package as LibreOffice writes it: "mimetype" first and stored, "content.xml" deflated.
 std::string odsPackage(const std::string& content) {
-  const std::vector<std::pair<std::string, std::string>> members{
-      {"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}};
-  std::string archive;
-  std::string directory;
-  for (const auto& [name, data] : members) {
-    const bool deflated = name != "mimetype";
-    const std::string stored = deflated ? deflateRaw(data) : data;
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    const auto offset = static_cast<std::uint32_t>(archive.size());
-    auto header = [&](std::string& out, bool central) {
-      put32(out, central ? 0x02014b50 : 0x04034b50);
-      if (central) put16(out, 20);
-      put16(out, 20);
-      put16(out, 0);
-      put16(out, deflated ? 8 : 0);
-      put32(out, 0);
-      put32(out, crc);
-      put32(out, static_cast<std::uint32_t>(stored.size()));
-      put32(out, static_cast<std::uint32_t>(data.size()));
-      put16(out, static_cast<std::uint32_t>(name.size()));
-      put16(out, 0);
-      if (central) {
-        put16(out, 0);
-        put16(out, 0);
-        put16(out, 0);
-        put32(out, 0);
-        put32(out, offset);
-      }
-      out.append(name);
-    };
-    header(archive, false);
-    archive.append(stored);
-    header(directory, true);
-  }
-  const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
-  archive.append(directory);
-  put32(archive, 0x06054b50);
-  put16(archive, 0);
-  put16(archive, 0);
-  put16(archive, static_cast<std::uint32_t>(members.size()));
-  put16(archive, static_cast<std::uint32_t>(members.size()));
-  put32(archive, static_cast<std::uint32_t>(directory.size()));
-  put32(archive, directoryOffset);
-  put16(archive, 0);
-  return archive;
+  return test::PackageBuilder()
+      .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+      .add("content.xml", content, true)
+      .build();
 }
 
 std::string stringCell(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -18,6 +19,7 @@
 namespace vellor {
 namespace {
 
+using test::filesIn;
 using test::PackageBuilder;
 using test::readFile;
 using test::TempDir;
@@ -143,15 +145,6 @@ std::string packageWithRawDeflatedMember(const std::string& name, const std::str
   put32(out, directoryOffset);
   put16(out, 0);
   return out;
-}
-
-std::vector<std::string> filesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 struct Case {

@@ -27,6 +27,9 @@ class PackageBuilder {
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& content);
 
+// The names of the entries directly in `folder`, sorted, so tests can compare a whole folder at once.
+std::vector<std::string> filesIn(const std::string& folder);
+
 // A fresh temporary folder, removed with everything in it when the object goes.
 class TempDir {
  public:

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 namespace vellor {
 namespace {
 
+using test::filesIn;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -40,15 +40,6 @@ std::string fourteenTabbed(const std::string& prefix) {
     line += prefix + std::to_string(i);
   }
   return line;
-}
-
-std::vector<std::string> filesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(SpreadsheetHandler, writesTheBriefingBytesOfA14ColumnSheet) {
