@@ -6,20 +6,27 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 jobs=$(nproc)
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+# Runs ctest and keeps its closing count for the summary at the end.
+run_ctest() {
+  ctest "$@" | tee -a "$summary"
+  return "${PIPESTATUS[0]}"
+}
 
 echo "== build" >&2
-scripts/setup.sh build -DVELLOR_WERROR=ON
+scripts/setup.sh build -DVELLOR_WERROR=ON -DVELLOR_BUILD_APP=ON
 echo "== tests" >&2
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== tests in time zone Pacific/Chatham" >&2
-TZ=Pacific/Chatham ctest --test-dir build --output-on-failure -j "$jobs" -R 'Xlsx|Ods|Workbook|Cli|Handler'
+TZ=Pacific/Chatham run_ctest --test-dir build --output-on-failure -j "$jobs" -R 'Xlsx|Ods|Workbook|Cli|Handler'
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 # Warnings are held to -Werror in the plain build; GCC 12 adds false maybe-uninitialized warnings
 # under the sanitizers.
 scripts/setup.sh build-asan -DVELLOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOR_WERROR=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  run_ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== Windows dialog code with MinGW-w64" >&2
 x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Werror -Isrc -c src/app/pages/windows_file_chooser.cpp \
@@ -29,4 +36,6 @@ if [[ -x fuzz/run.sh ]]; then
   echo "== fuzz smoke" >&2
   fuzz/run.sh "${VELLOR_FUZZ_SMOKE_SECONDS:-20}"
 fi
-echo "== all tests passed" >&2
+passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$summary" | awk '{ total += $1 } END { print total + 0 }')
+echo "== all tests passed (suite, time zone, sanitizers, MinGW, fuzz smoke)" >&2
+echo "tests: ${passed} passed, 0 failed"
