@@ -350,20 +350,25 @@ std::unique_ptr<SpreadsheetDecoder> decodeFixture(const std::string& name) {
   return SpreadsheetDecoder::decodeBytes(readFile(std::string(VELLOR_FIXTURES_DIR) + "/xlsx/" + name));
 }
 
+// Both producers were given the same cells; their value grids must agree.
+Grid valueKindsGrid() {
+  return Grid{
+      {"s:Text", "s:Number", "s:Other"},
+      {"s:plain", "i:42", "b:true"},
+      {"s:two\nlines", "d:3.25", "s:#DIV/0!"},
+      {"s:bold and plain", "i:-7", "i:5"},
+      {"s:ab", "d:1e+21", "b:false"},
+      {"-", "-", "-"},
+      {"-", "-", "-"},
+      {"-", "-", "s:after the gap"},
+  };
+}
+
 TEST(XlsxFixtures, xlsxwriterValueKinds) {
   auto decoder = decodeFixture("xlsxwriter_value_kinds.xlsx");
   EXPECT_THAT(sheetNames(*decoder), ElementsAre("Values"));
   const SpreadsheetTable& values = table(*decoder, "Values");
-  EXPECT_EQ(vellor::test::values(values), (Grid{
-                                              {"s:Text", "s:Number", "s:Other"},
-                                              {"s:plain", "i:42", "b:true"},
-                                              {"s:two\nlines", "d:3.25", "s:#DIV/0!"},
-                                              {"s:bold and plain", "i:-7", "i:5"},
-                                              {"s:ab", "d:1e+21", "b:false"},
-                                              {"-", "-", "-"},
-                                              {"-", "-", "-"},
-                                              {"-", "-", "s:after the gap"},
-                                          }));
+  EXPECT_EQ(vellor::test::values(values), valueKindsGrid());
   // No cell names a style, so every cell has the default one; the styled E10 has no value.
   EXPECT_EQ(styles(values), (Grid{
                                 {"default", "default", "default"},
@@ -381,16 +386,7 @@ TEST(XlsxFixtures, libreofficeValueKinds) {
   auto decoder = decodeFixture("libreoffice_value_kinds.xlsx");
   EXPECT_THAT(sheetNames(*decoder), ElementsAre("Values"));
   const SpreadsheetTable& values = table(*decoder, "Values");
-  EXPECT_EQ(vellor::test::values(values), (Grid{
-                                              {"s:Text", "s:Number", "s:Other"},
-                                              {"s:plain", "i:42", "b:true"},
-                                              {"s:two\nlines", "d:3.25", "s:#DIV/0!"},
-                                              {"s:bold and plain", "i:-7", "i:5"},
-                                              {"s:ab", "d:1e+21", "b:false"},
-                                              {"-", "-", "-"},
-                                              {"-", "-", "-"},
-                                              {"-", "-", "s:after the gap"},
-                                          }));
+  EXPECT_EQ(vellor::test::values(values), valueKindsGrid());
   // LibreOffice names a cell format on every cell; its fills are "none" and gray125.
   EXPECT_EQ(styles(values), (Grid{
                                 {"FFFFFFFF", "FFFFFFFF", "FFFFFFFF"},
