@@ -144,8 +144,8 @@ const Input& input(std::size_t rows, bool trailingRepeats) {
 
 class NoHandler : public XmlEventHandler {
  public:
-  void startElement(std::string_view, const XmlAttributes&) override {}
-  void endElement(std::string_view) override {}
+  void startElement(const XmlName&, const XmlAttributes&) override {}
+  void endElement(const XmlName&) override {}
 };
 
 // Inflating content.xml alone: the floor under any reader of the package.

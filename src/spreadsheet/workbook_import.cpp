@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/extensions/file_extension.h"
 #include "core/text/number_text.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 #include "spreadsheet/spreadsheet.h"
@@ -109,7 +110,8 @@ std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheetsFromTabl
 }
 
 void Spreadsheet::_parseWithSpreadsheetDecoder(const std::string& file) {
-  const std::unique_ptr<SpreadsheetDecoder> decoder = SpreadsheetDecoder::decodeBytes(readFileBytes(file));
+  const std::unique_ptr<SpreadsheetDecoder> decoder =
+      SpreadsheetDecoder::decodeBytes(readFileBytes(file), FileExtension::getName(file));
   // The decoder stays alive while its tables are converted: their styles point into it.
   std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheets = sheetsFromTables(decoder->takeTables());
   // Stored only once every table is converted, so a failure leaves the sheets as they were.

@@ -159,7 +159,8 @@ std::vector<Case> cases() {
   std::vector<Case> all = {
       {"bytes that are no ZIP", "a.xlsx", [] { return std::string("just some text, no archive"); }, "zip"},
       {"an OLE compound file renamed .xlsx", "a.xlsx",
-       [] { return std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(4088, '\0'); }, "zip"},
+       [] { return std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(4088, '\0'); },
+       "'a.xlsx' is a legacy binary workbook (xls); save it as xlsx and choose it again"},
       {"an empty file named .xlsx", "a.xlsx", [] { return std::string(); }, "zip"},
       {"a ZIP without workbook parts", "a.xlsx", [] { return PackageBuilder().add("x.txt", "x").build(); },
        "Spreadsheet format unsupported"},
@@ -246,10 +247,11 @@ std::vector<Case> cases() {
          std::string deep;
          for (int i = 0; i < 1000000; ++i) deep += "<x>";
          for (int i = 0; i < 1000000; ++i) deep += "</x>";
-         p.sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\">" + deep + "</c></row></sheetData></worksheet>";
+         p.sheet = "<worksheet><sheetData><row r=\"1\"><c r=\"A1\">" + deep +
+                   "<v>x</v></c></row></sheetData></worksheet>";
          return p.build(true);
        },
-       "No element"},
+       "'x' in cell A1 of sheet"},
       {"a styles part nested 1,000,000 elements deep", "a.xlsx",
        [] {
          XlsxParts p;

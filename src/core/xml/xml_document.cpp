@@ -7,8 +7,6 @@ namespace vellor {
 
 namespace {
 
-constexpr std::string_view xmlNamespaceUri = "http://www.w3.org/XML/1998/namespace";
-
 // Calls `visit` on every descendant of `node` in document order until it returns false. Walks
 // with an explicit stack, so deep documents cannot exhaust the call stack.
 template <typename Visit>
@@ -40,16 +38,19 @@ class XmlTreeBuilder : public XmlEventHandler {
     _current = &_nodes.emplace_back();
   }
 
-  void startElement(std::string_view name, const XmlAttributes& attributes) override {
-    XmlNode& node = _add(XmlNode::Kind::element, name, {});
+  void startElement(const XmlName& name, const XmlAttributes& attributes) override {
+    XmlNode& node = _add(XmlNode::Kind::element, name.qualified, {});
+    node.ns = name.ns;
     const std::size_t count = attributes.size();
     node.attributes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      node.attributes.emplace_back(attributes.name(i), attributes.value(i));
+      node.attributes.push_back(
+          XmlNode::Attribute{std::string(attributes.name(i)), std::string(attributes.value(i)),
+                             attributes.resolvedName(i).ns});
     }
     _current = &node;
   }
-  void endElement(std::string_view) override { _current = _current->parent; }
+  void endElement(const XmlName&) override { _current = _current->parent; }
   void text(std::string_view text) override { _add(XmlNode::Kind::text, {}, text); }
   void cdata(std::string_view text) override { _add(XmlNode::Kind::cdata, {}, text); }
   void comment(std::string_view text) override { _add(XmlNode::Kind::comment, {}, text); }
@@ -73,66 +74,46 @@ class XmlTreeBuilder : public XmlEventHandler {
 };
 
 std::optional<std::string_view> XmlNode::attribute(std::string_view qualifiedName) const {
-  for (const auto& [attributeName, value] : attributes) {
-    if (attributeName == qualifiedName) {
-      return std::string_view(value);
+  for (const Attribute& attribute : attributes) {
+    if (attribute.name == qualifiedName) {
+      return std::string_view(attribute.value);
     }
   }
   return std::nullopt;
 }
 
-std::optional<std::string_view> XmlNode::attributeNs(std::string_view localName,
-                                                     std::string_view namespaceUri) const {
-  for (const auto& [attributeName, value] : attributes) {
-    const std::string_view qualified = attributeName;
-    const std::size_t colon = qualified.find(':');
-    if (colon == std::string_view::npos || qualified.substr(colon + 1) != localName) {
-      continue;
-    }
-    const std::string_view prefix = qualified.substr(0, colon);
-    if (prefix == "xmlns") {
-      continue;
-    }
-    std::optional<std::string_view> boundUri;
-    if (prefix == "xml") {
-      boundUri = xmlNamespaceUri;
-    } else {
-      const std::string declaration = "xmlns:" + std::string(prefix);
-      // The nearest declaration of the prefix, on this element or an ancestor, binds it.
-      for (const XmlNode* scope = this; scope != nullptr && !boundUri; scope = scope->parent) {
-        boundUri = scope->attribute(declaration);
-      }
-    }
-    if (boundUri == namespaceUri) {
-      return std::string_view(value);
+std::optional<std::string_view> XmlNode::attribute(const XmlQName& wanted) const {
+  for (const Attribute& attribute : attributes) {
+    if (XmlName{attribute.name, xmlLocalName(attribute.name), attribute.ns}.is(wanted)) {
+      return std::string_view(attribute.value);
     }
   }
   return std::nullopt;
 }
 
-std::vector<const XmlNode*> XmlNode::childElements(std::string_view qualifiedName) const {
+std::vector<const XmlNode*> XmlNode::childElements(const XmlQName& wanted) const {
   std::vector<const XmlNode*> found;
   for (const XmlNode* child : children) {
-    if (child->isElement() && child->name == qualifiedName) {
+    if (child->is(wanted)) {
       found.push_back(child);
     }
   }
   return found;
 }
 
-const XmlNode* XmlNode::firstChildElement(std::string_view qualifiedName) const {
+const XmlNode* XmlNode::firstChildElement(const XmlQName& wanted) const {
   for (const XmlNode* child : children) {
-    if (child->isElement() && child->name == qualifiedName) {
+    if (child->is(wanted)) {
       return child;
     }
   }
   return nullptr;
 }
 
-std::vector<const XmlNode*> XmlNode::descendants(std::string_view qualifiedName) const {
+std::vector<const XmlNode*> XmlNode::descendants(const XmlQName& wanted) const {
   std::vector<const XmlNode*> found;
   walkDescendants(*this, [&](const XmlNode& node) {
-    if (node.isElement() && node.name == qualifiedName) {
+    if (node.is(wanted)) {
       found.push_back(&node);
     }
     return true;
@@ -140,10 +121,10 @@ std::vector<const XmlNode*> XmlNode::descendants(std::string_view qualifiedName)
   return found;
 }
 
-const XmlNode* XmlNode::firstDescendant(std::string_view qualifiedName) const {
+const XmlNode* XmlNode::firstDescendant(const XmlQName& wanted) const {
   const XmlNode* found = nullptr;
   walkDescendants(*this, [&](const XmlNode& node) {
-    if (node.isElement() && node.name == qualifiedName) {
+    if (node.is(wanted)) {
       found = &node;
       return false;
     }

@@ -8,31 +8,42 @@
 #include <utility>
 #include <vector>
 
+#include "core/xml/xml_name.h"
+
 namespace vellor {
 
 // One node of a small document tree built from the parser's events.
 struct XmlNode {
   enum class Kind { element, text, cdata, comment, processingInstruction };
 
+  struct Attribute {
+    std::string name;  // qualified name as written
+    std::string value;
+    XmlNs ns = XmlNs::none;
+  };
+
   Kind kind = Kind::element;
   std::string name;  // qualified name of an element, target of a processing instruction
+  XmlNs ns = XmlNs::none;  // namespace of an element
   std::string text;  // text of a text, cdata or comment node, data of a processing instruction
-  std::vector<std::pair<std::string, std::string>> attributes;
+  std::vector<Attribute> attributes;
   XmlNode* parent = nullptr;
   std::vector<XmlNode*> children;
 
   [[nodiscard]] bool isElement() const { return kind == Kind::element; }
+  // The element's name with its namespace.
+  [[nodiscard]] XmlName elementName() const { return XmlName{name, xmlLocalName(name), ns}; }
+  [[nodiscard]] bool is(const XmlQName& wanted) const { return isElement() && elementName().is(wanted); }
+  // The attribute with this qualified name as written.
   [[nodiscard]] std::optional<std::string_view> attribute(std::string_view qualifiedName) const;
-  // The attribute whose local name is given and whose prefix is bound, on this element or an
-  // ancestor, to the namespace URI.
-  [[nodiscard]] std::optional<std::string_view> attributeNs(std::string_view localName,
-                                                            std::string_view namespaceUri) const;
-  // Direct child elements with the qualified name, in order.
-  [[nodiscard]] std::vector<const XmlNode*> childElements(std::string_view qualifiedName) const;
-  [[nodiscard]] const XmlNode* firstChildElement(std::string_view qualifiedName) const;
-  // All descendant elements with the qualified name, in document order (no recursion).
-  [[nodiscard]] std::vector<const XmlNode*> descendants(std::string_view qualifiedName) const;
-  [[nodiscard]] const XmlNode* firstDescendant(std::string_view qualifiedName) const;
+  // The attribute with this name, matched as XmlName::is matches.
+  [[nodiscard]] std::optional<std::string_view> attribute(const XmlQName& wanted) const;
+  // Direct child elements with the name, in order.
+  [[nodiscard]] std::vector<const XmlNode*> childElements(const XmlQName& wanted) const;
+  [[nodiscard]] const XmlNode* firstChildElement(const XmlQName& wanted) const;
+  // All descendant elements with the name, in document order (no recursion).
+  [[nodiscard]] std::vector<const XmlNode*> descendants(const XmlQName& wanted) const;
+  [[nodiscard]] const XmlNode* firstDescendant(const XmlQName& wanted) const;
 };
 
 // A document tree for small parts. Nodes live in one arena, so neither building nor destroying the

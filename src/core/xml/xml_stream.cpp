@@ -16,6 +16,60 @@ namespace {
 constexpr std::size_t feedPieceSize = 1024u * 1024;
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view utf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view utf16BigEndianMark = "\xFE\xFF";
+
+enum class Encoding : std::uint8_t { undecided, utf8, utf16LittleEndian, utf16BigEndian };
+
+// Turns UTF-16 that arrives in pieces into UTF-8; a unit or a surrogate pair may be split between
+// pieces. Unpaired surrogates are malformed.
+class Utf16Transcoder {
+ public:
+  Utf16Transcoder(std::string what, bool bigEndian) : _what(std::move(what)), _bigEndian(bigEndian) {}
+
+  void feed(std::string_view bytes, std::string& out) {
+    out.clear();
+    out.reserve(bytes.size() * 3 / 2 + 4);
+    for (const char byte : bytes) {
+      if (!_haveOdd) {
+        _odd = static_cast<unsigned char>(byte);
+        _haveOdd = true;
+        continue;
+      }
+      _haveOdd = false;
+      const auto next = static_cast<unsigned char>(byte);
+      const char32_t unit = _bigEndian ? (char32_t{_odd} << 8 | next) : (char32_t{next} << 8 | _odd);
+      _offset += 2;
+      if (_high != 0) {
+        if (unit < 0xDC00 || unit > 0xDFFF) throw _malformed();
+        appendCodePoint(out, 0x10000 + ((_high - 0xD800) << 10) + (unit - 0xDC00));
+        _high = 0;
+      } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+        _high = unit;
+      } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        throw _malformed();
+      } else {
+        appendCodePoint(out, unit);
+      }
+    }
+  }
+
+  void finish() const {
+    if (_haveOdd || _high != 0) throw _malformed();
+  }
+
+ private:
+  std::string _what;
+  bool _bigEndian;
+  bool _haveOdd = false;
+  unsigned char _odd = 0;
+  char32_t _high = 0;
+  std::uint64_t _offset = 2;  // after the byte-order mark
+
+  [[nodiscard]] DecodingError _malformed() const {
+    return DecodingError("Invalid UTF-16 in '" + _what + "' at byte " + std::to_string(_offset));
+  }
+};
 
 }  // namespace
 
@@ -24,6 +78,16 @@ std::optional<std::string_view> XmlAttributes::get(std::string_view qualifiedNam
     if (qualifiedName == pair[0]) {
       return std::string_view(pair[1]);
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> XmlAttributes::get(const XmlQName& wanted) const {
+  for (const char** pair = _pairs; *pair != nullptr; pair += 2) {
+    const std::string_view qualified = pair[0];
+    // Only a name with the wanted local part needs its prefix resolved.
+    if (xmlLocalName(qualified) != wanted.local && qualified != wanted.qualified) continue;
+    if (_scope->attributeName(qualified).is(wanted)) return std::string_view(pair[1]);
   }
   return std::nullopt;
 }
@@ -40,10 +104,13 @@ struct XmlStreamParser::State {
   XmlEventHandler& handler;
   std::string partName;
   XML_Parser parser = nullptr;
+  XmlNamespaceScope scope;
   Utf8StreamValidator validator;
   std::exception_ptr failure;  // raised inside a callback, rethrown once expat has returned
-  bool byteOrderMarkChecked = false;
+  Encoding encoding = Encoding::undecided;
   std::string head;  // the first bytes while fewer than a byte-order mark's three have arrived
+  std::unique_ptr<Utf16Transcoder> transcoder;
+  std::string transcoded;
   std::uint64_t fedBytes = 0;
   std::uint64_t lastEventAt = 0;  // input position of the latest event
   bool inCdata = false;
@@ -118,7 +185,8 @@ struct XmlStreamParser::State {
     State& state = of(userData);
     state.guarded([&] {
       state.flushText();
-      state.handler.startElement(name, XmlAttributes(attributes));
+      state.scope.enter(attributes);
+      state.handler.startElement(state.scope.elementName(name), XmlAttributes(attributes, state.scope));
     });
   }
 
@@ -126,7 +194,8 @@ struct XmlStreamParser::State {
     State& state = of(userData);
     state.guarded([&] {
       state.flushText();
-      state.handler.endElement(name);
+      state.handler.endElement(state.scope.elementName(name));
+      state.scope.leave();
     });
   }
 
@@ -200,6 +269,33 @@ struct XmlStreamParser::State {
                     (message != nullptr ? message : "unknown error"));
   }
 
+  // UTF-8 unless the document begins with a UTF-16 byte-order mark.
+  void decideEncoding(std::string_view first) {
+    if (first.substr(0, 2) == utf16LittleEndianMark || first.substr(0, 2) == utf16BigEndianMark) {
+      const bool bigEndian = first.substr(0, 2) == utf16BigEndianMark;
+      encoding = bigEndian ? Encoding::utf16BigEndian : Encoding::utf16LittleEndian;
+      transcoder = std::make_unique<Utf16Transcoder>(partName, bigEndian);
+    } else {
+      encoding = Encoding::utf8;
+    }
+  }
+
+  // Checks or transcodes the bytes and parses them; `first` when they begin the document.
+  void feedBytes(std::string_view bytes, bool first) {
+    if (transcoder) {
+      if (first) bytes.remove_prefix(2);
+      transcoder->feed(bytes, transcoded);
+      if (!transcoded.empty()) parse(transcoded, false);
+      return;
+    }
+    // Every byte is checked before expat sees it, so malformed UTF-8 is a decoding error.
+    validator.feed(bytes);
+    if (first && bytes.substr(0, byteOrderMark.size()) == byteOrderMark) {
+      bytes.remove_prefix(byteOrderMark.size());
+    }
+    if (!bytes.empty()) parse(bytes, false);
+  }
+
   void parse(std::string_view bytes, bool final) {
     do {
       const std::size_t size = std::min(bytes.size(), feedPieceSize);
@@ -250,28 +346,24 @@ void XmlStreamParser::feed(std::string_view bytes) {
   if (state.failure) {
     std::rethrow_exception(state.failure);
   }
-  // Every byte is checked before expat sees it, so malformed UTF-8 is a decoding error.
-  state.validator.feed(bytes);
-  if (!state.byteOrderMarkChecked) {
-    if (state.head.size() + bytes.size() < byteOrderMark.size()) {
-      state.head.append(bytes);
-      return;
-    }
-    state.byteOrderMarkChecked = true;
-    if (!state.head.empty()) {
-      const std::size_t missing = byteOrderMark.size() - state.head.size();
-      state.head.append(bytes.substr(0, missing));
-      bytes.remove_prefix(missing);
-      if (state.head != byteOrderMark) {
-        state.parse(state.head, false);
-      }
-    } else if (bytes.substr(0, byteOrderMark.size()) == byteOrderMark) {
-      bytes.remove_prefix(byteOrderMark.size());
-    }
+  if (state.encoding != Encoding::undecided) {
+    state.feedBytes(bytes, false);
+    return;
   }
-  if (!bytes.empty()) {
-    state.parse(bytes, false);
+  // The byte-order mark decides the encoding, so the first three bytes are gathered first.
+  if (state.head.empty() && bytes.size() >= byteOrderMark.size()) {
+    state.decideEncoding(bytes);
+    state.feedBytes(bytes, true);
+    return;
   }
+  state.head.append(bytes);
+  if (state.head.size() < byteOrderMark.size()) {
+    return;
+  }
+  const std::string head = std::move(state.head);
+  state.head.clear();
+  state.decideEncoding(head);
+  state.feedBytes(head, true);
 }
 
 void XmlStreamParser::finish() {
@@ -279,12 +371,16 @@ void XmlStreamParser::finish() {
   if (state.failure) {
     std::rethrow_exception(state.failure);
   }
-  state.validator.finish();
-  if (!state.byteOrderMarkChecked) {
-    state.byteOrderMarkChecked = true;
-    if (!state.head.empty()) {
-      state.parse(state.head, false);
-    }
+  if (state.encoding == Encoding::undecided) {
+    const std::string head = std::move(state.head);
+    state.head.clear();
+    state.decideEncoding(head);
+    state.feedBytes(head, true);
+  }
+  if (state.transcoder) {
+    state.transcoder->finish();
+  } else {
+    state.validator.finish();
   }
   state.parse({}, true);
   state.guarded([&] { state.flushText(); });

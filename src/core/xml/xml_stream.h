@@ -6,31 +6,40 @@
 #include <string>
 #include <string_view>
 
+#include "core/xml/xml_name.h"
+
 namespace vellor {
 
 // Largest text node, CDATA section or single piece of markup a parser accepts (RangeError beyond).
 constexpr std::size_t maxXmlTextSize = 64u * 1024 * 1024;
 
-// The attributes of one start tag, by qualified name as written.
+// The attributes of one start tag: name and value pairs, then nullptr.
 class XmlAttributes {
  public:
-  explicit XmlAttributes(const char** pairs) : _pairs(pairs) {}
+  XmlAttributes(const char** pairs, const XmlNamespaceScope& scope) : _pairs(pairs), _scope(&scope) {}
+  // The attribute with this qualified name as written.
   [[nodiscard]] std::optional<std::string_view> get(std::string_view qualifiedName) const;
+  // The attribute with this name, matched as XmlName::is matches (by namespace and local name
+  // where the name is in a namespace the decoders read).
+  [[nodiscard]] std::optional<std::string_view> get(const XmlQName& name) const;
   [[nodiscard]] std::size_t size() const;
   [[nodiscard]] std::string_view name(std::size_t i) const { return _pairs[2 * i]; }
   [[nodiscard]] std::string_view value(std::size_t i) const { return _pairs[2 * i + 1]; }
+  // The name of attribute i with its namespace.
+  [[nodiscard]] XmlName resolvedName(std::size_t i) const { return _scope->attributeName(name(i)); }
 
  private:
   const char** _pairs;
+  const XmlNamespaceScope* _scope;
 };
 
-// Receives the events of a streamed XML document. Names are qualified names as written (no
-// namespace processing). Character data of one text node arrives in one call, references resolved.
+// Receives the events of a streamed XML document. Element names come with the namespace their
+// prefix is bound to. Character data of one text node arrives in one call, references resolved.
 class XmlEventHandler {
  public:
   virtual ~XmlEventHandler() = default;
-  virtual void startElement(std::string_view name, const XmlAttributes& attributes) = 0;
-  virtual void endElement(std::string_view name) = 0;
+  virtual void startElement(const XmlName& name, const XmlAttributes& attributes) = 0;
+  virtual void endElement(const XmlName& name) = 0;
   virtual void text(std::string_view /*text*/) {}
   virtual void cdata(std::string_view /*text*/) {}
   virtual void comment(std::string_view /*text*/) {}

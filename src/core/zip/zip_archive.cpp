@@ -145,6 +145,25 @@ ZipArchive::~ZipArchive() = default;
 
 bool ZipArchive::contains(std::string_view name) const { return _state->members.find(name) != _state->members.end(); }
 
+std::optional<std::string> ZipArchive::findIgnoringCase(std::string_view name) const {
+  if (contains(name)) return std::string(name);
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  const auto sameIgnoringCase = [&](std::string_view stored) {
+    return stored.size() == name.size() &&
+           std::equal(stored.begin(), stored.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+  };
+  const std::string* best = nullptr;
+  zip_uint64_t bestIndex = 0;
+  for (const auto& [stored, index] : _state->members) {
+    if (sameIgnoringCase(stored) && (best == nullptr || index < bestIndex)) {
+      best = &stored;
+      bestIndex = index;
+    }
+  }
+  if (best == nullptr) return std::nullopt;
+  return *best;
+}
+
 std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t maxSize) const {
   const std::optional<zip_uint64_t> index = _state->find(name);
   if (!index) {

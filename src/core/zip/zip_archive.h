@@ -20,6 +20,9 @@ class ZipArchive {
   ZipArchive& operator=(const ZipArchive&) = delete;
 
   [[nodiscard]] bool contains(std::string_view name) const;
+  // The stored name of the member called `name`: that name when a member has it exactly, else the
+  // first stored name (in directory order) that equals it ignoring ASCII case; nothing when none.
+  [[nodiscard]] std::optional<std::string> findIgnoringCase(std::string_view name) const;
   // The whole uncompressed content, or nothing when there is no such member. Throws RangeError when
   // the content exceeds maxSize bytes, FormatError when the member cannot be inflated.
   [[nodiscard]] std::optional<std::string> read(std::string_view name, std::size_t maxSize) const;

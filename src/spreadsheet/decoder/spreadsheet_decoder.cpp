@@ -8,7 +8,9 @@
 #include "core/errors.h"
 #include "core/extensions/string_extension.h"
 #include "core/text/utf8.h"
+#include "core/xml/xml_document.h"
 #include "spreadsheet/decoder/impl/ods_decoder.h"
+#include "spreadsheet/decoder/impl/opc_package.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
 
 namespace vellor {
@@ -49,6 +51,57 @@ std::string_view rowTextOf(std::string_view cellId, std::size_t count, std::stri
   return storage;
 }
 
+// An OLE compound file: a legacy binary workbook, or an encrypted OOXML package wrapped in one.
+constexpr std::string_view compoundFileSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+
+// True when a compound file has a stream named "EncryptionInfo", as the Office encryption writes
+// one beside the encrypted package. Directory entries are 128-byte records at 128-byte steps of
+// the sectors after the 512-byte header: the name in UTF-16LE, its length in bytes (with the
+// terminating zero) at offset 64, and the entry type (2 for a stream) at offset 66.
+bool hasEncryptionInfoStream(std::string_view bytes) {
+  constexpr std::u16string_view name = u"EncryptionInfo";
+  constexpr std::size_t nameBytes = (name.size() + 1) * 2;
+  for (std::size_t at = 512; at + 128 <= bytes.size(); at += 128) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    if (byte(64) != nameBytes || byte(65) != 0 || byte(66) != 2) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      same = byte(2 * i) == (name[i] & 0xFF) && byte(2 * i + 1) == (name[i] >> 8);
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// The OpenDocument manifest of a package, or nothing when it has none or it cannot be read.
+std::optional<XmlDocument> readManifest(const ZipArchive& archive) {
+  try {
+    const std::optional<std::string> bytes = archive.read("META-INF/manifest.xml", maxWholePartSize);
+    if (!bytes) return std::nullopt;
+    return XmlDocument::parse(*bytes, "META-INF/manifest.xml");
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+constexpr XmlQName manifestFileEntry = xmlQName(XmlNs::odfManifest, "manifest:file-entry");
+constexpr XmlQName manifestFullPath = xmlQName(XmlNs::odfManifest, "manifest:full-path");
+constexpr XmlQName manifestMediaType = xmlQName(XmlNs::odfManifest, "manifest:media-type");
+constexpr XmlQName manifestEncryptionData = xmlQName(XmlNs::odfManifest, "manifest:encryption-data");
+
+// The manifest entry of a path.
+const XmlNode* manifestEntry(const XmlDocument& manifest, std::string_view path) {
+  for (const XmlNode* entry : manifest.document().descendants(manifestFileEntry)) {
+    if (entry->attribute(manifestFullPath) == path) return entry;
+  }
+  return nullptr;
+}
+
+UnsupportedError passwordProtected(std::string_view fileName) {
+  return UnsupportedError("'" + std::string(fileName) +
+                          "' is protected with a password; save it without one and choose it again");
+}
+
 }  // namespace
 
 void checkTableSize(std::string_view sheetName, std::int64_t rows, std::int64_t columns) {
@@ -64,8 +117,13 @@ SpreadsheetDecoder::SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive) : _a
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;
 
-std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes) {
-  return _newSpreadsheetDecoder(std::make_unique<ZipArchive>(std::move(bytes)));
+std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes, std::string_view fileName) {
+  if (std::string_view(bytes).substr(0, compoundFileSignature.size()) == compoundFileSignature) {
+    if (hasEncryptionInfoStream(bytes)) throw passwordProtected(fileName);
+    throw UnsupportedError("'" + std::string(fileName) +
+                           "' is a legacy binary workbook (xls); save it as xlsx and choose it again");
+  }
+  return _newSpreadsheetDecoder(std::make_unique<ZipArchive>(std::move(bytes)), fileName);
 }
 
 const std::map<std::string, std::string>& SpreadsheetDecoder::_spreasheetExtensionMap() {
@@ -76,19 +134,36 @@ const std::map<std::string, std::string>& SpreadsheetDecoder::_spreasheetExtensi
   return map;
 }
 
-std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive) {
+std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive,
+                                                                                std::string_view fileName) {
+  const std::string& odsMediaType = _spreasheetExtensionMap().at("ods");
+  bool ods = false;
   // A "mimetype" member decides alone: with another media type the package is no workbook we
   // read, even when it also holds "xl/workbook.xml".
   if (archive->contains("mimetype")) {
     const std::string bytes = archive->read("mimetype", maxWholePartSize).value_or("");
     const std::string_view mediaType = decodeUtf8(bytes, "mimetype");
-    if (mediaType == _spreasheetExtensionMap().at("ods")) {
-      return std::make_unique<OdsDecoder>(std::move(archive));
-    }
-  } else if (archive->contains("xl/workbook.xml")) {
+    if (mediaType != odsMediaType) throw UnsupportedError("Spreadsheet format unsupported");
+    ods = true;
+  } else if (archive->contains(OpcPackage::defaultWorkbookPart)) {
     return std::make_unique<XlsxDecoder>(std::move(archive));
+  } else if (std::optional<std::string> workbookPart = OpcPackage::findWorkbookPart(*archive)) {
+    return std::make_unique<XlsxDecoder>(std::move(archive), std::move(*workbookPart));
   }
-  throw UnsupportedError("Spreadsheet format unsupported");
+  // An OpenDocument package need not hold "mimetype": its manifest names the media type too.
+  const std::optional<XmlDocument> manifest = readManifest(*archive);
+  if (!ods && manifest && archive->contains("content.xml")) {
+    const XmlNode* root = manifestEntry(*manifest, "/");
+    ods = root != nullptr && root->attribute(manifestMediaType) == odsMediaType;
+  }
+  if (!ods) throw UnsupportedError("Spreadsheet format unsupported");
+  if (manifest) {
+    const XmlNode* content = manifestEntry(*manifest, "content.xml");
+    if (content != nullptr && content->firstDescendant(manifestEncryptionData) != nullptr) {
+      throw passwordProtected(fileName);
+    }
+  }
+  return std::make_unique<OdsDecoder>(std::move(archive));
 }
 
 void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table) {

@@ -32,8 +32,11 @@ class SpreadsheetDecoder {
   SpreadsheetDecoder& operator=(const SpreadsheetDecoder&) = delete;
 
   // Opens the bytes as a ZIP package and decodes every sheet. Throws FormatError for bytes that are
-  // no ZIP, UnsupportedError("Spreadsheet format unsupported"), and whatever the decoder raises.
-  [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(std::string bytes);
+  // no ZIP, UnsupportedError("Spreadsheet format unsupported"), UnsupportedError naming
+  // `fileName` for a password-protected workbook or a legacy binary one, and whatever the decoder
+  // raises.
+  [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(std::string bytes,
+                                                                       std::string_view fileName = "workbook");
 
   [[nodiscard]] const OrderedMap<SpreadsheetTable>& tables() const { return _tables; }
   // Hands the tables over (the import frees each once its sheet is built).
@@ -48,7 +51,8 @@ class SpreadsheetDecoder {
   bool _resolveSpans = false;
 
   static const std::map<std::string, std::string>& _spreasheetExtensionMap();
-  static std::unique_ptr<SpreadsheetDecoder> _newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive);
+  static std::unique_ptr<SpreadsheetDecoder> _newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive,
+                                                                    std::string_view fileName = "workbook");
 
   static void _normalizeTable(SpreadsheetTable& table);
   // Checks the table's size against maxTableCells (RangeError naming the sheet), then normalises.

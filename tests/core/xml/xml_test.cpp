@@ -18,19 +18,22 @@ using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
+// A name matched only as written.
+XmlQName plain(std::string_view qualified) { return xmlQName(XmlNs::none, qualified); }
+
 // Writes every event as one line, so a whole parse compares as one list.
 class EventLog : public XmlEventHandler {
  public:
   std::vector<std::string> events;
 
-  void startElement(std::string_view name, const XmlAttributes& attributes) override {
-    std::string line = "start " + std::string(name);
+  void startElement(const XmlName& name, const XmlAttributes& attributes) override {
+    std::string line = "start " + std::string(name.qualified);
     for (std::size_t i = 0; i < attributes.size(); ++i) {
       line.append(" ").append(attributes.name(i)).append("=[").append(attributes.value(i)).append("]");
     }
     events.push_back(line);
   }
-  void endElement(std::string_view name) override { events.push_back("end " + std::string(name)); }
+  void endElement(const XmlName& name) override { events.push_back("end " + std::string(name.qualified)); }
   void text(std::string_view text) override { events.push_back("text [" + std::string(text) + "]"); }
   void cdata(std::string_view text) override { events.push_back("cdata [" + std::string(text) + "]"); }
   void comment(std::string_view text) override { events.push_back("comment [" + std::string(text) + "]"); }
@@ -164,7 +167,6 @@ TEST(XmlStream, malformedUtf8IsADecodingErrorEvenWhereTheXmlIsAlsoBroken) {
       {"a surrogate", "<a>\xED\xA0\x80</a>"},
       {"latin-1 under a latin-1 declaration", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9</a>"},
       {"a sequence cut off at the end", "<a/>\xE2\x82"},
-      {"a UTF-16 byte-order mark", "\xFF\xFE<\0a\0/\0>\0"},
   };
   for (const Case& c : cases) {
     for (std::size_t pieceSize : {0, 1}) {
@@ -181,12 +183,12 @@ TEST(XmlStream, malformedUtf8IsADecodingErrorEvenWhereTheXmlIsAlsoBroken) {
 
 TEST(XmlStream, anErrorOfTheHandlerPassesUnchanged) {
   struct Refusing : XmlEventHandler {
-    void startElement(std::string_view name, const XmlAttributes&) override {
-      if (name == "bad") {
+    void startElement(const XmlName& name, const XmlAttributes&) override {
+      if (name.qualified == "bad") {
         throw MissingValueError("no 'r' on row");
       }
     }
-    void endElement(std::string_view) override { throw StateError("not reached"); }
+    void endElement(const XmlName&) override { throw StateError("not reached"); }
   } handler;
   EXPECT_THAT([&] { parseXml("<bad><x/></bad>", handler, "part.xml"); },
               ThrowsMessage<MissingValueError>(StrEq("no 'r' on row")));
@@ -238,8 +240,8 @@ TEST(XmlStream, millionNestedElementsParseWithoutRecursion) {
     std::size_t depth = 0;
     std::size_t deepest = 0;
     std::string content;
-    void startElement(std::string_view, const XmlAttributes&) override { deepest = std::max(deepest, ++depth); }
-    void endElement(std::string_view) override { --depth; }
+    void startElement(const XmlName&, const XmlAttributes&) override { deepest = std::max(deepest, ++depth); }
+    void endElement(const XmlName&) override { --depth; }
     void text(std::string_view text) override { content += text; }
   } counter;
   parseXml(nested(1'000'000), counter, "deep.xml");
@@ -250,7 +252,7 @@ TEST(XmlStream, millionNestedElementsParseWithoutRecursion) {
 
 TEST(XmlDocument, millionNestedElementsBuildAndWalkWithoutRecursion) {
   const XmlDocument document = XmlDocument::parse(nested(1'000'000), "deep.xml");
-  const std::vector<const XmlNode*> all = document.document().descendants("a");
+  const std::vector<const XmlNode*> all = document.document().descendants(plain("a"));
   ASSERT_EQ(all.size(), 1'000'000u);
   EXPECT_EQ(all.front(), &document.rootElement());
   ASSERT_EQ(all.back()->children.size(), 1u);
@@ -292,53 +294,61 @@ TEST(XmlDocument, findsElementsByQualifiedName) {
     return found;
   };
   const XmlNode& root = document.rootElement();
-  EXPECT_THAT(names(document.document().descendants("s")), ElementsAre("1", "2", "4", "5"));
-  EXPECT_THAT(names(root.childElements("s")), ElementsAre("1", "5"));
-  EXPECT_THAT(names(root.descendants("x:s")), ElementsAre("3"));
-  EXPECT_THAT(names(root.descendants("w")), ElementsAre());
-  EXPECT_EQ(root.firstDescendant("s")->attribute("n"), "1");
-  EXPECT_EQ(root.firstChildElement("t")->firstDescendant("s")->attribute("n"), "4");
-  EXPECT_EQ(root.firstChildElement("missing"), nullptr);
-  EXPECT_EQ(root.firstDescendant("missing"), nullptr);
+  EXPECT_THAT(names(document.document().descendants(plain("s"))), ElementsAre("1", "2", "4", "5"));
+  EXPECT_THAT(names(root.childElements(plain("s"))), ElementsAre("1", "5"));
+  EXPECT_THAT(names(root.descendants(plain("x:s"))), ElementsAre("3"));
+  EXPECT_THAT(names(root.descendants(plain("w"))), ElementsAre());
+  EXPECT_EQ(root.firstDescendant(plain("s"))->attribute("n"), "1");
+  EXPECT_EQ(root.firstChildElement(plain("t"))->firstDescendant(plain("s"))->attribute("n"), "4");
+  EXPECT_EQ(root.firstChildElement(plain("missing")), nullptr);
+  EXPECT_EQ(root.firstDescendant(plain("missing")), nullptr);
 }
 
-TEST(XmlDocument, findsAnAttributeByLocalNameAndNamespace) {
-  constexpr const char* relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-  const XmlDocument document = XmlDocument::parse(
-      "<workbook xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'><sheets>"
-      "<sheet n='ancestor' r:id='rId1'/>"
-      "<sheet n='own prefix' xmlns:q='http://schemas.openxmlformats.org/officeDocument/2006/relationships'"
-      " q:id='rId2'/>"
-      "<sheet n='prefix rebound' xmlns:r='urn:other' r:id='rId3'/>"
-      "<sheet n='unbound prefix' z:id='rId4'/>"
-      "<sheet n='no prefix' id='rId5'/>"
-      "<sheet n='other local name' r:ids='rId6'/>"
-      "<sheet n='xml prefix' xml:id='x7'/>"
-      "</sheets></workbook>",
-      "xl/workbook.xml");
-  struct Case {
-    const char* rule;
-    const char* uri;
-    std::optional<std::string_view> id;
-  };
-  const Case cases[] = {
-      {"ancestor", relationships, "rId1"},
-      {"own prefix", relationships, "rId2"},
-      {"prefix rebound", relationships, std::nullopt},
-      {"unbound prefix", relationships, std::nullopt},
-      {"no prefix", relationships, std::nullopt},
-      {"other local name", relationships, std::nullopt},
-      {"xml prefix", "http://www.w3.org/XML/1998/namespace", "x7"},
-  };
-  const std::vector<const XmlNode*> sheets = document.rootElement().descendants("sheet");
-  ASSERT_EQ(sheets.size(), std::size(cases));
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.rule);
-    EXPECT_EQ(sheets[i]->attribute("n"), c.rule);
-    EXPECT_EQ(sheets[i]->attributeNs("id", c.uri), c.id);
+TEST(XmlStream, aPartWithAUtf16ByteOrderMarkReadsAsTheSameText) {
+  const std::string text = "<a b='\xC3\xA9'>x\xF0\x9F\x98\x80</a>";
+  const std::vector<std::string> expected = eventsOf(text);
+  // Both byte orders, the bytes of each code unit after the mark; U+1F600 is a surrogate pair.
+  const std::string little("\xFF\xFE<\0a\0 \0b\0=\0'\0\xE9\0'\0>\0x\0\x3D\xD8\x00\xDE<\0/\0a\0>\0", 34);
+  std::string big("\xFE\xFF", 2);
+  for (std::size_t i = 2; i < little.size(); i += 2) big += std::string{little[i + 1], little[i]};
+  for (const std::string& document : {little, big}) {
+    for (std::size_t pieceSize : {0, 1, 3}) {
+      EXPECT_EQ(eventsOf(document, pieceSize), expected);
+    }
   }
-  EXPECT_EQ(sheets[2]->attributeNs("id", "urn:other"), "rId3");
+  // An unpaired surrogate, or a unit cut off at the end, is malformed.
+  for (const std::string& document : {std::string("\xFF\xFE<\0a\0/\0>\0\x3D\xD8", 12),
+                                     std::string("\xFF\xFE<\0a\0/\0>\0\x0A", 11)}) {
+    EXPECT_THAT([&] { eventsOf(document); }, ThrowsMessage<DecodingError>(StartsWith("Invalid UTF-16 in 'part.xml'")));
+  }
+}
+
+TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
+  const XmlDocument document = XmlDocument::parse(
+      "<x:workbook xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'"
+      " xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'><x:sheets>"
+      "<x:sheet n='ancestor' r:id='rId1'/>"
+      "<sheet xmlns='http://purl.oclc.org/ooxml/spreadsheetml/main' n='strict default'"
+      " xmlns:q='http://purl.oclc.org/ooxml/officeDocument/relationships' q:id='rId2'/>"
+      "<x:sheet n='prefix rebound' xmlns:r='urn:other' r:id='rId3'/>"
+      "<sheet xmlns='' n='no namespace' z:id='rId4'/>"
+      "<x:sheet n='no prefix' id='rId5'/>"
+      "<y:sheet n='other namespace' xmlns:y='urn:other'/>"
+      "</x:sheets></x:workbook>",
+      "xl/workbook.xml");
+  constexpr XmlQName sheet = xmlQName(XmlNs::spreadsheetml, "sheet");
+  constexpr XmlQName id = xmlQName(XmlNs::officeRelationships, "r:id");
+  const std::vector<const XmlNode*> sheets = document.rootElement().descendants(sheet);
+  std::vector<std::string> found;
+  for (const XmlNode* node : sheets) {
+    found.push_back(std::string(node->attribute("n").value_or("-")) + " " + std::string(node->attribute(id).value_or("-")));
+  }
+  // A name in no namespace, or with an unbound prefix, matches as written.
+  EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound -", "no namespace -",
+                                 "no prefix -"));
+  EXPECT_EQ(XmlDocument::parse("<sheet z:id='a' r:id='b'/>", "x.xml").rootElement().attribute(id), "b");
+  EXPECT_EQ(XmlDocument::parse("<sheet/>", "x.xml").rootElement().is(sheet), true);
+  EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml").rootElement().is(sheet), false);
 }
 
 TEST(XmlDocument, errorsOfTheParserPassUnchanged) {

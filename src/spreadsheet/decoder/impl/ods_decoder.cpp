@@ -15,6 +15,7 @@
 
 #include "core/errors.h"
 #include "core/extensions/string_extension.h"
+#include "core/text/calendar.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
 #include "core/xml/xml_stream.h"
@@ -78,7 +79,27 @@ enum class Kind : std::uint8_t {
   lineBreak
 };
 
-Kind classify(std::string_view name) {
+// The OpenDocument names the decoder reads.
+namespace odf {
+constexpr XmlQName styleName = xmlQName(XmlNs::odfStyle, "style:name");
+constexpr XmlQName styleFamily = xmlQName(XmlNs::odfStyle, "style:family");
+constexpr XmlQName backgroundColor = xmlQName(XmlNs::odfFo, "fo:background-color");
+constexpr XmlQName tableName = xmlQName(XmlNs::odfTable, "table:name");
+constexpr XmlQName rowsRepeated = xmlQName(XmlNs::odfTable, "table:number-rows-repeated");
+constexpr XmlQName columnsRepeated = xmlQName(XmlNs::odfTable, "table:number-columns-repeated");
+constexpr XmlQName cellStyleName = xmlQName(XmlNs::odfTable, "table:style-name");
+constexpr XmlQName formula = xmlQName(XmlNs::odfTable, "table:formula");
+constexpr XmlQName spaceCount = xmlQName(XmlNs::odfText, "text:c");
+constexpr XmlQName valueType = xmlQName(XmlNs::odfOffice, "office:value-type");
+constexpr XmlQName value = xmlQName(XmlNs::odfOffice, "office:value");
+constexpr XmlQName booleanValue = xmlQName(XmlNs::odfOffice, "office:boolean-value");
+constexpr XmlQName dateValue = xmlQName(XmlNs::odfOffice, "office:date-value");
+constexpr XmlQName timeValue = xmlQName(XmlNs::odfOffice, "office:time-value");
+constexpr XmlQName stringValue = xmlQName(XmlNs::odfOffice, "office:string-value");
+}  // namespace odf
+
+// An element by its qualified name as the usual producers write it.
+Kind classifyQualified(std::string_view name) {
   switch (name.size()) {
     case 6:
       return name == "text:p" ? Kind::paragraph : name == "text:s" ? Kind::space : Kind::other;
@@ -101,13 +122,39 @@ Kind classify(std::string_view name) {
   }
 }
 
+// An element by namespace and local name, whatever its prefix; by its name as written when it is
+// in no namespace (XmlName::is).
+Kind classify(const XmlName& name) {
+  switch (name.ns) {
+    case XmlNs::none:
+      return classifyQualified(name.qualified);
+    case XmlNs::odfText:
+      return name.local == "p"            ? Kind::paragraph
+             : name.local == "s"          ? Kind::space
+             : name.local == "tab"        ? Kind::tab
+             : name.local == "line-break" ? Kind::lineBreak
+                                          : Kind::other;
+    case XmlNs::odfTable:
+      return name.local == "table"                                                  ? Kind::table
+             : name.local == "table-row"                                            ? Kind::row
+             : name.local == "table-cell" || name.local == "covered-table-cell" ? Kind::cell
+                                                                                    : Kind::other;
+    case XmlNs::odfStyle:
+      return name.local == "style"                   ? Kind::styleStyle
+             : name.local == "table-cell-properties" ? Kind::cellProperties
+                                                     : Kind::other;
+    default:
+      return Kind::other;
+  }
+}
+
 std::string badRepeat(std::string_view attribute, std::string_view text) {
   return "Invalid repeat count " + quoted(text) + " in '" + std::string(attribute) + "'";
 }
 
 // "text:s" stands for "text:c" spaces: one when the count is missing or no integer.
 std::int64_t spaceCount(const XmlAttributes& attributes) {
-  const std::optional<std::string_view> count = attributes.get("text:c");
+  const std::optional<std::string_view> count = attributes.get(odf::spaceCount);
   if (!count) return 1;
   const std::optional<std::int64_t> value = tryParseIntegerText(*count);
   if (!value) return 1;
@@ -132,128 +179,6 @@ DecodedValue readNumber(std::string_view text, std::string_view formula) {
   return number;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// `count` decimal digits at `pos`; false when there are fewer.
-bool readDigits(std::string_view text, std::size_t pos, std::size_t count, std::int64_t& out) {
-  if (pos + count > text.size()) return false;
-  std::int64_t value = 0;
-  for (std::size_t i = pos; i < pos + count; ++i) {
-    if (!isDigit(text[i])) return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  out = value;
-  return true;
-}
-
-struct Moment {
-  std::int64_t year = 0;
-  std::int64_t month = 0;
-  std::int64_t day = 0;
-  std::int64_t hour = 0;
-  std::int64_t minute = 0;
-  std::int64_t second = 0;
-  std::int64_t microsecond = 0;
-  bool hasZone = false;
-  std::int64_t zoneMinutes = 0;  // offset east of UTC
-};
-
-// Month, day, time and zone after the year digits; false when they are not in the accepted form.
-bool readAfterYear(std::string_view text, std::size_t pos, Moment& moment) {
-  const std::size_t size = text.size();
-  moment.hour = moment.minute = moment.second = moment.microsecond = moment.zoneMinutes = 0;
-  moment.hasZone = false;
-  if (pos < size && text[pos] == '-') ++pos;
-  if (!readDigits(text, pos, 2, moment.month)) return false;
-  pos += 2;
-  if (pos < size && text[pos] == '-') ++pos;
-  if (!readDigits(text, pos, 2, moment.day)) return false;
-  pos += 2;
-  if (pos == size) return true;
-  if (text[pos] != 'T' && text[pos] != ' ') return false;
-  ++pos;
-  if (!readDigits(text, pos, 2, moment.hour)) return false;
-  pos += 2;
-  std::size_t next = pos < size && text[pos] == ':' ? pos + 1 : pos;
-  if (readDigits(text, next, 2, moment.minute)) {
-    pos = next + 2;
-    next = pos < size && text[pos] == ':' ? pos + 1 : pos;
-    if (readDigits(text, next, 2, moment.second)) {
-      pos = next + 2;
-      if (pos + 1 < size && (text[pos] == '.' || text[pos] == ',') && isDigit(text[pos + 1])) {
-        ++pos;
-        // Microseconds are the finest unit kept; further digits are ignored, not rounded.
-        std::int64_t scale = 100'000;
-        for (; pos < size && isDigit(text[pos]); ++pos) {
-          moment.microsecond += (text[pos] - '0') * scale;
-          scale /= 10;
-        }
-      }
-    }
-  }
-  next = pos < size && text[pos] == ' ' ? pos + 1 : pos;
-  if (next < size && (text[next] == 'Z' || text[next] == 'z')) {
-    moment.hasZone = true;
-    pos = next + 1;
-  } else if (next < size && (text[next] == '+' || text[next] == '-')) {
-    std::int64_t hours = 0;
-    std::int64_t minutes = 0;
-    if (!readDigits(text, next + 1, 2, hours)) return false;
-    pos = next + 3;
-    const std::size_t minutesAt = pos < size && text[pos] == ':' ? pos + 1 : pos;
-    if (readDigits(text, minutesAt, 2, minutes)) pos = minutesAt + 2;
-    if (hours > 23 || minutes > 59) return false;
-    moment.hasZone = true;
-    moment.zoneMinutes = (text[next] == '-' ? -1 : 1) * (hours * 60 + minutes);
-  }
-  return pos == size;
-}
-
-// The decimal digits of a number that is not negative, zero-padded to at least `width`.
-void appendDigits(std::string& out, std::int64_t number, std::size_t width) {
-  char digits[24];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number > 0);
-  for (std::size_t i = count; i < width; ++i) out.push_back('0');
-  while (count > 0) out.push_back(digits[--count]);
-}
-
-bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
-
-std::int64_t daysInMonth(std::int64_t year, std::int64_t month) {
-  static constexpr std::int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
-}
-
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = floorDivide(year, 400);
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146'097 + dayOfEra - 719'468;
-}
-
-void civilFromDays(std::int64_t days, Moment& moment) {
-  days += 719'468;
-  const std::int64_t era = floorDivide(days, 146'097);
-  const std::int64_t dayOfEra = days - era * 146'097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  moment.day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-  moment.month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-  moment.year = yearOfEra + era * 400 + (moment.month <= 2 ? 1 : 0);
-}
-
 // An ISO 8601 date or date-time as text: 2024-03-01 gives 2024-03-01T00:00:00.000. A moment
 // without a zone is written as it stands (the file's local time, whatever this machine's zone);
 // one with a zone is moved to UTC and marked "Z". Fields outside the calendar (month 13, 30
@@ -261,61 +186,16 @@ void civilFromDays(std::int64_t days, Moment& moment) {
 // another date: a sheet showing 30 February was written by something broken, and a silently
 // shifted date is worse than a clear error.
 std::string readDate(std::string_view text) {
-  Moment moment;
-  std::size_t pos = 0;
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    pos = 1;
-  }
-  std::size_t digits = 0;
-  while (digits < 6 && pos + digits < text.size() && isDigit(text[pos + digits])) ++digits;
-  // The year takes as many digits as leave a valid rest, longest first: 20240301 is 2024-03-01.
-  std::size_t yearDigits = 0;
-  for (std::size_t length = digits; length >= 4; --length) {
-    if (readAfterYear(text, pos + length, moment)) {
-      yearDigits = length;
-      break;
-    }
-  }
-  if (yearDigits == 0 || !readDigits(text, pos, yearDigits, moment.year))
-    throw FormatError("Invalid date format");
-  if (negative) moment.year = -moment.year;
-  if (moment.month < 1 || moment.month > 12 || moment.day < 1 ||
-      moment.day > daysInMonth(moment.year, moment.month) || moment.hour > 23 || moment.minute > 59 ||
-      moment.second > 59) {
-    throw FormatError("Invalid date format");
-  }
-  if (moment.hasZone) {
-    const std::int64_t minutes = moment.hour * 60 + moment.minute - moment.zoneMinutes;
-    const std::int64_t dayShift = floorDivide(minutes, 1440);
-    const std::int64_t minuteOfDay = minutes - dayShift * 1440;
-    civilFromDays(daysFromCivil(moment.year, moment.month, moment.day) + dayShift, moment);
-    moment.hour = minuteOfDay / 60;
-    moment.minute = minuteOfDay % 60;
-  }
+  IsoMoment moment;
+  if (!parseIsoDateTime(text, moment)) throw FormatError("Invalid date format");
+  shiftToUtc(moment);
   std::string out;
   out.reserve(32);
-  if (moment.year < 0) out.push_back('-');
-  if (moment.year < -9999 || moment.year > 9999) {
-    if (moment.year > 0) out.push_back('+');
-    appendDigits(out, moment.year < 0 ? -moment.year : moment.year, 6);
-  } else {
-    appendDigits(out, moment.year < 0 ? -moment.year : moment.year, 4);
-  }
-  out.push_back('-');
-  appendDigits(out, moment.month, 2);
-  out.push_back('-');
-  appendDigits(out, moment.day, 2);
+  appendIsoDate(out, moment.year, moment.month, moment.day);
   out.push_back('T');
-  appendDigits(out, moment.hour, 2);
-  out.push_back(':');
-  appendDigits(out, moment.minute, 2);
-  out.push_back(':');
-  appendDigits(out, moment.second, 2);
-  out.push_back('.');
-  appendDigits(out, moment.microsecond / 1000, 3);
-  if (moment.microsecond % 1000 != 0) appendDigits(out, moment.microsecond % 1000, 3);
+  appendClock(out, (moment.hour * 3600 + moment.minute * 60 + moment.second) * 1000 + moment.microsecond / 1000,
+              true);
+  if (moment.microsecond % 1000 != 0) appendPaddedDigits(out, moment.microsecond % 1000, 3);
   if (moment.hasZone) out.push_back('Z');
   return out;
 }
@@ -478,7 +358,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
  public:
   explicit ContentReader(OdsDecoder& decoder) : _decoder(decoder) {}
 
-  void startElement(std::string_view name, const XmlAttributes& attributes) override {
+  void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     const Kind kind = classify(name);
     if (kind == Kind::styleStyle) {
       _parseStyle(attributes);
@@ -487,14 +367,14 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     }
     if (_failure) return;
     try {
-      _startElement(kind, name, attributes);
+      _startElement(kind, name.qualified, attributes);
     } catch (const Error&) {
       _failure = std::current_exception();
     }
   }
 
-  void endElement(std::string_view name) override {
-    if (name.size() == 11 && name == "style:style") _endStyle();
+  void endElement(const XmlName& name) override {
+    if (classify(name) == Kind::styleStyle) _endStyle();
     if (_failure) return;
     try {
       _endElement();
@@ -555,6 +435,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   struct CellFrame {
     DecodedValue value;
     bool readsText = false;
+    std::optional<std::string> stringValue;
     std::string text;
     std::int64_t characters = 0;
     std::size_t paragraphs = 0;
@@ -590,9 +471,9 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   // --- styles -------------------------------------------------------------------------------
 
   void _parseStyle(const XmlAttributes& attributes) {
-    const std::optional<std::string_view> name = attributes.get("style:name");
+    const std::optional<std::string_view> name = attributes.get(odf::styleName);
     if (!name) throw missingAttribute("style:style", "style:name");
-    if (!attributes.get("style:family")) throw missingAttribute("style:style", "style:family");
+    if (!attributes.get(odf::styleFamily)) throw missingAttribute("style:style", "style:family");
     if (_styleDepth == _openStyles.size()) _openStyles.emplace_back();
     _openStyles[_styleDepth++].assign(*name);
   }
@@ -603,7 +484,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   void _parseCellProperties(const XmlAttributes& attributes) {
     if (_firstStyleWithout >= _styleDepth) return;
     CellStyle style = CellStyle::defaultStyle();
-    if (const std::optional<std::string_view> colour = attributes.get("fo:background-color")) {
+    if (const std::optional<std::string_view> colour = attributes.get(odf::backgroundColor)) {
       std::string value(*colour);
       if (const std::size_t hash = value.find('#'); hash != std::string::npos) value.erase(hash, 1);
       style.background = "FF" + StringExtension::toUpperCase(value);
@@ -725,7 +606,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   // --- tables -------------------------------------------------------------------------------
 
   void _parseTable(const XmlAttributes& attributes) {
-    const std::optional<std::string_view> name = attributes.get("table:name");
+    const std::optional<std::string_view> name = attributes.get(odf::tableName);
     if (!name) throw missingAttribute("table:table", "table:name");
     TableState& state = _tables.emplace_back();
     state.name.assign(trimWhitespace(*name));
@@ -771,7 +652,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   // Repeat counts: 1 without the attribute, nothing when its text is no integer.
   static std::optional<std::int64_t> _getRowRepeated(const XmlAttributes& attributes,
                                                      std::optional<std::string_view>& text) {
-    text = attributes.get("table:number-rows-repeated");
+    text = attributes.get(odf::rowsRepeated);
     return text ? tryParseIntegerText(*text) : std::optional<std::int64_t>(1);
   }
   static std::optional<std::int64_t> _getCellRepeated(std::optional<std::string_view> text) {
@@ -985,29 +866,32 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     cell.style = &CellStyle::defaultStyle();
     cell.repeatError.clear();
     std::optional<std::string_view> valueType, value, formula, booleanValue, dateValue, timeValue, styleName,
-        repeat;
-    // One pass over the attributes; a value is measured only when its name is one we read.
+        repeat, stringValue;
+    // One pass over the attributes; only a name whose local part is one we read is resolved.
     for (std::size_t i = 0, size = attributes.size(); i < size; ++i) {
-      const std::string_view name = attributes.name(i);
+      const std::string_view local = xmlLocalName(attributes.name(i));
+      const XmlQName* wanted = nullptr;
       std::optional<std::string_view>* target = nullptr;
-      if (name == "office:value-type") {
-        target = &valueType;
-      } else if (name == "table:style-name") {
-        target = &styleName;
-      } else if (name == "office:value") {
-        target = &value;
-      } else if (name == "table:number-columns-repeated") {
-        target = &repeat;
-      } else if (name == "table:formula") {
-        target = &formula;
-      } else if (name == "office:boolean-value") {
-        target = &booleanValue;
-      } else if (name == "office:date-value") {
-        target = &dateValue;
-      } else if (name == "office:time-value") {
-        target = &timeValue;
+      if (local == "value-type") {
+        wanted = &odf::valueType, target = &valueType;
+      } else if (local == "style-name") {
+        wanted = &odf::cellStyleName, target = &styleName;
+      } else if (local == "value") {
+        wanted = &odf::value, target = &value;
+      } else if (local == "number-columns-repeated") {
+        wanted = &odf::columnsRepeated, target = &repeat;
+      } else if (local == "formula") {
+        wanted = &odf::formula, target = &formula;
+      } else if (local == "boolean-value") {
+        wanted = &odf::booleanValue, target = &booleanValue;
+      } else if (local == "date-value") {
+        wanted = &odf::dateValue, target = &dateValue;
+      } else if (local == "time-value") {
+        wanted = &odf::timeValue, target = &timeValue;
+      } else if (local == "string-value") {
+        wanted = &odf::stringValue, target = &stringValue;
       }
-      if (target != nullptr) *target = attributes.value(i);
+      if (target != nullptr && attributes.resolvedName(i).is(*wanted)) *target = attributes.value(i);
     }
     if (styleName) cell.style = _styleSlot(*styleName);
     const std::optional<std::int64_t> count = _getCellRepeated(repeat);
@@ -1018,6 +902,9 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     cell.readsText =
         !valueType || !(*valueType == "float" || *valueType == "percentage" || *valueType == "currency" ||
                         *valueType == "boolean" || *valueType == "date" || *valueType == "time");
+    // A string cell may give its text in "office:string-value" instead of paragraphs.
+    cell.stringValue.reset();
+    if (valueType == "string" && stringValue) cell.stringValue.emplace(*stringValue);
   }
 
   // The value a cell's attributes give; absent for a cell whose value is its paragraphs.
@@ -1069,6 +956,8 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
       value = std::move(cell.value);
     } else if (cell.paragraphs > 0) {
       value.emplace<std::string>(cell.text);
+    } else if (cell.stringValue) {
+      value.emplace<std::string>(std::move(*cell.stringValue));
     }
     _addCell(_rows[_rowDepth - 1], std::move(value), cell.style, cell.repeat, cell.repeatError);
   }

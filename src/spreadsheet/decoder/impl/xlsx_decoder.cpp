@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/extensions/string_extension.h"
 #include "core/text/number_text.h"
+#include "core/text/utf8.h"
 #include "core/text/whitespace.h"
 #include "core/xml/xml_stream.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
@@ -16,13 +17,6 @@ namespace vellor {
 
 namespace {
 
-constexpr std::string_view relationsPart = "xl/_rels/workbook.xml.rels";
-constexpr std::string_view stylesRelationship =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
-constexpr std::string_view worksheetRelationship =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
-constexpr std::string_view sharedStringsRelationship =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 
 // The default indexed colours of ECMA-376 Part 1 (indexes 0 to 63).
 constexpr std::array<std::string_view, 64> builtInPalette = {
@@ -44,14 +38,67 @@ std::string attributeText(const XmlNode& element, std::string_view name) {
   return value ? std::string(*value) : std::string("null");
 }
 
-const XmlNode& firstOf(const XmlNode* element) {
-  if (element == nullptr) throw StateError("No element");
-  return *element;
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+std::uint32_t hexDigitValue(char c) {
+  if (c <= '9') return static_cast<std::uint32_t>(c - '0');
+  return static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
+}
+
+// Where the next "_xHHHH_" escape begins, from `from` on.
+std::size_t findEscape(std::string_view text, std::size_t from) {
+  for (std::size_t at = text.find("_x", from); at != std::string_view::npos; at = text.find("_x", at + 1)) {
+    if (at + 7 <= text.size() && isHexDigit(text[at + 2]) && isHexDigit(text[at + 3]) && isHexDigit(text[at + 4]) &&
+        isHexDigit(text[at + 5]) && text[at + 6] == '_') {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Decodes the escapes of an ST_Xstring: "_xHHHH_" is the UTF-16 code unit HHHH. A surrogate pair
+// written as two escapes in a row is one character; a surrogate without its partner is U+FFFD.
+void appendUnescaped(std::string_view text, std::string& out) {
+  constexpr char32_t replacement = 0xFFFD;
+  std::size_t at = 0;
+  char32_t high = 0;  // a leading surrogate waiting for its trailing one
+  for (;;) {
+    const std::size_t found = findEscape(text, at);
+    if (high != 0 && found != at) {
+      appendCodePoint(out, replacement);
+      high = 0;
+    }
+    if (found == std::string_view::npos) {
+      out.append(text.substr(at));
+      return;
+    }
+    out.append(text.substr(at, found - at));
+    at = found + 7;
+    char32_t unit = 0;
+    for (std::size_t i = found + 2; i < found + 6; ++i) unit = unit * 16 + hexDigitValue(text[i]);
+    const bool leading = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool trailing = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (high != 0) {
+      if (trailing) {
+        appendCodePoint(out, 0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+        high = 0;
+        continue;
+      }
+      appendCodePoint(out, replacement);
+      high = 0;
+    }
+    if (leading) {
+      high = unit;
+    } else {
+      appendCodePoint(out, trailing ? replacement : unit);
+    }
+  }
 }
 
 }  // namespace
 
-XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive) : SpreadsheetDecoder(std::move(archive)) {
+XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbookPart)
+    : SpreadsheetDecoder(std::move(archive)), _workbookPart(std::move(workbookPart)) {
   _parseRelations();
   _parseFormattingIndexes();
   _parseNumberFormatting();
@@ -67,14 +114,15 @@ XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive) : SpreadsheetDecod
 }
 
 std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std::string_view name) {
-  auto bytes = archive.read(name, maxWholePartSize);
+  const std::optional<std::string> member = OpcPackage::memberName(archive, name);
+  if (!member) return std::nullopt;
+  auto bytes = archive.read(*member, maxWholePartSize);
   if (!bytes) return std::nullopt;
-  return XmlDocument::parse(*bytes, std::string(name));
+  return XmlDocument::parse(*bytes, *member);
 }
 
-std::string XlsxDecoder::_partPath(std::string_view target) {
-  if (!target.empty() && target.front() == '/') return std::string(target.substr(1));
-  return "xl/" + std::string(target);
+std::string XlsxDecoder::_partPath(std::string_view target) const {
+  return OpcPackage::resolveTarget(_workbookPart, target);
 }
 
 void XlsxDecoder::_holdText(std::size_t bytes, std::string_view partName) {
@@ -93,29 +141,44 @@ void XlsxDecoder::_parseValue(std::string_view textNode, std::string& value) {
   }
 }
 
+void XlsxDecoder::_parseStringValue(std::string_view textNode, std::string& value) {
+  if (findEscape(textNode, 0) == std::string_view::npos) {
+    _parseValue(textNode, value);
+    return;
+  }
+  std::string decoded;
+  decoded.reserve(textNode.size());
+  appendUnescaped(textNode, decoded);
+  _parseValue(decoded, value);
+}
+
 void XlsxDecoder::_parseRelations() {
+  const std::string relationsPart = OpcPackage::relationshipsPart(_workbookPart);
   auto document = _readPart(*_archive, relationsPart);
   if (!document) return;
-  auto missing = [](std::string_view what) {
-    return MissingValueError(std::string(what) + " in '" + std::string(relationsPart) + "'");
+  auto missing = [&](std::string_view what) {
+    return MissingValueError(std::string(what) + " in '" + relationsPart + "'");
   };
-  for (const XmlNode* relationship : document->document().descendants("Relationship")) {
+  for (const XmlNode* relationship : document->document().descendants(opc::relationship)) {
     auto type = relationship->attribute("Type");
     if (!type) continue;
-    if (*type == stylesRelationship) {
+    const std::string_view kind = OpcPackage::relationshipKind(*type);
+    if (kind == "styles") {
       auto target = relationship->attribute("Target");
       if (!target) throw missing("styles relationship without 'Target'");
       _stylesTarget = std::string(*target);
-    } else if (*type == worksheetRelationship) {
+    } else if (kind == "worksheet") {
       auto id = relationship->attribute("Id");
       if (!id) throw missing("worksheet relationship without 'Id'");
       auto target = relationship->attribute("Target");
       if (!target) throw missing("worksheet relationship without 'Target'");
       _worksheetTargets.insert_or_assign(std::string(*id), std::string(*target));
-    } else if (*type == sharedStringsRelationship) {
+    } else if (kind == "sharedStrings") {
       auto target = relationship->attribute("Target");
       if (!target) throw missing("shared-strings relationship without 'Target'");
       _sharedStringsTarget = std::string(*target);
+    } else if (auto id = relationship->attribute("Id")) {
+      _otherSheetTargets.insert(std::string(*id));
     }
   }
 }
@@ -131,8 +194,10 @@ const XmlNode* XlsxDecoder::_stylesDocument() {
 void XlsxDecoder::_parseFormattingIndexes() {
   const XmlNode* document = _stylesDocument();
   if (document == nullptr) return;
-  const XmlNode& cellXfs = firstOf(document->firstDescendant("cellXfs"));
-  for (const XmlNode* xf : cellXfs.childElements("xf")) {
+  // A styles part without cell formats leaves the list empty: every cell reads as General.
+  const XmlNode* cellXfs = document->firstDescendant(sml::cellXfs);
+  if (cellXfs == nullptr) return;
+  for (const XmlNode* xf : cellXfs->childElements(sml::xf)) {
     auto id = xf->attribute("numFmtId");
     _numFormats.push_back(id ? parseIntegerText(*id) : 0);
   }
@@ -141,9 +206,9 @@ void XlsxDecoder::_parseFormattingIndexes() {
 void XlsxDecoder::_parseNumberFormatting() {
   const XmlNode* document = _stylesDocument();
   if (document == nullptr) return;
-  const XmlNode* numFmts = document->firstDescendant("numFmts");
+  const XmlNode* numFmts = document->firstDescendant(sml::numFmts);
   if (numFmts == nullptr) return;
-  for (const XmlNode* numFmt : numFmts->childElements("numFmt")) {
+  for (const XmlNode* numFmt : numFmts->childElements(sml::numFmt)) {
     auto id = numFmt->attribute("numFmtId");
     if (!id) continue;
     _numFormatCodes.insert_or_assign(parseIntegerText(*id), attributeText(*numFmt, "formatCode"));
@@ -152,8 +217,8 @@ void XlsxDecoder::_parseNumberFormatting() {
 
 void XlsxDecoder::_parseColors() {
   if (const XmlNode* document = _stylesDocument()) {
-    if (const XmlNode* indexedColors = document->firstDescendant("indexedColors")) {
-      for (const XmlNode* rgbColor : indexedColors->childElements("rgbColor")) {
+    if (const XmlNode* indexedColors = document->firstDescendant(sml::indexedColors)) {
+      for (const XmlNode* rgbColor : indexedColors->childElements(sml::rgbColor)) {
         _colors.push_back(attributeText(*rgbColor, "rgb"));
       }
     }
@@ -168,12 +233,12 @@ void XlsxDecoder::_parseColors() {
 void XlsxDecoder::_parsePatternFills() {
   const XmlNode* document = _stylesDocument();
   if (document == nullptr) return;
-  for (const XmlNode* patternFill : document->descendants("patternFill")) {
+  for (const XmlNode* patternFill : document->descendants(sml::patternFill)) {
     if (patternFill->children.empty()) {
       _patternBgColors.push_back(attributeText(*patternFill, "patternType"));
       continue;
     }
-    for (const XmlNode* bgColor : patternFill->childElements("bgColor")) {
+    for (const XmlNode* bgColor : patternFill->childElements(sml::bgColor)) {
       std::string rgb = attributeText(*bgColor, "rgb");
       std::string indexed = attributeText(*bgColor, "indexed");
       if (rgb != "null" || indexed == "null") {
@@ -200,12 +265,13 @@ std::int64_t XlsxDecoder::_getColorIndex(const XmlNode& xf) {
 
 void XlsxDecoder::_parseCellStyleDefinitions() {
   const XmlNode* document = _stylesDocument();
-  if (document == nullptr || document->firstDescendant("cellStyleXfs") == nullptr) return;
-  const XmlNode& cellXfs = firstOf(document->firstDescendant("cellXfs"));
+  if (document == nullptr || document->firstDescendant(sml::cellStyleXfs) == nullptr) return;
+  const XmlNode* cellXfs = document->firstDescendant(sml::cellXfs);
+  if (cellXfs == nullptr) return;
   auto pick = [](std::string_view colour) {
     return colour == "none" || colour.empty() ? std::string(white) : std::string(colour);
   };
-  for (const XmlNode* xf : cellXfs.childElements("xf")) {
+  for (const XmlNode* xf : cellXfs->childElements(sml::xf)) {
     std::int64_t i = _getColorIndex(*xf);
     std::string background;
     if (i >= 0 && i < static_cast<std::int64_t>(_patternBgColors.size())) {
@@ -229,10 +295,10 @@ class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
   SharedStringsReader(XlsxDecoder& decoder, std::string partName)
       : _decoder(decoder), _partName(std::move(partName)) {}
 
-  void startElement(std::string_view name, const XmlAttributes& attributes) override {
+  void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     ++_depth;
-    if (name == "sst" && _depth == 1) _reserve(attributes);
-    if (name == "si") {
+    if (_depth == 1 && name.is(sml::sst)) _reserve(attributes);
+    if (name.is(sml::si)) {
       if (_items.empty()) _text.clear();
       _decoder._holdText(sizeof(TextSpan), _partName);
       _items.push_back(OpenItem{_depth, _decoder._sharedStrings.size(), _text.slotCount()});
@@ -242,9 +308,9 @@ class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
     }
   }
 
-  void endElement(std::string_view name) override {
+  void endElement(const XmlName& name) override {
     if (!_items.empty()) {
-      if (name == "si" && _items.back().depth == _depth) {
+      if (_items.back().depth == _depth && name.is(sml::si)) {
         _parseSharedString();
       } else {
         _text.endElement(name, _depth);
@@ -255,7 +321,7 @@ class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
 
   void text(std::string_view node) override {
     if (_items.empty()) return;
-    _text.text(node, _depth, &XlsxDecoder::_parseValue);
+    _text.text(node, _depth, &XlsxDecoder::_parseStringValue);
     if (_decoder._textBytes + static_cast<std::int64_t>(_text.bytes()) > maxDecodedTextBytes) {
       _decoder._holdText(_text.bytes(), _partName);
     }
@@ -299,10 +365,11 @@ class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
 
 void XlsxDecoder::_parseSharedStrings() {
   if (!_sharedStringsTarget) return;
-  std::string partName = _partPath(*_sharedStringsTarget);
-  SharedStringsReader reader(*this, partName);
-  XmlStreamParser parser(reader, partName);
-  if (!_archive->stream(partName, [&](std::string_view piece) { parser.feed(piece); })) return;
+  const std::optional<std::string> partName = OpcPackage::memberName(*_archive, _partPath(*_sharedStringsTarget));
+  if (!partName) return;
+  SharedStringsReader reader(*this, *partName);
+  XmlStreamParser parser(reader, *partName);
+  _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
   parser.finish();
 }
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/xml/xml_document.h"
+#include "spreadsheet/decoder/impl/opc_package.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 
 namespace vellor {
@@ -25,7 +27,10 @@ constexpr std::int64_t maxDecodedTextBytes = std::int64_t{1} << 30;
 // Decodes an Office Open XML workbook (xlsx, xlsm) into tables.
 class XlsxDecoder : public SpreadsheetDecoder {
  public:
-  explicit XlsxDecoder(std::unique_ptr<ZipArchive> archive);
+  // `workbookPart` is the archive member of the workbook part; the other parts are found through
+  // its relationships.
+  explicit XlsxDecoder(std::unique_ptr<ZipArchive> archive,
+                       std::string workbookPart = std::string(OpcPackage::defaultWorkbookPart));
 
  protected:
   // Fields of the package, filled once by the constructor's steps; protected so that tests can
@@ -40,6 +45,9 @@ class XlsxDecoder : public SpreadsheetDecoder {
   std::string _sharedStringText;
   std::vector<TextSpan> _sharedStrings;
   std::unordered_map<std::string, std::string> _worksheetTargets;
+  // Ids of the workbook's relationships to sheets that hold no cells to read (chart sheets, dialog
+  // sheets, macro sheets) and to any other part that is no worksheet.
+  std::unordered_set<std::string> _otherSheetTargets;
   std::vector<std::string> _colors;
   std::vector<std::string> _patternBgColors;
   // Never changed after step 6: tables point at its entries.
@@ -58,6 +66,9 @@ class XlsxDecoder : public SpreadsheetDecoder {
   // How a numeric cell reads its text, by the number format of its cell format.
   enum class NumberKind : std::uint8_t { number, oneDecimal, text, date, time };
 
+  std::string _workbookPart;
+  // Serial dates count from 1904-01-01 instead of 1899-12-30 ("date1904" of the workbook).
+  bool _date1904 = false;
   // The styles part, parsed once for steps 2 to 6 and dropped after them.
   std::optional<XmlDocument> _styles;
   bool _stylesRead = false;
@@ -78,9 +89,8 @@ class XlsxDecoder : public SpreadsheetDecoder {
 
   // The part read whole and parsed, or nothing when the archive lacks it.
   [[nodiscard]] static std::optional<XmlDocument> _readPart(const ZipArchive& archive, std::string_view name);
-  // Package path of a relationship target: an absolute part name loses its "/", any other target
-  // is relative to the folder "xl/".
-  [[nodiscard]] static std::string _partPath(std::string_view target);
+  // Package path of a relationship target of the workbook part.
+  [[nodiscard]] std::string _partPath(std::string_view target) const;
   // The document of the styles part, or null when there is no target or no such member.
   const XmlNode* _stylesDocument();
   // Counts `bytes` more text against maxDecodedTextBytes; throws RangeError beyond it.
@@ -92,6 +102,9 @@ class XlsxDecoder : public SpreadsheetDecoder {
   // text is its direct text nodes only: character-data sections, comments, processing instructions
   // and child elements never reach this.
   static void _parseValue(std::string_view textNode, std::string& value);
+  // The same for the text of strings (shared strings, inline strings, "str" and "e" values): each
+  // "_xHHHH_" escape stands for the UTF-16 code unit HHHH, and CR LF is folded after decoding.
+  static void _parseStringValue(std::string_view textNode, std::string& value);
 };
 
 }  // namespace vellor

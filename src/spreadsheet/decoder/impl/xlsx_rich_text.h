@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/xml/xml_name.h"
+#include "spreadsheet/decoder/impl/opc_package.h"
+
 namespace vellor {
 
 // Gathers, from a stream of events, the text of a shared-string item or an inline string: the
@@ -23,8 +26,8 @@ class XlsxRichText {
   }
 
   // An element opened inside the item; `depth` is its own nesting depth.
-  void startElement(std::string_view name, std::size_t depth) {
-    if (name == "t") {
+  void startElement(const XmlName& name, std::size_t depth) {
+    if (name.is(sml::t)) {
       _sawRun = true;
       if (_phoneticDepth == 0) {
         // Runs keep the order of their start tags, even when one "t" sits inside another.
@@ -33,15 +36,15 @@ class XlsxRichText {
         _open.push_back(OpenRun{depth, _slotCount});
         ++_slotCount;
       }
-    } else if (name == "rPh") {
+    } else if (name.is(sml::rPh)) {
       ++_phoneticDepth;
     }
   }
 
-  void endElement(std::string_view name, std::size_t depth) {
-    if (name == "t") {
+  void endElement(const XmlName& name, std::size_t depth) {
+    if (name.is(sml::t)) {
       if (!_open.empty() && _open.back().depth == depth) _open.pop_back();
-    } else if (name == "rPh") {
+    } else if (name.is(sml::rPh)) {
       --_phoneticDepth;
     }
   }

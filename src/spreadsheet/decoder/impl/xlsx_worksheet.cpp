@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/text/calendar.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
 #include "core/xml/xml_stream.h"
@@ -14,13 +15,10 @@ namespace vellor {
 
 namespace {
 
-constexpr std::string_view workbookPart = "xl/workbook.xml";
-constexpr std::string_view relationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-constexpr std::int64_t millisecondsPerDay = 24 * 3600 * 1000;
-// Days from 1970-01-01 to the start of the serial dates, 1899-12-30, and to 0000-01-01.
+// Days from 1970-01-01 to the start of the serial dates, 1899-12-30 (1904-01-01 in the 1904 date
+// system), and to 0000-01-01.
 constexpr std::int64_t serialDateEpochDays = -25569;
+constexpr std::int64_t serialDate1904EpochDays = -24107;
 constexpr std::int64_t yearZeroEpochDays = -719528;
 // Instants further than this from 1970-01-01 (about 275,000 years) are no dates.
 constexpr std::int64_t maxInstantMilliseconds = 8'640'000'000'000'000;
@@ -105,48 +103,8 @@ std::optional<DecodedValue> readNumber(std::string_view text) {
   return std::nullopt;
 }
 
-void appendDigits(std::string& out, std::int64_t value, int width) {
-  char buffer[24];
-  char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  for (auto n = end - buffer; n < width; ++n) out.push_back('0');
-  out.append(buffer, end);
-}
-
-struct CivilDate {
-  std::int64_t year;
-  std::int64_t month;
-  std::int64_t day;
-};
-
-// Proleptic Gregorian date of a day count from 1970-01-01.
-CivilDate civilFromDays(std::int64_t days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t dayOfEra = days - era * 146097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-  const std::int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-  const std::int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-  return CivilDate{yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-  return a / b - ((a % b != 0 && (a < 0) != (b < 0)) ? 1 : 0);
-}
-
-// "HH:mm:ss" of a time of day in milliseconds; with `withMilliseconds` ".mmm" follows.
-void appendClock(std::string& out, std::int64_t msOfDay, bool withMilliseconds) {
-  appendDigits(out, msOfDay / 3'600'000, 2);
-  out.push_back(':');
-  appendDigits(out, msOfDay / 60'000 % 60, 2);
-  out.push_back(':');
-  appendDigits(out, msOfDay / 1000 % 60, 2);
-  if (withMilliseconds) {
-    out.push_back('.');
-    appendDigits(out, msOfDay % 1000, 3);
-  }
-}
+// "true" for the values of an xsd:boolean attribute that mean true, and "on" as some writers use.
+bool isTrueText(std::string_view text) { return text == "1" || text == "true" || text == "on"; }
 
 }  // namespace
 
@@ -158,36 +116,36 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   WorksheetReader(XlsxDecoder& decoder, SpreadsheetTable& table, std::string sheetName, std::string partName)
       : _decoder(decoder), _table(table), _sheetName(std::move(sheetName)), _partName(std::move(partName)) {}
 
-  void startElement(std::string_view name, const XmlAttributes& attributes) override {
+  void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     const std::size_t parentDepth = _depth++;
     if (_inCell) {
       if (parentDepth == cellDepth) {
         _cellHasChild = true;
-        if (_valueState == ValueState::none && name == "v") _valueState = ValueState::open;
+        if (_valueState == ValueState::none && name.is(sml::v)) _valueState = ValueState::open;
       }
       if (_inlineString) _richText.startElement(name, _depth);
       return;
     }
     switch (parentDepth) {
       case 0:
-        // A root of another name (a prefixed x:worksheet, say) holds no worksheet.
-        if (name != "worksheet") throw StateError("No element");
+        // A root of another name holds no worksheet.
+        if (!name.is(sml::worksheet)) throw _noElement("worksheet");
         break;
       case 1:
-        if (!_sawSheetData && name == "sheetData") _sawSheetData = _inSheetData = true;
+        if (!_sawSheetData && name.is(sml::sheetData)) _sawSheetData = _inSheetData = true;
         break;
       case 2:
-        if (_inSheetData && name == "row") _startRow(attributes);
+        if (_inSheetData && name.is(sml::row)) _startRow(attributes);
         break;
       case 3:
-        if (_inRow && name == "c") _startCell(attributes);
+        if (_inRow && name.is(sml::c)) _startCell(attributes);
         break;
       default:
         break;
     }
   }
 
-  void endElement(std::string_view name) override {
+  void endElement(const XmlName& name) override {
     const std::size_t depth = _depth--;
     if (_inCell) {
       if (depth == cellDepth) {
@@ -205,7 +163,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     } else if (depth == sheetDataDepth && _inSheetData) {
       _inSheetData = false;
     } else if (depth == 1 && !_sawSheetData) {
-      throw StateError("No element");
+      throw _noElement("sheetData");
     }
   }
 
@@ -214,11 +172,15 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     if (_depth == cellDepth) {
       _cellHasChild = true;
     } else if (_depth == cellDepth + 1 && _valueState == ValueState::open) {
-      _parseValue(node, _value);
+      if (_type == CellType::text || _type == CellType::inlineString) {
+        _parseStringValue(node, _value);
+      } else {
+        _parseValue(node, _value);
+      }
       _checkTextSize(_value.size());
     }
     if (_inlineString) {
-      _richText.text(node, _depth, &XlsxDecoder::_parseValue);
+      _richText.text(node, _depth, &XlsxDecoder::_parseStringValue);
       _checkTextSize(_richText.bytes());
     }
   }
@@ -232,7 +194,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   static constexpr std::size_t cellDepth = 4;
   enum class ValueState : std::uint8_t { none, open, closed };
   // The cell's "t", compared exactly; any other type (or none) reads the cell as a number.
-  enum class CellType : std::uint8_t { number, sharedString, boolean, text, inlineString };
+  enum class CellType : std::uint8_t { number, sharedString, boolean, text, inlineString, isoDate };
 
   XlsxDecoder& _decoder;
   SpreadsheetTable& _table;
@@ -248,6 +210,10 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   bool _inRow = false;
   bool _rowHasNumber = false;
   std::string _rowNumber;
+  // Number of the previous row and column of the previous cell in its row: a row or cell written
+  // without "r" follows them.
+  std::int64_t _lastRow = 0;
+  std::int64_t _lastColumn = 0;
   bool _rowHasValue = false;
   std::vector<DecodedValue> _values;
   std::vector<const CellStyle*> _styles;
@@ -286,6 +252,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     if (_rowHasNumber) _rowNumber.assign(*number);
     _rowHasValue = false;
     _pendingFiller = 0;
+    _lastColumn = 0;
   }
 
   void _startCell(const XmlAttributes& attributes) {
@@ -314,6 +281,8 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
           _type = CellType::text;
         } else if (type == "inlineStr") {
           _type = CellType::inlineString;
+        } else if (type == "d") {
+          _type = CellType::isoDate;
         }
       }
     }
@@ -327,6 +296,10 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     return (_hasReference ? "cell " + _reference : std::string("a cell")) + " of sheet '" + _sheetName + "'";
   }
 
+  [[nodiscard]] StateError _noElement(std::string_view element) const {
+    return StateError("No element '" + std::string(element) + "' in '" + _partName + "'");
+  }
+
   // Rows held so far, counting those not made yet.
   [[nodiscard]] std::int64_t _rowCount() const {
     return static_cast<std::int64_t>(_table.rows.size()) + _pendingEmptyRows;
@@ -334,6 +307,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
 
   void _parseRow() {
     const std::int64_t r = _getRowNumber();
+    _lastRow = r;
     if (!_rowHasValue) {
       ++_pendingEmptyRows;
       return;
@@ -360,9 +334,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   }
 
   [[nodiscard]] std::int64_t _getRowNumber() const {
-    if (!_rowHasNumber) {
-      throw MissingValueError("A row of sheet '" + _sheetName + "' has no 'r' attribute");
-    }
+    if (!_rowHasNumber) return _lastRow + 1;
     auto number = readInteger(_rowNumber);
     if (!number) {
       throw FormatError("Row number '" + _rowNumber + "' of sheet '" + _sheetName + "' is no integer");
@@ -371,9 +343,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   }
 
   [[nodiscard]] std::int64_t _getCellNumber() const {
-    if (!_hasReference) {
-      throw MissingValueError("A cell of sheet '" + _sheetName + "' has no 'r' attribute");
-    }
+    if (!_hasReference) return _lastColumn + 1;
     // Letters then digits, the usual form, read directly; anything else goes the general way.
     const std::string_view reference = _reference;
     std::size_t letters = 0;
@@ -396,19 +366,15 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     return cellCoordsFromCellId(reference).first;
   }
 
-  // The cell's "s" as an integer, read once.
+  // The cell's "s" as an integer, read once; an empty "s" is style 0.
   [[nodiscard]] std::int64_t _styleIndex() {
     if (!_styleIndexRead) {
-      auto index = readInteger(_style);
+      auto index = _style.empty() ? std::optional<std::int64_t>(0) : readInteger(_style);
       if (!index) throw FormatError("Style index '" + _style + "' of " + _where() + " is no integer");
       _styleIndexValue = *index;
       _styleIndexRead = true;
     }
     return _styleIndexValue;
-  }
-
-  void _requireValue() const {
-    if (_valueState == ValueState::none) throw StateError("No element");
   }
 
   [[nodiscard]] DecodedValue _text(std::string text) {
@@ -418,10 +384,13 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
 
   void _parseCell() {
     const std::int64_t column = _getCellNumber();
+    _lastColumn = column;
     const std::int64_t length = static_cast<std::int64_t>(_values.size()) + _pendingFiller;
     if (column - 1 > length) _pendingFiller += column - 1 - length;
-    // A cell without any child node (only attributes) holds nothing; its filler stays.
-    if (!_cellHasChild) return;
+    // A cell without any child node (only attributes) holds nothing; its filler stays. So does a
+    // cell without a value (a formula without its cached result, white space only), and a
+    // shared-string or numeric cell whose value is empty.
+    if (!_cellHasChild || !_holdsValue()) return;
 
     DecodedValue value = _cellValue();
 
@@ -450,10 +419,21 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     _rowHasValue = true;
   }
 
+  [[nodiscard]] bool _holdsValue() const {
+    switch (_type) {
+      case CellType::inlineString:
+        return _richText.sawRun() || _valueState != ValueState::none;
+      case CellType::sharedString:
+      case CellType::number:
+        return _valueState != ValueState::none && !_value.empty();
+      default:
+        return _valueState != ValueState::none;
+    }
+  }
+
   [[nodiscard]] DecodedValue _cellValue() {
     switch (_type) {
       case CellType::sharedString: {
-        _requireValue();
         auto index = readInteger(_value);
         if (!index)
           throw FormatError("Shared-string index '" + _value + "' of " + _where() + " is no integer");
@@ -465,13 +445,14 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
         return _text(std::string(_decoder._sharedString(static_cast<std::size_t>(*index))));
       }
       case CellType::boolean:
-        _requireValue();
         return DecodedValue(_value == "1");
       case CellType::text:
-        _requireValue();
         return _text(_value);
+      case CellType::isoDate:
+        return _text(_isoDateText());
       case CellType::inlineString: {
-        if (!_richText.sawRun()) throw StateError("No element");
+        // An inline string written as a plain value, without "is", reads as that value.
+        if (!_richText.sawRun()) return _text(_value);
         std::string text;
         text.reserve(_richText.size(0));
         _richText.appendTo(text, 0);
@@ -484,9 +465,10 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   }
 
   [[nodiscard]] DecodedValue _numericValue() {
-    _requireValue();
     if (!_hasStyle) return _number();
     const std::int64_t k = _styleIndex();
+    // A workbook without cell formats shows every number as General.
+    if (_decoder._numFormats.empty()) return _number();
     if (k < 0 || k >= static_cast<std::int64_t>(_decoder._numFormats.size())) {
       throw RangeError("Style index " + std::to_string(k) + " of " + _where() + " is outside the " +
                        std::to_string(_decoder._numFormats.size()) + " cell formats");
@@ -508,7 +490,8 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
       case NumberKind::text:
         return _text(_value);
       case NumberKind::date:
-        return _text(_dateText(_serialMilliseconds(serialDateEpochDays), true));
+        return _text(
+            _dateText(_serialMilliseconds(_decoder._date1904 ? serialDate1904EpochDays : serialDateEpochDays), true));
       case NumberKind::time:
         return _text(_dateText(_serialMilliseconds(yearZeroEpochDays), false));
     }
@@ -546,7 +529,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
 
   // yyyy-MM-ddTHH:mm:ss.mmm of an instant, or only HH:mm:ss.
   [[nodiscard]] static std::string _dateText(std::int64_t instant, bool withDate) {
-    const std::int64_t days = floorDiv(instant, millisecondsPerDay);
+    const std::int64_t days = floorDivide(instant, millisecondsPerDay);
     const std::int64_t msOfDay = instant - days * millisecondsPerDay;
     std::string text;
     text.reserve(24);
@@ -555,27 +538,43 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
       return text;
     }
     const CivilDate date = civilFromDays(days);
-    // Years beyond four digits take six and a sign, as in extended ISO 8601.
-    const bool shortYear = date.year >= -9999 && date.year <= 9999;
-    if (date.year < 0) {
-      text.push_back('-');
-    } else if (!shortYear) {
-      text.push_back('+');
-    }
-    appendDigits(text, date.year < 0 ? -date.year : date.year, shortYear ? 4 : 6);
-    text.push_back('-');
-    appendDigits(text, date.month, 2);
-    text.push_back('-');
-    appendDigits(text, date.day, 2);
+    appendIsoDate(text, date.year, date.month, date.day);
     text.push_back('T');
     appendClock(text, msOfDay, true);
     return text;
   }
+
+  // The text of an ISO 8601 date cell ("t" "d"): the moment as a date-formatted serial number
+  // shows it, moved to UTC when it has a zone. A time alone falls on the first day of the
+  // workbook's date system, as its serial number would.
+  [[nodiscard]] std::string _isoDateText() const {
+    const std::string_view text = trimWhitespace(_value);
+    IsoMoment moment;
+    if (!parseIsoDateTime(text, moment)) {
+      if (!parseIsoTime(text, moment)) throw FormatError("'" + _value + "' in " + _where() + " is no date");
+      const CivilDate first = civilFromDays(_decoder._date1904 ? serialDate1904EpochDays : serialDateEpochDays);
+      moment.year = first.year;
+      moment.month = first.month;
+      moment.day = first.day;
+    }
+    shiftToUtc(moment);
+    std::string out;
+    out.reserve(24);
+    appendIsoDate(out, moment.year, moment.month, moment.day);
+    out.push_back('T');
+    appendClock(out, (moment.hour * 3600 + moment.minute * 60 + moment.second) * 1000 + moment.microsecond / 1000,
+                true);
+    return out;
+  }
 };
 
 void XlsxDecoder::_parseContent() {
-  auto workbook = _readPart(*_archive, workbookPart);
-  if (!workbook) throw MissingValueError("The package has no part '" + std::string(workbookPart) + "'");
+  auto workbook = _readPart(*_archive, _workbookPart);
+  if (!workbook) throw MissingValueError("The package has no part '" + _workbookPart + "'");
+  if (const XmlNode* properties = workbook->document().firstDescendant(sml::workbookPr)) {
+    const auto date1904 = properties->attribute("date1904");
+    _date1904 = date1904 && isTrueText(trimWhitespace(*date1904));
+  }
 
   _numberKinds.reserve(_numFormats.size());
   for (std::int64_t id : _numFormats) {
@@ -611,30 +610,34 @@ void XlsxDecoder::_parseContent() {
     _numberKinds.push_back(kind);
   }
 
-  for (const XmlNode* sheet : workbook->document().descendants("sheet")) _parseTable(*sheet);
+  for (const XmlNode* sheet : workbook->document().descendants(sml::sheet)) _parseTable(*sheet);
 }
 
 void XlsxDecoder::_parseTable(const XmlNode& sheet) {
   auto nameAttribute = sheet.attribute("name");
   if (!nameAttribute) {
-    throw MissingValueError("A sheet in '" + std::string(workbookPart) + "' has no 'name' attribute");
+    throw MissingValueError("A sheet in '" + _workbookPart + "' has no 'name' attribute");
   }
   std::string name(trimWhitespace(*nameAttribute));
-  auto id = sheet.attributeNs("id", relationshipsNamespace);
+  auto id = sheet.attribute(sml::relationshipId);
   if (!id) throw MissingValueError("Sheet '" + name + "' has no relationship id");
   auto target = _worksheetTargets.find(std::string(*id));
-  if (target == _worksheetTargets.end()) {
+  // A chart sheet, dialog sheet or macro sheet, or an entry that names no part, holds no cells to
+  // read: an empty table keeps its name and place.
+  const bool cellsToRead = target != _worksheetTargets.end();
+  if (!cellsToRead && !id->empty() && !_otherSheetTargets.contains(std::string(*id))) {
     throw MissingValueError("Sheet '" + name + "' has no worksheet relationship '" + std::string(*id) + "'");
   }
 
   _tables.set(name, SpreadsheetTable{});
   SpreadsheetTable& table = *_tables.find(name);
-  const std::string partName = _partPath(target->second);
-  WorksheetReader reader(*this, table, name, partName);
-  XmlStreamParser parser(reader, partName);
-  if (!_archive->stream(partName, [&](std::string_view piece) { parser.feed(piece); })) {
-    throw MissingValueError("The package has no part '" + partName + "' for sheet '" + name + "'");
-  }
+  if (!cellsToRead) return;
+  const std::string path = _partPath(target->second);
+  const std::optional<std::string> partName = OpcPackage::memberName(*_archive, path);
+  if (!partName) throw MissingValueError("The package has no part '" + path + "' for sheet '" + name + "'");
+  WorksheetReader reader(*this, table, name, *partName);
+  XmlStreamParser parser(reader, *partName);
+  _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
   parser.finish();
   _normalizeTable(table, name);
 }

@@ -77,13 +77,14 @@ TEST(XlsxDecoder, relationshipsAreReadByTheirFullTypeAndTheLaterOfAKindWins) {
       relationship("rId5", "sharedStrings", "sharedStrings.xml") +
       relationship("rId6", "theme", "theme/theme1.xml") +
       relationship("rId1", "worksheet", "worksheets/again.xml") +
-      // The strict conformance class names its types otherwise; a relationship without type is skipped.
+      // The Strict conformance class names its types otherwise; a relationship without type is skipped.
       "<Relationship Id=\"rId7\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet\" "
       "Target=\"strict.xml\"/>"
       "<Relationship Id=\"rId8\" Target=\"untyped.xml\"/>"));
   EXPECT_EQ(decoder->_worksheetTargets,
             (std::unordered_map<std::string, std::string>{{"rId1", "worksheets/again.xml"},
-                                                          {"rId2", "/xl/worksheets/other.xml"}}));
+                                                          {"rId2", "/xl/worksheets/other.xml"},
+                                                          {"rId7", "strict.xml"}}));
   EXPECT_EQ(decoder->_stylesTarget, "styles.xml");
   EXPECT_EQ(decoder->_sharedStringsTarget, "sharedStrings.xml");
 }
@@ -174,8 +175,16 @@ TEST(XlsxDecoder, customNumberFormatsMapIdToCodeAndARepeatedIdTakesTheLaterCode)
             (std::unordered_map<std::int64_t, std::string>{{164, "dd/mm/yyyy"}, {165, "null"}}));
 }
 
+TEST(XlsxDecoder, stylesPartWithoutItsListsReadsAsEmpty) {
+  for (const char* content : {"", "<numFmts/>", "<cellStyleXfs/>", "<fills/><colors/>"}) {
+    SCOPED_TRACE(content);
+    auto decoder = decode(stylesPackage(content));
+    EXPECT_THAT(decoder->_numFormats, ElementsAre());
+    EXPECT_THAT(decoder->_cellStyles, ElementsAre());
+  }
+}
+
 TEST(XlsxDecoder, malformedStylesPartFails) {
-  EXPECT_THAT([] { decode(stylesPackage("<numFmts/>")); }, ThrowsMessage<StateError>(StrEq("No element")));
   EXPECT_THAT([] { decode(stylesPackage("<cellXfs><xf numFmtId=\"x\"/></cellXfs>")); },
               ThrowsMessage<FormatError>(StrEq("Invalid integer text: 'x'")));
   EXPECT_THAT([] { decode(stylesPackage("<numFmts><numFmt numFmtId=\"1.5\"/></numFmts><cellXfs/>")); },
@@ -304,7 +313,11 @@ TEST(XlsxDecoder, sharedStringItemsJoinTheirRunsAndLeavePhoneticRunsOut) {
       {"each text node by itself", "<si><t>a&#13;<!-- -->&#10;b</t></si>", "a\r\nb"},
       {"character data, comments and instructions add nothing", "<si><t>a<![CDATA[x]]><?pi y?>b</t></si>",
        "ab"},
-      {"the escape of control characters stays", "<si><t>a_x000D_b</t></si>", "a_x000D_b"},
+      {"an escaped character", "<si><t>a_x000D_b_x005f_x0041_</t></si>", "a\rb_x0041_"},
+      {"an escaped CR before a line feed folds into it", "<si><t>a_x000D_\nb</t></si>", "a\nb"},
+      {"a surrogate pair, a lone surrogate", "<si><t>_xD83D__xDE00_ _xD83D_x</t></si>",
+       "\xF0\x9F\x98\x80 \xEF\xBF\xBDx"},
+      {"not quite an escape stays", "<si><t>_x00D_ _x000G_ x000D_ _x000D</t></si>", "_x00D_ _x000G_ x000D_ _x000D"},
       {"a t inside a t follows it in document order", "<si><t>a<t>b</t>c</t></si>", "acb"},
       {"entities", "<si><t>&lt;&amp;&gt;&#x41;</t></si>", "<&>A"},
   };

@@ -298,12 +298,64 @@ TEST(XlsxWorksheet, relationshipIdIsFoundByNamespaceWhateverItsPrefix) {
   EXPECT_EQ(values(table(*decoder, "S")), (Grid{{"i:1"}}));
 }
 
-TEST(XlsxWorksheet, prefixedWorkbookHasNoSheets) {
+TEST(XlsxWorksheet, partsAreReadByNamespaceWhateverThePrefixAndInStrictForm) {
+  const std::string strictMain = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+  const std::string strictRelationships = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+  const std::string prefixedSheet = "<x:worksheet xmlns:x=\"" + std::string(mainNamespace) +
+                                    "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>p"
+                                    "</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>";
+  const std::string strictSheet = "<worksheet xmlns=\"" + strictMain +
+                                  "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>";
+  PackageBuilder package;
+  package.add("xl/workbook.xml", "<x:workbook xmlns:x=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" +
+                                     strictRelationships + "\"><x:sheets><x:sheet name=\"P\" r:id=\"rId1\"/>"
+                                     "<x:sheet name=\"S\" r:id=\"rId2\"/></x:sheets></x:workbook>");
+  package.add("xl/_rels/workbook.xml.rels",
+              "<ns0:Relationships xmlns:ns0=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<ns0:Relationship Id=\"rId1\" Type=\"" + strictRelationships + "/worksheet\" Target=\"p.xml\"/>"
+              "<ns0:Relationship Id=\"rId2\" Type=\"" + std::string(relationshipsNamespace) +
+                  "/worksheet\" Target=\"s.xml\"/></ns0:Relationships>");
+  package.add("xl/p.xml", prefixedSheet);
+  package.add("xl/s.xml", strictSheet);
+  auto decoder = decode(package.build());
+  EXPECT_EQ(values(table(*decoder, "P")), (Grid{{"s:p"}}));
+  EXPECT_EQ(values(table(*decoder, "S")), (Grid{{"i:2"}}));
+}
+
+TEST(XlsxWorksheet, sheetsWithoutCellsToReadAreEmptyTablesInTheirPlace) {
+  const std::string r = relationshipsNamespace;
+  const std::string workbook =
+      "<workbook xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" + r +
+      "\"><sheets><sheet name=\"Chart\" r:id=\"rId2\"/><sheet name=\"S\" r:id=\"rId1\"/>"
+      "<sheet name=\"Dialog\" r:id=\"rId3\"/><sheet name=\"Macro\" r:id=\"rId4\"/><sheet name=\"None\" r:id=\"\"/>"
+      "</sheets></workbook>";
+  const std::string relations =
+      relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+      relationship("rId2", "chartsheet", "chartsheets/sheet1.xml") +
+      relationship("rId3", "dialogsheet", "dialogsheets/sheet1.xml") +
+      "<Relationship Id=\"rId4\" Type=\"http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet\" "
+      "Target=\"macrosheets/sheet1.xml\"/>";
+  auto decoder = decode(customPackage(workbook, relations, {{"xl/worksheets/sheet1.xml", oneRow}}));
+  EXPECT_THAT(sheetNames(*decoder), ElementsAre("Chart", "S", "Dialog", "Macro", "None"));
+  EXPECT_EQ(values(table(*decoder, "S")), (Grid{{"i:1"}}));
+  EXPECT_EQ(values(table(*decoder, "Chart")), (Grid{}));
+}
+
+TEST(XlsxWorksheet, partsAreFoundRelativeToTheirSourceAndIgnoringCase) {
+  // Part names compare ignoring ASCII case; "." and ".." resolve; an exact name wins.
+  const std::string workbook = "<workbook xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" +
+                               relationshipsNamespace +
+                               "\"><sheets><sheet name=\"A\" r:id=\"rId1\"/><sheet name=\"B\" r:id=\"rId2\"/>"
+                               "</sheets></workbook>";
+  const std::string relations = relationship("rId1", "worksheet", "./Worksheets/../worksheets/SHEET1.xml") +
+                                relationship("rId2", "worksheet", "/xl/worksheets/sheet2.xml");
   auto decoder = decode(customPackage(
-      "<x:workbook xmlns:x=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" + relationshipsNamespace +
-          "\"><x:sheets><x:sheet name=\"S\" r:id=\"rId1\"/></x:sheets></x:workbook>",
-      relationship("rId1", "worksheet", "worksheets/sheet1.xml"), {{"xl/worksheets/sheet1.xml", oneRow}}));
-  EXPECT_THAT(decoder->tables().entries(), IsEmpty());
+      workbook, relations,
+      {{"xl/worksheets/sheet1.xml", oneRow},
+       {"XL/Worksheets/Sheet2.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>9</v></c></row>")},
+       {"xl/worksheets/sheet2.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")}}));
+  EXPECT_EQ(values(table(*decoder, "A")), (Grid{{"i:1"}}));
+  EXPECT_EQ(values(table(*decoder, "B")), (Grid{{"i:2"}}));
 }
 
 TEST(XlsxWorksheet, brokenSheetEntriesFail) {
@@ -323,8 +375,8 @@ TEST(XlsxWorksheet, brokenSheetEntriesFail) {
   const Case cases[] = {
       {"no name", "<sheet r:id=\"rId1\"/>", "A sheet in 'xl/workbook.xml' has no 'name' attribute"},
       {"no relationship id", "<sheet name=\"S\" id=\"rId1\"/>", "Sheet 'S' has no relationship id"},
-      {"a chart sheet", "<sheet name=\"S\" r:id=\"rId1\"/><sheet name=\"Chart\" r:id=\"rId2\"/>",
-       "Sheet 'Chart' has no worksheet relationship 'rId2'"},
+      {"an id the relationships lack", "<sheet name=\"S\" r:id=\"rId1\"/><sheet name=\"T\" r:id=\"rId9\"/>",
+       "Sheet 'T' has no worksheet relationship 'rId9'"},
       {"a missing worksheet part", "<sheet name=\"S\" r:id=\"rId3\"/>",
        "The package has no part 'xl/worksheets/missing.xml' for sheet 'S'"},
   };
@@ -343,24 +395,103 @@ TEST(XlsxWorksheet, malformedWorksheetsFail) {
     const char* rule;
     std::string part;
   };
-  const Case noElement[] = {
-      {"prefixed root",
-       "<x:worksheet xmlns:x=\"" + std::string(mainNamespace) + "\"><x:sheetData/></x:worksheet>"},
-      {"no sheetData", "<worksheet><sheetDataX/><other><sheetData/></other></worksheet>"},
-      {"a cell of white space only has a child node", worksheet("<row r=\"1\"><c r=\"A1\">\n  </c></row>")},
-      {"a cell of a comment only", worksheet("<row r=\"1\"><c r=\"A1\"><!-- x --></c></row>")},
-      {"a formula without cached value", worksheet("<row r=\"1\"><c r=\"A1\"><f>1+1</f></c></row>")},
-      {"a shared string without v", worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><is/></c></row>")},
-      {"a boolean whose v is no child",
-       worksheet("<row r=\"1\"><c r=\"A1\" t=\"b\"><x><v>1</v></x></c></row>")},
-      {"an inline string without t",
-       worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><v>a</v></c></row>")},
-      {"a cell error comes before the row's missing r", worksheet("<row><c r=\"A1\"><f/></c></row>")},
+  struct NoElementCase {
+    const char* rule;
+    std::string part;
+    const char* message;
   };
-  for (const Case& c : noElement) {
+  const NoElementCase noElement[] = {
+      {"a root in another namespace",
+       "<x:worksheet xmlns:x=\"urn:other\"><x:sheetData/></x:worksheet>",
+       "No element 'worksheet' in 'xl/worksheets/sheet1.xml'"},
+      {"no sheetData", "<worksheet><sheetDataX/><other><sheetData/></other></worksheet>",
+       "No element 'sheetData' in 'xl/worksheets/sheet1.xml'"},
+  };
+  for (const NoElementCase& c : noElement) {
     SCOPED_TRACE(c.rule);
     const std::string bytes = XlsxPackage{{{"Sheet1", c.part}}, formatStyles, strings}.build();
-    EXPECT_THAT([&] { decode(bytes); }, ThrowsMessage<StateError>(StrEq("No element")));
+    EXPECT_THAT([&] { decode(bytes); }, ThrowsMessage<StateError>(StrEq(c.message)));
+  }
+}
+
+TEST(XlsxWorksheet, cellsWithoutAValueAreAbsent) {
+  struct Case {
+    const char* rule;
+    const char* cell;
+  };
+  const Case cases[] = {
+      {"white space only", "<c r=\"A1\">\n  </c>"},
+      {"a comment only", "<c r=\"A1\"><!-- x --></c>"},
+      {"a formula without cached value", "<c r=\"A1\"><f>1+1</f></c>"},
+      {"a shared string without v", "<c r=\"A1\" t=\"s\"><is/></c>"},
+      {"a shared string with an empty v", "<c r=\"A1\" t=\"s\"><v/></c>"},
+      {"a number with an empty v", "<c r=\"A1\" s=\"3\"><v></v></c>"},
+      {"a number given as character data", "<c r=\"A1\"><v><![CDATA[1]]></v></c>"},
+      {"a boolean whose v is no child", "<c r=\"A1\" t=\"b\"><x><v>1</v></x></c>"},
+      {"an inline string without t or v", "<c r=\"A1\" t=\"inlineStr\"><is/></c>"},
+      {"a date without v", "<c r=\"A1\" t=\"d\"><f>NOW()</f></c>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    // The absent cell keeps its place and gives no style entry.
+    EXPECT_EQ(sheetValues("<row r=\"1\">" + std::string(c.cell) + "<c r=\"B1\"><v>1</v></c></row>"),
+              (Grid{{"-", "i:1"}}));
+  }
+}
+
+TEST(XlsxWorksheet, rowsAndCellsWithoutReferenceFollowThePreviousOne) {
+  EXPECT_EQ(sheetValues("<row><c><v>1</v></c><c><v>2</v></c><c r=\"E1\"><v>5</v></c><c><v>6</v></c></row>"
+                        "<row r=\"3\"><c r=\"B3\"><v>7</v></c><c/><c><v>9</v></c></row>"
+                        "<row><c><v>10</v></c></row>"),
+            (Grid{{"i:1", "i:2", "-", "-", "i:5", "i:6"},
+                  {"-", "-", "-", "-", "-", "-"},
+                  {"-", "i:7", "-", "i:9", "-", "-"},
+                  {"i:10", "-", "-", "-", "-", "-"}}));
+}
+
+TEST(XlsxWorksheet, cellFormsThatProducersWrite) {
+  struct Case {
+    const char* rule;
+    const char* cell;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"an empty s is style 0", "<c r=\"A1\" s=\"\"><v>3</v></c>", "i:3"},
+      {"an inline string given as v", "<c r=\"A1\" t=\"inlineStr\"><v>a_x0041_</v></c>", "s:aA"},
+      {"an escaped line break in a formula text", "<c r=\"A1\" t=\"str\"><v>a_x000D_\nb</v></c>", "s:a\nb"},
+      {"an escape in an error text", "<c r=\"A1\" t=\"e\"><v>_x0023_N/A</v></c>", "s:#N/A"},
+      {"escapes stay in numbers", "<c r=\"A1\" s=\"2\"><v>1_x0030_</v></c>", "s:1_x0030_"},
+      {"an ISO date", "<c r=\"A1\" t=\"d\"><v>2021-01-01</v></c>", "s:2021-01-01T00:00:00.000"},
+      {"an ISO date and time with a fraction", "<c r=\"A1\" t=\"d\" s=\"6\"><v>2021-03-04T10:30:15.1234</v></c>",
+       "s:2021-03-04T10:30:15.123"},
+      {"an ISO date and time with a zone", "<c r=\"A1\" t=\"d\"><v>2021-01-01T01:30:00+02:00</v></c>",
+       "s:2020-12-31T23:30:00.000"},
+      {"an ISO time", "<c r=\"A1\" t=\"d\"><v>10:30:00</v></c>", "s:1899-12-30T10:30:00.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(cellValue(c.cell), c.value);
+  }
+}
+
+TEST(XlsxWorksheet, the1904DateSystemMovesDatesButNotTimes) {
+  for (const char* flag : {"1", "true", "on"}) {
+    SCOPED_TRACE(flag);
+    PackageBuilder package;
+    package.add("xl/workbook.xml", "<workbook xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" +
+                                       relationshipsNamespace + "\"><workbookPr date1904=\"" + flag +
+                                       "\"/><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>");
+    package.add("xl/_rels/workbook.xml.rels",
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                    relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+                    relationship("rId2", "styles", "styles.xml") + "</Relationships>");
+    package.add("xl/styles.xml", formatStyles);
+    package.add("xl/worksheets/sheet1.xml",
+                worksheet("<row r=\"1\"><c r=\"A1\" s=\"4\"><v>42735</v></c><c r=\"B1\" s=\"5\"><v>0.5</v></c>"
+                          "<c r=\"C1\" t=\"d\"><v>12:00</v></c></row>"));
+    auto decoder = decode(package.build());
+    EXPECT_EQ(values(table(*decoder, "S")),
+              (Grid{{"s:2021-01-01T00:00:00.000", "s:12:00:00", "s:1904-01-01T12:00:00.000"}}));
   }
 }
 
@@ -379,12 +510,12 @@ TEST(XlsxWorksheet, malformedCellsFailWithTheirKind) {
        "Invalid row number 'B$3' in cell reference '$B$3'"},
       {"a style index that is no integer", "<row r=\"1\"><c r=\"A1\" s=\"x\" t=\"str\"><v>1</v></c></row>",
        "Style index 'x' of cell A1 of sheet 'Sheet1' is no integer"},
-      {"a numeric cell with an empty v", "<row r=\"1\"><c r=\"A1\"><v/></c></row>",
-       "'' in cell A1 of sheet 'Sheet1' is no number"},
-      {"a numeric cell given as character data", "<row r=\"1\"><c r=\"A1\"><v><![CDATA[1]]></v></c></row>",
-       "'' in cell A1 of sheet 'Sheet1' is no number"},
-      {"a date type is numeric", "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2021-01-01</v></c></row>",
-       "'2021-01-01' in cell A1 of sheet 'Sheet1' is no number"},
+      {"a numeric cell of white space", "<row r=\"1\"><c r=\"A1\"><v> </v></c></row>",
+       "' ' in cell A1 of sheet 'Sheet1' is no number"},
+      {"a date that is none", "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>44197</v></c></row>",
+       "'44197' in cell A1 of sheet 'Sheet1' is no date"},
+      {"a date outside the calendar", "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2021-02-30</v></c></row>",
+       "'2021-02-30' in cell A1 of sheet 'Sheet1' is no date"},
       {"NaN is no number here", "<row r=\"1\"><c r=\"A1\"><v>NaN</v></c></row>",
        "'NaN' in cell A1 of sheet 'Sheet1' is no number"},
       {"0.0 reads a double only", "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0x10</v></c></row>",
@@ -407,18 +538,6 @@ TEST(XlsxWorksheet, malformedCellsFailWithTheirKind) {
   for (const Case& c : rangeErrors) {
     SCOPED_TRACE(c.rule);
     EXPECT_THAT([&] { decodeSheet(c.rows); }, ThrowsMessage<RangeError>(StrEq(c.message)));
-  }
-  const Case missingValues[] = {
-      {"a row without r", "<row><c r=\"A1\"><v>1</v></c></row>",
-       "A row of sheet 'Sheet1' has no 'r' attribute"},
-      {"a cell without r", "<row r=\"1\"><c><v>1</v></c></row>",
-       "A cell of sheet 'Sheet1' has no 'r' attribute"},
-      {"a cell without r nor child nodes", "<row r=\"1\"><c/></row>",
-       "A cell of sheet 'Sheet1' has no 'r' attribute"},
-  };
-  for (const Case& c : missingValues) {
-    SCOPED_TRACE(c.rule);
-    EXPECT_THAT([&] { decodeSheet(c.rows); }, ThrowsMessage<MissingValueError>(StrEq(c.message)));
   }
 }
 

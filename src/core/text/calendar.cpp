@@ -1,0 +1,196 @@
+#include "core/text/calendar.h"
+
+namespace vellor {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// `count` decimal digits at `pos`; false when there are fewer.
+bool readDigits(std::string_view text, std::size_t pos, std::size_t count, std::int64_t& out) {
+  if (pos + count > text.size()) return false;
+  std::int64_t value = 0;
+  for (std::size_t i = pos; i < pos + count; ++i) {
+    if (!isDigit(text[i])) return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  out = value;
+  return true;
+}
+
+bool isLeapYear(std::int64_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+
+// Hour, minutes, seconds and fraction at `pos`, then a zone; true when that reaches the end.
+bool readClockAndZone(std::string_view text, std::size_t pos, IsoMoment& moment) {
+  const std::size_t size = text.size();
+  if (!readDigits(text, pos, 2, moment.hour)) return false;
+  pos += 2;
+  std::size_t next = pos < size && text[pos] == ':' ? pos + 1 : pos;
+  if (readDigits(text, next, 2, moment.minute)) {
+    pos = next + 2;
+    next = pos < size && text[pos] == ':' ? pos + 1 : pos;
+    if (readDigits(text, next, 2, moment.second)) {
+      pos = next + 2;
+      if (pos + 1 < size && (text[pos] == '.' || text[pos] == ',') && isDigit(text[pos + 1])) {
+        ++pos;
+        // Microseconds are the finest unit kept; further digits are ignored, not rounded.
+        std::int64_t scale = 100'000;
+        for (; pos < size && isDigit(text[pos]); ++pos) {
+          moment.microsecond += (text[pos] - '0') * scale;
+          scale /= 10;
+        }
+      }
+    }
+  }
+  next = pos < size && text[pos] == ' ' ? pos + 1 : pos;
+  if (next < size && (text[next] == 'Z' || text[next] == 'z')) {
+    moment.hasZone = true;
+    pos = next + 1;
+  } else if (next < size && (text[next] == '+' || text[next] == '-')) {
+    std::int64_t hours = 0;
+    std::int64_t minutes = 0;
+    if (!readDigits(text, next + 1, 2, hours)) return false;
+    pos = next + 3;
+    const std::size_t minutesAt = pos < size && text[pos] == ':' ? pos + 1 : pos;
+    if (readDigits(text, minutesAt, 2, minutes)) pos = minutesAt + 2;
+    if (hours > 23 || minutes > 59) return false;
+    moment.hasZone = true;
+    moment.zoneMinutes = (text[next] == '-' ? -1 : 1) * (hours * 60 + minutes);
+  }
+  return pos == size;
+}
+
+void clearClock(IsoMoment& moment) {
+  moment.hour = moment.minute = moment.second = moment.microsecond = moment.zoneMinutes = 0;
+  moment.hasZone = false;
+}
+
+// Month, day, time and zone after the year digits; false when they are not in the accepted form.
+bool readAfterYear(std::string_view text, std::size_t pos, IsoMoment& moment) {
+  const std::size_t size = text.size();
+  clearClock(moment);
+  if (pos < size && text[pos] == '-') ++pos;
+  if (!readDigits(text, pos, 2, moment.month)) return false;
+  pos += 2;
+  if (pos < size && text[pos] == '-') ++pos;
+  if (!readDigits(text, pos, 2, moment.day)) return false;
+  pos += 2;
+  if (pos == size) return true;
+  if (text[pos] != 'T' && text[pos] != ' ') return false;
+  return readClockAndZone(text, pos + 1, moment);
+}
+
+bool clockInRange(const IsoMoment& moment) { return moment.hour <= 23 && moment.minute <= 59 && moment.second <= 59; }
+
+}  // namespace
+
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = floorDivide(year, 400);
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146'097 + dayOfEra - 719'468;
+}
+
+CivilDate civilFromDays(std::int64_t days) {
+  days += 719'468;
+  const std::int64_t era = floorDivide(days, 146'097);
+  const std::int64_t dayOfEra = days - era * 146'097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+  const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+  return CivilDate{yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+std::int64_t daysInMonth(std::int64_t year, std::int64_t month) {
+  static constexpr std::int64_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
+}
+
+bool parseIsoDateTime(std::string_view text, IsoMoment& moment) {
+  std::size_t pos = 0;
+  bool negative = false;
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    pos = 1;
+  }
+  std::size_t digits = 0;
+  while (digits < 6 && pos + digits < text.size() && isDigit(text[pos + digits])) ++digits;
+  // The year takes as many digits as leave a valid rest, longest first: 20240301 is 2024-03-01.
+  std::size_t yearDigits = 0;
+  for (std::size_t length = digits; length >= 4; --length) {
+    if (readAfterYear(text, pos + length, moment)) {
+      yearDigits = length;
+      break;
+    }
+  }
+  if (yearDigits == 0 || !readDigits(text, pos, yearDigits, moment.year)) return false;
+  if (negative) moment.year = -moment.year;
+  return moment.month >= 1 && moment.month <= 12 && moment.day >= 1 &&
+         moment.day <= daysInMonth(moment.year, moment.month) && clockInRange(moment);
+}
+
+bool parseIsoTime(std::string_view text, IsoMoment& moment) {
+  clearClock(moment);
+  const std::size_t pos = !text.empty() && text[0] == 'T' ? 1 : 0;
+  // A time needs its minutes: two digits alone are no time.
+  if (text.size() < pos + 5 || text[pos + 2] != ':') return false;
+  return readClockAndZone(text, pos, moment) && clockInRange(moment);
+}
+
+void shiftToUtc(IsoMoment& moment) {
+  if (!moment.hasZone) return;
+  const std::int64_t minutes = moment.hour * 60 + moment.minute - moment.zoneMinutes;
+  const std::int64_t dayShift = floorDivide(minutes, 1440);
+  const std::int64_t minuteOfDay = minutes - dayShift * 1440;
+  const CivilDate date = civilFromDays(daysFromCivil(moment.year, moment.month, moment.day) + dayShift);
+  moment.year = date.year;
+  moment.month = date.month;
+  moment.day = date.day;
+  moment.hour = minuteOfDay / 60;
+  moment.minute = minuteOfDay % 60;
+}
+
+void appendPaddedDigits(std::string& out, std::int64_t number, std::size_t width) {
+  char digits[24];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number > 0);
+  for (std::size_t i = count; i < width; ++i) out.push_back('0');
+  while (count > 0) out.push_back(digits[--count]);
+}
+
+void appendIsoDate(std::string& out, std::int64_t year, std::int64_t month, std::int64_t day) {
+  const bool shortYear = year >= -9999 && year <= 9999;
+  if (year < 0) {
+    out.push_back('-');
+  } else if (!shortYear) {
+    out.push_back('+');
+  }
+  appendPaddedDigits(out, year < 0 ? -year : year, shortYear ? 4 : 6);
+  out.push_back('-');
+  appendPaddedDigits(out, month, 2);
+  out.push_back('-');
+  appendPaddedDigits(out, day, 2);
+}
+
+void appendClock(std::string& out, std::int64_t msOfDay, bool withMilliseconds) {
+  appendPaddedDigits(out, msOfDay / 3'600'000, 2);
+  out.push_back(':');
+  appendPaddedDigits(out, msOfDay / 60'000 % 60, 2);
+  out.push_back(':');
+  appendPaddedDigits(out, msOfDay / 1000 % 60, 2);
+  if (withMilliseconds) {
+    out.push_back('.');
+    appendPaddedDigits(out, msOfDay % 1000, 3);
+  }
+}
+
+}  // namespace vellor

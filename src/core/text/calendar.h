@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vellor {
+
+// Calendar arithmetic on the proleptic Gregorian calendar, without time zones: workbooks hold
+// wall-clock dates and times, which read the same on every machine.
+
+constexpr std::int64_t millisecondsPerDay = 24 * 3600 * 1000;
+
+// a / b rounded toward negative infinity.
+std::int64_t floorDivide(std::int64_t a, std::int64_t b);
+
+struct CivilDate {
+  std::int64_t year;
+  std::int64_t month;
+  std::int64_t day;
+};
+
+// Days since 1970-01-01 of a date, and back.
+std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
+CivilDate civilFromDays(std::int64_t days);
+
+std::int64_t daysInMonth(std::int64_t year, std::int64_t month);
+
+// A date and time as an ISO 8601 text states it.
+struct IsoMoment {
+  std::int64_t year = 0;
+  std::int64_t month = 0;
+  std::int64_t day = 0;
+  std::int64_t hour = 0;
+  std::int64_t minute = 0;
+  std::int64_t second = 0;
+  std::int64_t microsecond = 0;
+  bool hasZone = false;
+  std::int64_t zoneMinutes = 0;  // offset east of UTC
+};
+
+// Reads an ISO 8601 date or date and time: an optional sign, a year of four to six digits, month
+// and day (with or without "-"), then optionally "T" or a space, the hour, minutes and seconds
+// (with or without ":"), a fraction (point or comma; microseconds kept, further digits ignored)
+// and a zone ("Z", or "+hh", "+hh:mm", "+hhmm", optionally after a space). False for any other
+// text and for fields outside the calendar (month 13, 30 February, hour 24, second 60).
+bool parseIsoDateTime(std::string_view text, IsoMoment& moment);
+
+// Reads an ISO 8601 time of day: "hh:mm", "hh:mm:ss" with an optional fraction, optionally
+// after a "T", with an optional zone as above. The date fields are left as they are.
+bool parseIsoTime(std::string_view text, IsoMoment& moment);
+
+// Moves a moment with a zone to UTC (the date may change); a moment without one stays.
+void shiftToUtc(IsoMoment& moment);
+
+// Appends the decimal digits of a number that is not negative, zero-padded to `width`.
+void appendPaddedDigits(std::string& out, std::int64_t number, std::size_t width);
+
+// Appends yyyy-MM-dd; years beyond four digits take six and a sign, as in extended ISO 8601.
+void appendIsoDate(std::string& out, std::int64_t year, std::int64_t month, std::int64_t day);
+
+// Appends HH:mm:ss of a time of day in milliseconds, with ".mmm" when `withMilliseconds`.
+void appendClock(std::string& out, std::int64_t msOfDay, bool withMilliseconds);
+
+}  // namespace vellor

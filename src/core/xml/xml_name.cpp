@@ -1,0 +1,117 @@
+#include "core/xml/xml_name.h"
+
+#include <array>
+#include <utility>
+
+namespace vellor {
+
+namespace {
+
+constexpr std::string_view xmlnsName = "xmlns";
+
+struct KnownNamespace {
+  std::string_view uri;
+  XmlNs ns;
+};
+
+// ECMA-376 transitional and ISO/IEC 29500 Strict name the same vocabularies by different URIs.
+constexpr std::array<KnownNamespace, 14> knownNamespaces{{
+    {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", XmlNs::spreadsheetml},
+    {"http://purl.oclc.org/ooxml/spreadsheetml/main", XmlNs::spreadsheetml},
+    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", XmlNs::officeRelationships},
+    {"http://purl.oclc.org/ooxml/officeDocument/relationships", XmlNs::officeRelationships},
+    {"http://schemas.openxmlformats.org/package/2006/relationships", XmlNs::packageRelationships},
+    {"http://schemas.openxmlformats.org/package/2006/content-types", XmlNs::contentTypes},
+    {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", XmlNs::odfOffice},
+    {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", XmlNs::odfTable},
+    {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", XmlNs::odfText},
+    {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", XmlNs::odfStyle},
+    {"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0", XmlNs::odfFo},
+    {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", XmlNs::odfManifest},
+    {"http://www.w3.org/XML/1998/namespace", XmlNs::xml},
+    {"http://www.w3.org/2000/xmlns/", XmlNs::xmlns},
+}};
+
+// The prefix of a qualified name, or nothing when it has none.
+bool splitPrefix(std::string_view qualified, std::string_view& prefix, std::string_view& local) {
+  const std::size_t colon = qualified.find(':');
+  if (colon == std::string_view::npos) {
+    local = qualified;
+    return false;
+  }
+  prefix = qualified.substr(0, colon);
+  local = qualified.substr(colon + 1);
+  return true;
+}
+
+}  // namespace
+
+XmlNs internNamespace(std::string_view uri) {
+  if (uri.empty()) return XmlNs::none;
+  for (const KnownNamespace& known : knownNamespaces) {
+    if (known.uri == uri) return known.ns;
+  }
+  return XmlNs::other;
+}
+
+void XmlNamespaceScope::enter(const char* const* pairs) {
+  const std::size_t before = _bindings.size();
+  _open.push_back(static_cast<std::uint32_t>(before));
+  for (const char* const* pair = pairs; *pair != nullptr; pair += 2) {
+    const std::string_view name = pair[0];
+    if (name.size() < xmlnsName.size() || name.compare(0, xmlnsName.size(), xmlnsName) != 0) continue;
+    if (name.size() == xmlnsName.size()) {
+      _bindings.push_back(Binding{std::string(), internNamespace(pair[1])});
+    } else if (name[xmlnsName.size()] == ':') {
+      // An empty value undeclares the prefix (XML Namespaces 1.1): the name falls back as unbound.
+      _bindings.push_back(Binding{std::string(name.substr(xmlnsName.size() + 1)), internNamespace(pair[1])});
+    }
+  }
+  if (_bindings.size() != before) _cached = 0;
+}
+
+void XmlNamespaceScope::leave() {
+  if (_open.empty()) return;
+  if (_bindings.size() != _open.back()) {
+    _bindings.resize(_open.back());
+    _cached = 0;
+  }
+  _open.pop_back();
+}
+
+XmlNs XmlNamespaceScope::_resolve(std::string_view prefix) const {
+  for (std::size_t i = 0; i < _cached; ++i) {
+    if (_cache[i].prefix == prefix) return _cache[i].ns;
+  }
+  const XmlNs ns = _lookUp(prefix);
+  CachedPrefix& slot = _cache[_cached < _cache.size() ? _cached++ : _nextSlot++ % _cache.size()];
+  slot.prefix.assign(prefix);
+  slot.ns = ns;
+  return ns;
+}
+
+XmlNs XmlNamespaceScope::_lookUp(std::string_view prefix) const {
+  for (auto binding = _bindings.rbegin(); binding != _bindings.rend(); ++binding) {
+    if (binding->prefix.size() == prefix.size() && binding->prefix == prefix) return binding->ns;
+  }
+  if (prefix == "xml") return XmlNs::xml;
+  if (prefix == xmlnsName) return XmlNs::xmlns;
+  return XmlNs::none;
+}
+
+XmlName XmlNamespaceScope::elementName(std::string_view qualified) const {
+  XmlName name{qualified, qualified, XmlNs::none};
+  std::string_view prefix;
+  splitPrefix(qualified, prefix, name.local);
+  name.ns = _resolve(prefix);
+  return name;
+}
+
+XmlName XmlNamespaceScope::attributeName(std::string_view qualified) const {
+  XmlName name{qualified, qualified, XmlNs::none};
+  std::string_view prefix;
+  if (splitPrefix(qualified, prefix, name.local)) name.ns = _resolve(prefix);
+  return name;
+}
+
+}  // namespace vellor

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellor {
+
+// The namespaces the workbook decoders read, interned once per declaration. The Strict and the
+// transitional Office Open XML namespaces of one vocabulary share an id.
+enum class XmlNs : std::uint8_t {
+  none,   // no namespace, or a prefix that no declaration binds
+  other,  // a namespace no decoder reads
+  xml,
+  xmlns,
+  spreadsheetml,
+  officeRelationships,
+  packageRelationships,
+  contentTypes,
+  odfOffice,
+  odfTable,
+  odfText,
+  odfStyle,
+  odfFo,
+  odfManifest,
+};
+
+// The id of a namespace URI: `other` for every URI no decoder reads, `none` for the empty one.
+XmlNs internNamespace(std::string_view uri);
+
+// A name a decoder looks for: its namespace and local name, and the qualified name as the usual
+// producers write it, which is what a name without namespace is matched on.
+struct XmlQName {
+  XmlNs ns;
+  std::string_view local;
+  std::string_view qualified;
+};
+
+// A name in the namespace `ns`, written `qualified` ("table:table-row" has the local name
+// "table-row").
+constexpr XmlQName xmlQName(XmlNs ns, std::string_view qualified) {
+  const std::size_t colon = qualified.find(':');
+  return XmlQName{ns, colon == std::string_view::npos ? qualified : qualified.substr(colon + 1), qualified};
+}
+
+// A name as it stands in a document, with the namespace its prefix is bound to.
+struct XmlName {
+  std::string_view qualified;
+  std::string_view local;
+  XmlNs ns = XmlNs::none;
+
+  // A name in a namespace matches by namespace and local name, whatever its prefix; a name in no
+  // namespace, or whose prefix no declaration binds, matches as written.
+  [[nodiscard]] bool is(const XmlQName& name) const {
+    if (ns == XmlNs::none) return qualified == name.qualified;
+    return ns == name.ns && local == name.local;
+  }
+};
+
+// The local name of a qualified name: what follows its first colon, or all of it.
+constexpr std::string_view xmlLocalName(std::string_view qualified) {
+  const std::size_t colon = qualified.find(':');
+  return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+// The namespace declarations in force while a document is read: a stack of bindings that each
+// start tag may extend and its end tag takes back.
+class XmlNamespaceScope {
+ public:
+  // A start tag with the attributes `pairs` (name, value, ..., nullptr) opens.
+  void enter(const char* const* pairs);
+  // The innermost open element closes.
+  void leave();
+
+  // The namespace of an element name (an unprefixed one is in the default namespace).
+  [[nodiscard]] XmlName elementName(std::string_view qualified) const;
+  // The namespace of an attribute name (an unprefixed one is in no namespace).
+  [[nodiscard]] XmlName attributeName(std::string_view qualified) const;
+
+ private:
+  struct Binding {
+    std::string prefix;  // empty for the default namespace
+    XmlNs ns;
+  };
+  std::vector<Binding> _bindings;
+  std::vector<std::uint32_t> _open;  // per open element, the bindings before its start tag
+  // The latest prefixes resolved while the bindings stayed as they are: documents declare their
+  // namespaces once at the root and use a handful of prefixes throughout.
+  struct CachedPrefix {
+    std::string prefix;
+    XmlNs ns = XmlNs::none;
+  };
+  mutable std::array<CachedPrefix, 4> _cache;
+  mutable std::size_t _cached = 0;  // entries of _cache in use
+  mutable std::size_t _nextSlot = 0;
+
+  [[nodiscard]] XmlNs _resolve(std::string_view prefix) const;
+  [[nodiscard]] XmlNs _lookUp(std::string_view prefix) const;
+};
+
+}  // namespace vellor
