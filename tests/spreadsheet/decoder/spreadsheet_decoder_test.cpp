@@ -39,6 +39,27 @@ constexpr const char* emptyOdsContent =
 constexpr const char* emptyWorkbook =
     "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets/></workbook>";
 
+constexpr const char* packageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* workbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+
+// A package whose officeDocument relationship names `part`, with the content types given.
+PackageBuilder packageWithMainPart(const std::string& part, const std::string& contentTypes) {
+  PackageBuilder package;
+  package.add("_rels/.rels", std::string("<Relationships xmlns=\"") + packageRelationships +
+                                 "\"><Relationship Id=\"rId1\" Type=\"http://purl.oclc.org/ooxml/officeDocument/"
+                                 "relationships/officeDocument\" Target=\"" + part + "\"/></Relationships>");
+  package.add("[Content_Types].xml",
+              "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">" + contentTypes +
+                  "</Types>");
+  return package;
+}
+
+std::string manifest(const std::string& rootType, const std::string& contentEntry = "") {
+  return "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+         "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" + rootType + "\"/>" +
+         contentEntry + "</manifest:manifest>";
+}
+
 std::string formatOf(const SpreadsheetDecoder& decoder) {
   if (dynamic_cast<const OdsDecoder*>(&decoder) != nullptr) {
     return "ods";
@@ -71,6 +92,18 @@ TEST(SpreadsheetDecoder, recognisesTheFormatFromTheMembers) {
        PackageBuilder().add("mimetype", odsType, true).add("content.xml", emptyOdsContent), "ods"},
       {"a workbook part without mimetype gives xlsx", PackageBuilder().add("xl/workbook.xml", emptyWorkbook), "xlsx"},
       {"a workbook part stored with a backslash", PackageBuilder().add("xl\\workbook.xml", emptyWorkbook), "xlsx"},
+      {"the package relationships name the workbook part",
+       packageWithMainPart("/book/main.xml", std::string("<Override PartName=\"/BOOK/main.xml\" ContentType=\"") +
+                                                 workbookType + "\"/>")
+           .add("book/main.xml", emptyWorkbook),
+       "xlsx"},
+      {"a workbook part in other case found through the relationships",
+       packageWithMainPart("xl/workbook.xml",
+                           "<Default Extension=\"XML\" ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\"/>")
+           .add("XL/Workbook.xml", emptyWorkbook),
+       "xlsx"},
+      {"a manifest names the spreadsheet media type",
+       PackageBuilder().add("META-INF/manifest.xml", manifest(odsType)).add("content.xml", emptyOdsContent), "ods"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -99,12 +132,70 @@ TEST(SpreadsheetDecoder, refusesPackagesOfNoKnownFormat) {
       {"content without mimetype", PackageBuilder().add("content.xml", emptyOdsContent)},
       {"a workbook part in other case", PackageBuilder().add("XL/workbook.xml", emptyWorkbook)},
       {"a mimetype in other case", PackageBuilder().add("MIMETYPE", odsType).add("content.xml", emptyOdsContent)},
+      {"the main part of a text document",
+       packageWithMainPart("word/document.xml",
+                           "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                           "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>")
+           .add("word/document.xml", emptyWorkbook)},
+      {"a main part without content type",
+       packageWithMainPart("book.xml", "").add("book.xml", emptyWorkbook)},
+      {"a manifest of a text document",
+       PackageBuilder()
+           .add("META-INF/manifest.xml", manifest("application/vnd.oasis.opendocument.text"))
+           .add("content.xml", emptyOdsContent)},
+      {"a manifest without content", PackageBuilder().add("META-INF/manifest.xml", manifest(odsType))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(c.package.build()); },
                 ThrowsMessage<UnsupportedError>(StrEq("Spreadsheet format unsupported")));
   }
+}
+
+TEST(SpreadsheetDecoder, aWorkbookPartElsewhereFindsItsPartsRelativeToItself) {
+  const std::string relationships = std::string("<Relationships xmlns=\"") + packageRelationships +
+                                     "\"><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                     "2006/relationships/worksheet\" Target=\"sheets/one.xml\"/></Relationships>";
+  const auto decoder = SpreadsheetDecoder::decodeBytes(
+      packageWithMainPart("book/main.xml", std::string("<Override PartName=\"/book/main.xml\" ContentType=\"") +
+                                               workbookType + "\"/>")
+          .add("book/main.xml",
+               "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+               "<sheet name=\"One\" r:id=\"r1\"/></sheets></workbook>")
+          .add("book/_rels/main.xml.rels", relationships)
+          .add("book/sheets/one.xml",
+               "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+               "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData></worksheet>")
+          .build());
+  ASSERT_EQ(decoder->tables().size(), 1u);
+  EXPECT_EQ(decoder->tables().find("One")->rows, (std::vector<std::vector<DecodedValue>>{{DecodedValue(std::int64_t{7})}}));
+}
+
+TEST(SpreadsheetDecoder, saysWhatAWorkbookItCannotReadIs) {
+  // A compound file whose directory holds an "EncryptionInfo" stream: the encrypted package.
+  std::string encrypted = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1024 - 8, '\0');
+  const std::u16string name = u"EncryptionInfo";
+  for (std::size_t i = 0; i < name.size(); ++i) encrypted[512 + 128 + 2 * i] = static_cast<char>(name[i]);
+  encrypted[512 + 128 + 64] = static_cast<char>((name.size() + 1) * 2);
+  encrypted[512 + 128 + 66] = 2;
+  const std::string legacy = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1024 - 8, '\0');
+  const std::string encryptedOds =
+      PackageBuilder()
+          .add("mimetype", odsType)
+          .add("content.xml", "\x93\x01binary")
+          .add("META-INF/manifest.xml",
+               manifest(odsType, "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\">"
+                                 "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry>"))
+          .build();
+  const std::string password = "'week.xlsx' is protected with a password; save it without one and choose it again";
+  EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(encrypted, "week.xlsx"); },
+              ThrowsMessage<UnsupportedError>(StrEq(password)));
+  EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(encryptedOds, "week.xlsx"); },
+              ThrowsMessage<UnsupportedError>(StrEq(password)));
+  EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(legacy, "week.xlsx"); },
+              ThrowsMessage<UnsupportedError>(
+                  StrEq("'week.xlsx' is a legacy binary workbook (xls); save it as xlsx and choose it again")));
 }
 
 TEST(SpreadsheetDecoder, errorsOfArchiveAndMediaTypePassUnchanged) {

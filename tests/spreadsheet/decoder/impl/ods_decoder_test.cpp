@@ -220,6 +220,31 @@ TEST(OdsDecoder, readsEachValueTypeFromItsAttributes) {
   }
 }
 
+TEST(OdsDecoder, readsNamesByNamespaceWhateverThePrefix) {
+  // Unusual prefixes, and the default namespace for the table vocabulary.
+  const std::string content =
+      R"(<o:document-content xmlns:o="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+      R"(xmlns:s="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:t="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+      R"(xmlns:f="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:x="urn:other">)"
+      R"(<o:automatic-styles><s:style s:name="ce1" s:family="table-cell"><s:table-cell-properties f:background-color="#ff0000"/></s:style></o:automatic-styles>)"
+      R"(<o:body><o:spreadsheet><table xmlns="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+      R"(xmlns:tb="urn:oasis:names:tc:opendocument:xmlns:table:1.0" tb:name="T">)"
+      R"(<table-row><table-cell o:value-type="float" o:value="2" tb:style-name="ce1" tb:number-columns-repeated="2"/>)"
+      R"(<table-cell o:value-type="string" x:value-type="float"><t:p>a<t:s t:c="2"/>b</t:p></table-cell>)"
+      R"(<x:table-cell o:value-type="float" o:value="9"/></table-row></table></o:spreadsheet></o:body></o:document-content>)";
+  const auto decoder = decode(content);
+  ASSERT_EQ(decoder->tables().size(), 1u);
+  EXPECT_EQ(valuesOf(*decoder->tables().find("T")), (Grid{{"2", "2", "\"a  b\""}}));
+  EXPECT_EQ(backgroundsOf(*decoder->tables().find("T")), (Grid{{"FFFF0000", "FFFF0000", "default"}}));
+}
+
+TEST(OdsDecoder, readsAStringCellFromItsStringValueWhenItHasNoParagraph) {
+  EXPECT_EQ(cellValue(R"(<table:table-cell office:value-type="string" office:string-value="kept"/>)"), "\"kept\"");
+  EXPECT_EQ(cellValue(R"(<table:table-cell office:value-type="string" office:string-value="no"><text:p>p</text:p></table:table-cell>)"),
+            "\"p\"");
+  EXPECT_EQ(cellValue(R"(<table:table-cell office:string-value="untyped"/>)"), "~");
+}
+
 TEST(OdsDecoder, readsParagraphsWithTheirSpacesTabsAndLineBreaks) {
   struct Case {
     const char* rule;
