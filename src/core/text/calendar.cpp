@@ -143,6 +143,65 @@ bool parseIsoTime(std::string_view text, IsoMoment& moment) {
   return readClockAndZone(text, pos, moment) && clockInRange(moment);
 }
 
+bool parseIsoDuration(std::string_view text, std::int64_t& milliseconds) {
+  std::size_t pos = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++pos;
+  if (pos >= text.size() || text[pos] != 'P') return false;
+  ++pos;
+  constexpr std::int64_t limit = std::int64_t{1} << 53;  // far beyond any date a sheet shows
+  std::int64_t total = 0;
+  bool inTime = false;
+  bool any = false;
+  char lastUnit = 0;
+  while (pos < text.size()) {
+    if (text[pos] == 'T' && !inTime) {
+      inTime = true;
+      ++pos;
+      continue;
+    }
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    for (; pos < text.size() && isDigit(text[pos]); ++pos, ++digits) {
+      if (value > limit) return false;
+      value = value * 10 + (text[pos] - '0');
+    }
+    std::int64_t fraction = 0;  // milliseconds, only on seconds
+    if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+      ++pos;
+      std::int64_t scale = 100;
+      std::size_t fractionDigits = 0;
+      for (; pos < text.size() && isDigit(text[pos]); ++pos, ++fractionDigits) {
+        fraction += (text[pos] - '0') * scale;
+        scale /= 10;
+      }
+      if (fractionDigits == 0 || pos >= text.size() || text[pos] != 'S') return false;
+    }
+    if (digits == 0 || pos >= text.size()) return false;
+    const char unit = text[pos++];
+    std::int64_t unitMilliseconds = 0;
+    // Units stand in their order, each at most once: D before T; H, M, S after it.
+    if (!inTime && unit == 'D' && lastUnit == 0) {
+      unitMilliseconds = millisecondsPerDay;
+    } else if (inTime && unit == 'H' && (lastUnit == 0 || lastUnit == 'D')) {
+      unitMilliseconds = 3'600'000;
+    } else if (inTime && unit == 'M' && lastUnit != 'M' && lastUnit != 'S') {
+      unitMilliseconds = 60'000;
+    } else if (inTime && unit == 'S' && lastUnit != 'S') {
+      unitMilliseconds = 1000;
+    } else {
+      return false;
+    }
+    lastUnit = unit;
+    total += value * unitMilliseconds + fraction;
+    if (total > limit * 1000) return false;
+    any = true;
+  }
+  if (!any || (inTime && lastUnit == 'D') || (inTime && lastUnit == 0)) return false;
+  milliseconds = negative ? -total : total;
+  return true;
+}
+
 void shiftToUtc(IsoMoment& moment) {
   if (!moment.hasZone) return;
   const std::int64_t minutes = moment.hour * 60 + moment.minute - moment.zoneMinutes;

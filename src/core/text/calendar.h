@@ -50,6 +50,11 @@ bool parseIsoDateTime(std::string_view text, IsoMoment& moment);
 // after a "T", with an optional zone as above. The date fields are left as they are.
 bool parseIsoTime(std::string_view text, IsoMoment& moment);
 
+// Reads an ISO 8601 duration of days and time, "P1DT2H3M4.5S" or "-PT0H0M0.000S", as
+// milliseconds (a fraction of a second beyond them is cut off). False for any other text, years,
+// months and weeks included: their length in days is not fixed.
+bool parseIsoDuration(std::string_view text, std::int64_t& milliseconds);
+
 // Moves a moment with a zone to UTC (the date may change); a moment without one stays.
 void shiftToUtc(IsoMoment& moment);
 

@@ -52,10 +52,12 @@ struct XmlName {
   std::string_view local;
   XmlNs ns = XmlNs::none;
 
-  // A name in a namespace matches by namespace and local name, whatever its prefix; a name in no
-  // namespace, or whose prefix no declaration binds, matches as written.
+  // A name in a namespace a decoder reads matches by namespace and local name, whatever its
+  // prefix. Any other name matches as written: one in no namespace, one whose prefix no
+  // declaration binds, and one in a namespace no decoder reads (the pre-release Office Open XML
+  // namespaces of early Excel 2007 files, say, whose elements have the usual names).
   [[nodiscard]] bool is(const XmlQName& name) const {
-    if (ns == XmlNs::none) return qualified == name.qualified;
+    if (ns == XmlNs::none || ns == XmlNs::other) return qualified == name.qualified;
     return ns == name.ns && local == name.local;
   }
 };

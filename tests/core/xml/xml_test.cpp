@@ -333,7 +333,7 @@ TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
       "<x:sheet n='prefix rebound' xmlns:r='urn:other' r:id='rId3'/>"
       "<sheet xmlns='' n='no namespace' z:id='rId4'/>"
       "<x:sheet n='no prefix' id='rId5'/>"
-      "<y:sheet n='other namespace' xmlns:y='urn:other'/>"
+      "<y:sheet n='other prefix' xmlns:y='urn:other'/><sheet n='default other' xmlns='urn:other' r:id='rId6'/>"
       "</x:sheets></x:workbook>",
       "xl/workbook.xml");
   constexpr XmlQName sheet = xmlQName(XmlNs::spreadsheetml, "sheet");
@@ -343,9 +343,9 @@ TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
   for (const XmlNode* node : sheets) {
     found.push_back(std::string(node->attribute("n").value_or("-")) + " " + std::string(node->attribute(id).value_or("-")));
   }
-  // A name in no namespace, or with an unbound prefix, matches as written.
-  EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound -", "no namespace -",
-                                 "no prefix -"));
+  // A name in no namespace, with an unbound prefix or in an unknown namespace matches as written.
+  EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound rId3", "no namespace -",
+                                 "no prefix -", "default other rId6"));
   EXPECT_EQ(XmlDocument::parse("<sheet z:id='a' r:id='b'/>", "x.xml").rootElement().attribute(id), "b");
   EXPECT_EQ(XmlDocument::parse("<sheet/>", "x.xml").rootElement().is(sheet), true);
   EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml").rootElement().is(sheet), false);

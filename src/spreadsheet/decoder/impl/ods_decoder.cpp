@@ -127,6 +127,7 @@ Kind classifyQualified(std::string_view name) {
 Kind classify(const XmlName& name) {
   switch (name.ns) {
     case XmlNs::none:
+    case XmlNs::other:
       return classifyQualified(name.qualified);
     case XmlNs::odfText:
       return name.local == "p"            ? Kind::paragraph

@@ -448,8 +448,18 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
         return DecodedValue(_value == "1");
       case CellType::text:
         return _text(_value);
-      case CellType::isoDate:
+      case CellType::isoDate: {
+        // Excel's Strict form writes times as durations: the serial number of a time of day,
+        // read as that number in a numeric cell would be.
+        std::int64_t elapsed = 0;
+        if (parseIsoDuration(trimWhitespace(_value), elapsed)) {
+          _value = elapsed % millisecondsPerDay == 0
+                       ? integerToText(elapsed / millisecondsPerDay)
+                       : doubleToText(static_cast<double>(elapsed) / static_cast<double>(millisecondsPerDay));
+          return _numericValue();
+        }
         return _text(_isoDateText());
+      }
       case CellType::inlineString: {
         // An inline string written as a plain value, without "is", reads as that value.
         if (!_richText.sawRun()) return _text(_value);

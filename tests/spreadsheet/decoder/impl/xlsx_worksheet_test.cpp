@@ -467,6 +467,10 @@ TEST(XlsxWorksheet, cellFormsThatProducersWrite) {
       {"an ISO date and time with a zone", "<c r=\"A1\" t=\"d\"><v>2021-01-01T01:30:00+02:00</v></c>",
        "s:2020-12-31T23:30:00.000"},
       {"an ISO time", "<c r=\"A1\" t=\"d\"><v>10:30:00</v></c>", "s:1899-12-30T10:30:00.000"},
+      // Excel's Strict form writes times as durations; the cell's number format shows them.
+      {"a duration of whole days", "<c r=\"A1\" t=\"d\"><v>PT24H0M0.000S</v></c>", "i:1"},
+      {"a duration as a time", "<c r=\"A1\" t=\"d\" s=\"5\"><v>PT12H30M15.500S</v></c>", "s:12:30:15"},
+      {"a duration as a date", "<c r=\"A1\" t=\"d\" s=\"4\"><v>P1DT12H</v></c>", "s:1899-12-31T12:00:00.000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -514,6 +518,8 @@ TEST(XlsxWorksheet, malformedCellsFailWithTheirKind) {
        "' ' in cell A1 of sheet 'Sheet1' is no number"},
       {"a date that is none", "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>44197</v></c></row>",
        "'44197' in cell A1 of sheet 'Sheet1' is no date"},
+      {"a duration in months", "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>P1M</v></c></row>",
+       "'P1M' in cell A1 of sheet 'Sheet1' is no date"},
       {"a date outside the calendar", "<row r=\"1\"><c r=\"A1\" t=\"d\"><v>2021-02-30</v></c></row>",
        "'2021-02-30' in cell A1 of sheet 'Sheet1' is no date"},
       {"NaN is no number here", "<row r=\"1\"><c r=\"A1\"><v>NaN</v></c></row>",
