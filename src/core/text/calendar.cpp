@@ -240,6 +240,13 @@ void appendIsoDate(std::string& out, std::int64_t year, std::int64_t month, std:
   appendPaddedDigits(out, day, 2);
 }
 
+void appendIsoDateTime(std::string& out, const IsoMoment& moment) {
+  appendIsoDate(out, moment.year, moment.month, moment.day);
+  out.push_back('T');
+  appendClock(out, (moment.hour * 3600 + moment.minute * 60 + moment.second) * 1000 + moment.microsecond / 1000,
+              true);
+}
+
 void appendClock(std::string& out, std::int64_t msOfDay, bool withMilliseconds) {
   appendPaddedDigits(out, msOfDay / 3'600'000, 2);
   out.push_back(':');

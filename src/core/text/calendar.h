@@ -64,6 +64,9 @@ void appendPaddedDigits(std::string& out, std::int64_t number, std::size_t width
 // Appends yyyy-MM-dd; years beyond four digits take six and a sign, as in extended ISO 8601.
 void appendIsoDate(std::string& out, std::int64_t year, std::int64_t month, std::int64_t day);
 
+// Appends yyyy-MM-ddTHH:mm:ss.mmm of a moment (its microseconds cut to milliseconds, no zone).
+void appendIsoDateTime(std::string& out, const IsoMoment& moment);
+
 // Appends HH:mm:ss of a time of day in milliseconds, with ".mmm" when `withMilliseconds`.
 void appendClock(std::string& out, std::int64_t msOfDay, bool withMilliseconds);
 

@@ -192,10 +192,7 @@ std::string readDate(std::string_view text) {
   shiftToUtc(moment);
   std::string out;
   out.reserve(32);
-  appendIsoDate(out, moment.year, moment.month, moment.day);
-  out.push_back('T');
-  appendClock(out, (moment.hour * 3600 + moment.minute * 60 + moment.second) * 1000 + moment.microsecond / 1000,
-              true);
+  appendIsoDateTime(out, moment);
   if (moment.microsecond % 1000 != 0) appendPaddedDigits(out, moment.microsecond % 1000, 3);
   if (moment.hasZone) out.push_back('Z');
   return out;

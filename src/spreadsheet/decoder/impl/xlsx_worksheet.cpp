@@ -570,10 +570,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     shiftToUtc(moment);
     std::string out;
     out.reserve(24);
-    appendIsoDate(out, moment.year, moment.month, moment.day);
-    out.push_back('T');
-    appendClock(out, (moment.hour * 3600 + moment.minute * 60 + moment.second) * 1000 + moment.microsecond / 1000,
-                true);
+    appendIsoDateTime(out, moment);
     return out;
   }
 };
