@@ -146,6 +146,13 @@ void XlsxDecoder::_parseStringValue(std::string_view textNode, std::string& valu
     _parseValue(textNode, value);
     return;
   }
+  // A line end written in the part is one line feed to an XML reader before the escapes are
+  // decoded, so an escaped CR before a written CR LF still makes a single line break.
+  std::string raw;
+  if (std::memchr(textNode.data(), '\r', textNode.size()) != nullptr) {
+    raw = _normalizeNewLine(textNode);
+    textNode = raw;
+  }
   std::string decoded;
   decoded.reserve(textNode.size());
   appendUnescaped(textNode, decoded);

@@ -315,6 +315,7 @@ TEST(XlsxDecoder, sharedStringItemsJoinTheirRunsAndLeavePhoneticRunsOut) {
        "ab"},
       {"an escaped character", "<si><t>a_x000D_b_x005f_x0041_</t></si>", "a\rb_x0041_"},
       {"an escaped CR before a line feed folds into it", "<si><t>a_x000D_\nb</t></si>", "a\nb"},
+      {"and before a written CR LF", "<si><t>a_x000D_\r\nb_x000D__x000A_c</t></si>", "a\nb\nc"},
       {"a surrogate pair, a lone surrogate", "<si><t>_xD83D__xDE00_ _xD83D_x</t></si>",
        "\xF0\x9F\x98\x80 \xEF\xBF\xBDx"},
       {"not quite an escape stays", "<si><t>_x00D_ _x000G_ x000D_ _x000D</t></si>", "_x00D_ _x000G_ x000D_ _x000D"},
