@@ -45,13 +45,26 @@ def rows(seed=12345):
         ]
 
 
+REMARKS = ["graag bellen; niet aanbellen", "pakket bij de \"achterdeur\"", "caf\u00e9 gesloten op maandag",
+           "sleutel ligt onder de mat \U0001F511", "na 17:00 \u00e0 l'entr\u00e9e", "let op: hond!"]
+
+
 def write_csv(path):
+    # Like operators' exports: about one row in four carries a quoted remark over two lines (some
+    # with a semicolon or a doubled quote inside), a few cells have spaces around them, and the
+    # text has accented letters and an emoji.
+    rnd = random.Random(54321)
     with open(path, "w", newline="", encoding="utf-8") as f:
         w = csv.writer(f, quoting=csv.QUOTE_MINIMAL)
         w.writerow(HEADERS)
-        for r in rows():
+        for i, r in enumerate(rows()):
             r[3] = r[3].isoformat()
             r[4] = r[4].isoformat()
+            r[8] = r[8].replace("\n", " ")
+            if i % 4 == 0:
+                r[12] = rnd.choice(REMARKS) + "\n" + rnd.choice(REMARKS)
+            if i % 50 == 0:
+                r[2] = "  " + r[2] + " "
             w.writerow(r)
 
 
@@ -78,7 +91,7 @@ def write_xlsx(path):
 
 
 def main():
-    csv_path = os.path.join(OUT, f"table_{ROWS}.csv")
+    csv_path = os.path.join(OUT, f"table_{ROWS}_remarks.csv")
     xlsx_path = os.path.join(OUT, f"table_{ROWS}.xlsx")
     ods_path = os.path.join(OUT, f"table_{ROWS}.ods")
     if not os.path.exists(csv_path):

@@ -141,8 +141,13 @@ std::shared_ptr<const Sheet> Spreadsheet::getSheet(std::string_view name) const 
 }
 
 void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
-  const std::string bytes = readFileBytes(file);
+  std::string bytes = readFileBytes(file);
   const std::string_view text = decodeDelimitedText(bytes, file);
+  // The rows hold their own copies: the file's bytes go before the sheet is built and normalised.
+  const auto store = [&](std::vector<Row>&& rows) {
+    std::string().swap(bytes);
+    storeDelimitedSheet(_sheets, std::move(rows));
+  };
 
   if (StringExtension::equalsIgnoreCase(FileExtension::getExtension(file), "tsv")) {
     std::vector<Row> rows;
@@ -150,7 +155,7 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
       rows.push_back(std::move(row));
       return true;
     });
-    storeDelimitedSheet(_sheets, std::move(rows));
+    store(std::move(rows));
     return;
   }
 
@@ -195,13 +200,13 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
     }
     if (abandoned) continue;
     if (isUsable(rows)) {
-      storeDelimitedSheet(_sheets, std::move(rows));
+      store(std::move(rows));
       return;
     }
     if (last) lastRows = std::move(rows);
   }
   if (firstFailure != nullptr) std::rethrow_exception(firstFailure);
-  storeDelimitedSheet(_sheets, std::move(lastRows));
+  store(std::move(lastRows));
 }
 
 std::string readFileBytes(const std::string& file) {

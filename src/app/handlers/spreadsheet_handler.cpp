@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -40,27 +41,31 @@ void appendCell(std::string& out, std::string_view cell) {
   out.append(cell.substr(start));
 }
 
-// One line per row, cells joined by a tab, every line ended by a line feed.
-std::string briefingText(const std::vector<Row>& rows, bool rewriteLineBreaks) {
-  std::size_t size = 0;
-  for (const Row& row : rows) {
-    size += row.size();
-    for (const std::string& cell : row) size += cell.size();
-  }
-  std::string text;
-  text.reserve(size + size / 8);
+// The text is handed on in pieces of about this size, so a large briefing is never held whole.
+constexpr std::size_t writePieceSize = 1u << 20;
+
+// One line per row, cells joined by a tab, every line ended by a line feed; given to `write` in
+// pieces.
+void writeBriefingText(const std::vector<Row>& rows, bool rewriteLineBreaks,
+                       const std::function<void(std::string_view)>& write) {
+  std::string piece;
+  piece.reserve(writePieceSize + writePieceSize / 4);
   for (const Row& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) text.push_back('\t');
+      if (i > 0) piece.push_back('\t');
       if (rewriteLineBreaks) {
-        appendCell(text, row[i]);
+        appendCell(piece, row[i]);
       } else {
-        text.append(row[i]);
+        piece.append(row[i]);
       }
     }
-    text.push_back('\n');
+    piece.push_back('\n');
+    if (piece.size() >= writePieceSize) {
+      write(piece);
+      piece.clear();
+    }
   }
-  return text;
+  if (!piece.empty()) write(piece);
 }
 
 std::string systemMessage(int error) { return std::generic_category().message(error); }
@@ -69,9 +74,10 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Writes the text beside the target under a fresh name, then renames it over the target in one
-// step, so an earlier briefing is either replaced whole or left as it was.
-void replaceFile(const std::string& target, std::string_view text) {
+// Writes the text that `produce` hands out beside the target under a fresh name, then renames it
+// over the target in one step, so an earlier briefing is either replaced whole or left as it was.
+void replaceFile(const std::string& target,
+                 const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
   const std::filesystem::path targetPath(target);
   std::random_device random;
   std::string temporary;
@@ -95,8 +101,16 @@ void replaceFile(const std::string& target, std::string_view text) {
     std::filesystem::remove(temporary, ignored);
     throw FileSystemError("Cannot write '" + target + "': " + reason);
   };
-  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
-    fail(systemMessage(errno));
+  try {
+    produce([&](std::string_view text) {
+      if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) fail(systemMessage(errno));
+    });
+  } catch (...) {
+    // Nothing half-written stays behind, whatever ended the writing.
+    file.reset();
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw;
   }
   if (std::fflush(file.get()) != 0) fail(systemMessage(errno));
   if (std::fclose(file.release()) != 0) fail(systemMessage(errno));
@@ -123,17 +137,18 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
       sheet = stored.get();
     }
     if (sheet->getHeaders().size() != expectedHeaderCount) return std::string(wrongColumnCountMessage);
-    _writeBriefing(briefingText(sheet->data, true), name);
+    _writeBriefing(sheet->data, true, name);
   }
   return std::string(briefingsWrittenMessage);
 }
 
 void SpreadsheetHandler::writeNewSheet(const std::vector<std::vector<std::string>>& rows,
                                        std::string_view name) const {
-  _writeBriefing(briefingText(rows, false), name);
+  _writeBriefing(rows, false, name);
 }
 
-void SpreadsheetHandler::_writeBriefing(std::string_view text, std::string_view name) const {
+void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewriteLineBreaks,
+                                        std::string_view name) const {
   const std::string_view separator = FileExtension::getPathSeparator(filePath);
   const std::size_t cut = filePath.rfind(separator);
   std::string path;
@@ -144,7 +159,9 @@ void SpreadsheetHandler::_writeBriefing(std::string_view text, std::string_view 
   path += "briefing_";
   path += name;
   path += ".txt";
-  replaceFile(path, text);
+  replaceFile(path, [&](const std::function<void(std::string_view)>& write) {
+    writeBriefingText(rows, rewriteLineBreaks, write);
+  });
 }
 
 }  // namespace vellor

@@ -26,7 +26,10 @@ class SpreadsheetHandler {
 
  private:
   // Writes the finished briefing text; makeBriefingFiles builds it straight from the sheet.
-  void _writeBriefing(std::string_view text, std::string_view name) const;
+  // Writes the rows as the briefing "briefing_" + name + ".txt"; `rewriteLineBreaks` turns the
+  // line-break marker into "[LF]".
+  void _writeBriefing(const std::vector<std::vector<std::string>>& rows, bool rewriteLineBreaks,
+                      std::string_view name) const;
 };
 
 }  // namespace vellor
