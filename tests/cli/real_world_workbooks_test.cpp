@@ -42,12 +42,14 @@ TEST(RealWorldWorkbooks, readAsTheirProducersMeantThem) {
       {"xlsx/strict_open_xml.xlsx", "== sheet1\n1\t2\t3\t4\t5\n"},
       // Times as durations, shown by each cell's number format; a date; a serial number.
       {"xlsx/strict_time_durations.xlsx",
-       "== Sheet1\n00:00:00\t0\t1899-12-31T00:00:00.000\t0\n00:00:00\t00:00:00\t1900-01-01T00:00:00.000\t1\n"},
+       "== "
+       "Sheet1\n00:00:00\t0\t1899-12-31T00:00:00.000\t0\n00:00:00\t00:00:00\t1900-01-01T00:00:00.000\t1\n"},
       // An Excel-saved chart sheet after the worksheet.
       {"xlsx/chart_sheet.xlsx", "== Sheet1\n1\t2\t3\n2\t4\t6\n"},
       // A VBA module sheet, saved with an empty relationship id.
       {"xlsx/sheet_with_empty_relationship_id.xlsx", "== Sheet1\n== Module\n"},
-      {"xlsx/workbook_part_at_the_root.xlsx", "== executions__div__150223-171635-\nBVI Excel Sheet_V7_1\tFutures_Options\t"},
+      {"xlsx/workbook_part_at_the_root.xlsx",
+       "== executions__div__150223-171635-\nBVI Excel Sheet_V7_1\tFutures_Options\t"},
       {"xlsx/part_names_in_other_case.xlsx", "== Sheet1\ncol1\t\tcol3\t\tcol5\t\tcol7\t\tcol9\t\n"},
       {"xlsx/shared_strings_part_in_other_case.xlsx", "== Sheet1\nHello\n"},
       {"xlsx/utf16_part_with_byte_order_mark.xlsx", "== Sheet1\n1\n"},
@@ -81,7 +83,8 @@ TEST(RealWorldWorkbooks, protectedWorkbooksSayWhatTheyAre) {
     EXPECT_EQ(sheets.code, 2);
     EXPECT_EQ(sheets.out, "");
     EXPECT_THAT(sheets.err,
-                StrEq("error: '" + name + "' is protected with a password; save it without one and choose it again\n"));
+                StrEq("error: '" + name +
+                      "' is protected with a password; save it without one and choose it again\n"));
   }
 }
 

@@ -80,11 +80,15 @@ bool readAfterYear(std::string_view text, std::size_t pos, IsoMoment& moment) {
   return readClockAndZone(text, pos + 1, moment);
 }
 
-bool clockInRange(const IsoMoment& moment) { return moment.hour <= 23 && moment.minute <= 59 && moment.second <= 59; }
+bool clockInRange(const IsoMoment& moment) {
+  return moment.hour <= 23 && moment.minute <= 59 && moment.second <= 59;
+}
 
 }  // namespace
 
-std::int64_t floorDivide(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t floorDivide(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
   year -= month <= 2 ? 1 : 0;
@@ -243,7 +247,8 @@ void appendIsoDate(std::string& out, std::int64_t year, std::int64_t month, std:
 void appendIsoDateTime(std::string& out, const IsoMoment& moment) {
   appendIsoDate(out, moment.year, moment.month, moment.day);
   out.push_back('T');
-  appendClock(out, (moment.hour * 3600 + moment.minute * 60 + moment.second) * 1000 + moment.microsecond / 1000,
+  appendClock(out,
+              (moment.hour * 3600 + moment.minute * 60 + moment.second) * 1000 + moment.microsecond / 1000,
               true);
 }
 

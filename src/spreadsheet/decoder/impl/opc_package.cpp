@@ -32,8 +32,8 @@ constexpr std::array<std::string_view, 4> workbookContentTypes = {
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
 }
 
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
@@ -91,8 +91,9 @@ std::optional<std::string> OpcPackage::findWorkbookPart(const ZipArchive& archiv
     const std::optional<XmlDocument> types = readPart(archive, contentTypesPart);
     if (!types) return std::nullopt;
     const std::optional<std::string> contentType = contentTypeOf(*types, *part);
-    if (!contentType || std::none_of(workbookContentTypes.begin(), workbookContentTypes.end(),
-                                     [&](std::string_view t) { return equalsIgnoringAsciiCase(*contentType, t); })) {
+    if (!contentType ||
+        std::none_of(workbookContentTypes.begin(), workbookContentTypes.end(),
+                     [&](std::string_view t) { return equalsIgnoringAsciiCase(*contentType, t); })) {
       return std::nullopt;
     }
     return memberName(archive, *part);
@@ -119,8 +120,8 @@ std::string OpcPackage::resolveTarget(std::string_view source, std::string_view 
     if (slash != std::string_view::npos) path = std::string(source.substr(0, slash + 1));
   }
   path += target;
-  if (path.find("./") == std::string::npos && !path.ends_with("/.") && !path.ends_with("/..") && path != "." &&
-      path != "..") {
+  if (path.find("./") == std::string::npos && !path.ends_with("/.") && !path.ends_with("/..") &&
+      path != "." && path != "..") {
     return path;
   }
   // A segment "." goes, a segment ".." takes the one before it along.
@@ -147,7 +148,8 @@ std::string OpcPackage::resolveTarget(std::string_view source, std::string_view 
 
 std::string OpcPackage::relationshipsPart(std::string_view part) {
   const std::size_t slash = part.rfind('/');
-  const std::string_view folder = slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
+  const std::string_view folder =
+      slash == std::string_view::npos ? std::string_view() : part.substr(0, slash + 1);
   const std::string_view name = slash == std::string_view::npos ? part : part.substr(slash + 1);
   return std::string(folder) + "_rels/" + std::string(name) + ".rels";
 }

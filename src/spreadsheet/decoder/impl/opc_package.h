@@ -68,7 +68,8 @@ class OpcPackage {
 
   // The archive member that holds a part: the member of exactly that name, else one whose name
   // equals it ignoring ASCII case (part names are case-insensitive); nothing when there is none.
-  [[nodiscard]] static std::optional<std::string> memberName(const ZipArchive& archive, std::string_view part);
+  [[nodiscard]] static std::optional<std::string> memberName(const ZipArchive& archive,
+                                                             std::string_view part);
 };
 
 }  // namespace vellor

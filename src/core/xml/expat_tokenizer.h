@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/xml/xml_tokenizer.h"
+
+namespace vellor {
+
+// Strict, streaming XML tokenizer on expat: checks UTF-8 strictly (DecodingError), drops a
+// leading byte-order mark, enforces well-formedness (XmlError) and refuses entity declarations.
+class ExpatTokenizer {
+ public:
+  ExpatTokenizer(XmlTokenHandler& handler, std::string partName);
+  ~ExpatTokenizer();
+  ExpatTokenizer(const ExpatTokenizer&) = delete;
+  ExpatTokenizer& operator=(const ExpatTokenizer&) = delete;
+
+  void feed(std::string_view bytes);
+  // Ends the document; throws XmlError when it is incomplete.
+  void finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> _state;
+};
+
+}  // namespace vellor

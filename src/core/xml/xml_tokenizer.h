@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+namespace vellor {
+
+// Receives the events of the XML tokenizer: names and attributes as written, before any
+// namespace is resolved. `attributes` holds name and value pairs, then nullptr. Character data
+// of one text node arrives in one call, references resolved.
+class XmlTokenHandler {
+ public:
+  virtual ~XmlTokenHandler() = default;
+  virtual void startElement(std::string_view name, const char** attributes) = 0;
+  virtual void endElement(std::string_view name) = 0;
+  virtual void text(std::string_view text) = 0;
+  virtual void cdata(std::string_view text) = 0;
+  virtual void comment(std::string_view text) = 0;
+  virtual void processingInstruction(std::string_view target, std::string_view data) = 0;
+};
+
+}  // namespace vellor
