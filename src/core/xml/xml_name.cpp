@@ -1,5 +1,6 @@
 #include "core/xml/xml_name.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -81,12 +82,15 @@ void XmlNamespaceScope::leave() {
 
 XmlNs XmlNamespaceScope::_resolve(std::string_view prefix) const {
   for (std::size_t i = 0; i < _cached; ++i) {
-    if (_cache[i].prefix == prefix) return _cache[i].ns;
+    if (_cache[i].holds(prefix)) return _cache[i].ns;
   }
   const XmlNs ns = _lookUp(prefix);
-  CachedPrefix& slot = _cache[_cached < _cache.size() ? _cached++ : _nextSlot++ % _cache.size()];
-  slot.prefix.assign(prefix);
-  slot.ns = ns;
+  if (prefix.size() <= CachedPrefix::capacity) {
+    CachedPrefix& slot = _cache[_cached < _cache.size() ? _cached++ : _nextSlot++ % _cache.size()];
+    std::copy(prefix.begin(), prefix.end(), slot.text);
+    slot.size = static_cast<std::uint8_t>(prefix.size());
+    slot.ns = ns;
+  }
   return ns;
 }
 

@@ -92,8 +92,18 @@ class XmlNamespaceScope {
   // The latest prefixes resolved while the bindings stayed as they are: documents declare their
   // namespaces once at the root and use a handful of prefixes throughout.
   struct CachedPrefix {
-    std::string prefix;
+    static constexpr std::size_t capacity = 15;  // longer prefixes are looked up each time
+    char text[capacity] = {};
+    std::uint8_t size = 0;
     XmlNs ns = XmlNs::none;
+
+    [[nodiscard]] bool holds(std::string_view prefix) const {
+      if (prefix.size() != size) return false;
+      for (std::size_t i = 0; i < size; ++i) {
+        if (text[i] != prefix[i]) return false;
+      }
+      return true;
+    }
   };
   mutable std::array<CachedPrefix, 4> _cache;
   mutable std::size_t _cached = 0;  // entries of _cache in use

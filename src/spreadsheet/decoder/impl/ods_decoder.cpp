@@ -125,25 +125,39 @@ Kind classifyQualified(std::string_view name) {
 // An element by namespace and local name, whatever its prefix; by its name as written when it is
 // in no namespace (XmlName::is).
 Kind classify(const XmlName& name) {
+  const std::string_view local = name.local;
   switch (name.ns) {
     case XmlNs::none:
     case XmlNs::other:
       return classifyQualified(name.qualified);
     case XmlNs::odfText:
-      return name.local == "p"            ? Kind::paragraph
-             : name.local == "s"          ? Kind::space
-             : name.local == "tab"        ? Kind::tab
-             : name.local == "line-break" ? Kind::lineBreak
-                                          : Kind::other;
+      switch (local.size()) {
+        case 1:
+          return local[0] == 'p' ? Kind::paragraph : local[0] == 's' ? Kind::space : Kind::other;
+        case 3:
+          return local == "tab" ? Kind::tab : Kind::other;
+        case 10:
+          return local == "line-break" ? Kind::lineBreak : Kind::other;
+        default:
+          return Kind::other;
+      }
     case XmlNs::odfTable:
-      return name.local == "table"                                                  ? Kind::table
-             : name.local == "table-row"                                            ? Kind::row
-             : name.local == "table-cell" || name.local == "covered-table-cell" ? Kind::cell
-                                                                                    : Kind::other;
+      switch (local.size()) {
+        case 5:
+          return local == "table" ? Kind::table : Kind::other;
+        case 9:
+          return local == "table-row" ? Kind::row : Kind::other;
+        case 10:
+          return local == "table-cell" ? Kind::cell : Kind::other;
+        case 18:
+          return local == "covered-table-cell" ? Kind::cell : Kind::other;
+        default:
+          return Kind::other;
+      }
     case XmlNs::odfStyle:
-      return name.local == "style"                   ? Kind::styleStyle
-             : name.local == "table-cell-properties" ? Kind::cellProperties
-                                                     : Kind::other;
+      return local == "style"                   ? Kind::styleStyle
+             : local == "table-cell-properties" ? Kind::cellProperties
+                                                : Kind::other;
     default:
       return Kind::other;
   }
