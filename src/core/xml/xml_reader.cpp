@@ -283,6 +283,7 @@ struct XmlReader::State {
 
   std::string attributes;                    // name NUL value NUL, for each attribute
   std::vector<std::size_t> attributeStarts;  // offset of each name in `attributes`
+  std::vector<const char*> attributeNamesAt;  // where each name stands in the bytes
   std::vector<const char*> attributePointers;
   std::vector<std::string_view> sortedNames;
   const char* deferredAt = nullptr;  // first error of a start tag that shows only once it is whole
@@ -740,6 +741,7 @@ struct XmlReader::State {
     const std::string_view name(p + 1, static_cast<std::size_t>(nameStop - (p + 1)));
     attributes.clear();
     attributeStarts.clear();
+    attributeNamesAt.clear();
     deferredAt = nullptr;
     q = nameStop;
     bool empty = false;
@@ -767,6 +769,7 @@ struct XmlReader::State {
       q = nameEnd(q + first, end);
       if (q == nullptr) return nullptr;
       attributeStarts.push_back(attributes.size());
+      attributeNamesAt.push_back(attributeName);
       attributes.append(attributeName, static_cast<std::size_t>(q - attributeName));
       attributes.push_back('\0');
       q = skipSpaces(q, end);
@@ -780,7 +783,7 @@ struct XmlReader::State {
     }
     if (static_cast<std::size_t>(q - p) > maxXmlTextSize) throwMarkupLimit();
     if (deferredAt != nullptr) fail(deferredAt, deferredWhat);
-    checkDuplicates(p);
+    checkDuplicates();
     attributePointers.clear();
     for (const std::size_t start : attributeStarts) {
       const char* attributeName = attributes.data() + start;
@@ -801,14 +804,14 @@ struct XmlReader::State {
     return q;
   }
 
-  void checkDuplicates(const char* tag) {
+  void checkDuplicates() {
     const std::size_t count = attributeStarts.size();
     if (count < 2) return;
     const auto nameAt = [&](std::size_t i) { return std::string_view(attributes.data() + attributeStarts[i]); };
     if (count <= 16) {
       for (std::size_t i = 1; i < count; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-          if (nameAt(i) == nameAt(j)) fail(tag, "duplicate attribute");
+          if (nameAt(i) == nameAt(j)) fail(attributeNamesAt[i], "duplicate attribute");
         }
       }
       return;
@@ -816,8 +819,15 @@ struct XmlReader::State {
     sortedNames.clear();
     for (std::size_t i = 0; i < count; ++i) sortedNames.push_back(nameAt(i));
     std::sort(sortedNames.begin(), sortedNames.end());
-    if (std::adjacent_find(sortedNames.begin(), sortedNames.end()) != sortedNames.end()) {
-      fail(tag, "duplicate attribute");
+    const auto twice = std::adjacent_find(sortedNames.begin(), sortedNames.end());
+    if (twice != sortedNames.end()) {
+      // Reported where that name stands the second time.
+      bool seen = false;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (nameAt(i) != *twice) continue;
+        if (seen) fail(attributeNamesAt[i], "duplicate attribute");
+        seen = true;
+      }
     }
   }
 
@@ -993,6 +1003,7 @@ struct XmlReader::State {
 
   // A processing instruction at p ("<?"); nullptr when unfinished.
   const char* piToken(const char* p, const char* end, Pi& pi) {
+    pi = Pi{};
     const char* q = p + 2;
     if (q == end) return nullptr;
     const int first = nameChar(q, end, true);
@@ -1122,26 +1133,27 @@ struct XmlReader::State {
   // The declaration between "<?xml" and "?>". Its encoding is not followed: the bytes are UTF-8.
   void xmlDeclaration(const char* p, const char* end) {
     const char* at = p;
-    const auto bad = [&] { fail(at, "XML declaration not well-formed"); };
+    const auto bad = [&](const char* where) { fail(where, "XML declaration not well-formed"); };
     std::string_view name;
     std::string_view value;
-    if (!pseudoAttribute(at, end, name, value) || name != "version") bad();
-    if (!pseudoAttribute(at, end, name, value)) bad();
+    if (!pseudoAttribute(at, end, name, value)) bad(at);
+    if (name != "version") bad(name.empty() ? at : name.data());
+    if (!pseudoAttribute(at, end, name, value)) bad(at);
     if (name.empty()) return;
     if (name == "encoding") {
       const char c = value.empty() ? '\0' : value[0];
-      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) bad();
-      if (!pseudoAttribute(at, end, name, value)) bad();
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) bad(value.data());
+      if (!pseudoAttribute(at, end, name, value)) bad(at);
       if (name.empty()) return;
     }
-    if (name != "standalone") bad();
+    if (name != "standalone") bad(name.data());
     if (value == "yes") {
       standalone = true;
     } else if (value != "no") {
-      bad();
+      bad(value.data());
     }
     while (at < end && isDeclSpace(*at)) ++at;
-    if (at != end) bad();
+    if (at != end) bad(at);
   }
 
   // ---- prolog and epilog
@@ -1935,7 +1947,7 @@ struct XmlReader::State {
       }
     }
     begin = carry.data();
-    base = carryOffset;
+    base = fed - carry.size();
     const char* endAt = carry.data() + carry.size();
     if (mode == Mode::cdata) fail(endAt, "unclosed CDATA section");
     if (!carry.empty() || mode == Mode::comment) fail(endAt, "unclosed token");
