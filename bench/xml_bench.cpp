@@ -175,12 +175,14 @@ void BM_XmlExpatAlone(benchmark::State& state) {
 
 // What the product reads with today: expat behind XmlStreamParser.
 void BM_XmlStreamParser(benchmark::State& state) {
-  for (auto _ : state) readInPieces<XmlStreamParser>(document(state.range(0)));
+  const std::string& bytes = document(state.range(0));
+  for (auto _ : state) readInPieces<XmlStreamParser>(bytes);
   label(state);
 }
 
 void BM_XmlReader(benchmark::State& state) {
-  for (auto _ : state) readInPieces<XmlReader>(document(state.range(0)));
+  const std::string& bytes = document(state.range(0));
+  for (auto _ : state) readInPieces<XmlReader>(bytes);
   label(state);
 }
 
