@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -128,23 +129,59 @@ std::size_t truncatedTail(std::string_view bytes) {
   return 0;
 }
 
-void appendCodePointUtf8(std::string& out, std::uint32_t cp) {
+// Writes the UTF-8 form of a code point to `out`; returns its length.
+std::size_t encodeUtf8(std::uint32_t cp, char* out) {
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
 }
+
+// A byte buffer whose appends stay inline; attribute names and values gather here per start tag.
+class ByteBuffer {
+ public:
+  void clear() { _size = 0; }
+  [[nodiscard]] std::size_t size() const { return _size; }
+  [[nodiscard]] const char* data() const { return _bytes.get(); }
+  void append(const char* p, std::size_t n) {
+    if (n > _capacity - _size) grow(n);
+    std::memcpy(_bytes.get() + _size, p, n);
+    _size += n;
+  }
+  void push(char c) {
+    if (_size == _capacity) grow(1);
+    _bytes[_size++] = c;
+  }
+
+ private:
+  void grow(std::size_t n) {
+    const std::size_t capacity = std::max(_capacity * 2, std::max<std::size_t>(_size + n, 256));
+    std::unique_ptr<char[]> bytes(new char[capacity]);
+    if (_size > 0) std::memcpy(bytes.get(), _bytes.get(), _size);
+    _bytes = std::move(bytes);
+    _capacity = capacity;
+  }
+
+  std::unique_ptr<char[]> _bytes;
+  std::size_t _size = 0;
+  std::size_t _capacity = 0;
+};
 
 // First byte from p that is a control character, not ASCII, or one of a, b, c; `end` when none is.
 // Plain runs of text and attribute values pass sixteen bytes per step.
@@ -281,8 +318,9 @@ struct XmlReader::State {
   std::string openNames;
   std::vector<std::size_t> openStarts;
 
-  std::string attributes;                    // name NUL value NUL, for each attribute
+  ByteBuffer attributes;                     // name NUL value NUL, for each attribute
   std::vector<std::size_t> attributeStarts;  // offset of each name in `attributes`
+  std::vector<std::size_t> valueStarts;      // offset of each value in `attributes`
   std::vector<const char*> attributeNamesAt;  // where each name stands in the bytes
   std::vector<const char*> attributePointers;
   std::vector<std::string_view> sortedNames;
@@ -527,18 +565,19 @@ struct XmlReader::State {
   bool undefinedEntityIsError() const { return !hasParamEntityRefs || standalone; }
 
   // Resolves a reference in an attribute value; a problem waits until the start tag is whole.
-  void resolveInAttribute(const char* at, const Reference& ref, std::string& out) {
+  void resolveInAttribute(const char* at, const Reference& ref, ByteBuffer& out) {
     if (ref.kind == RefKind::character) {
       if (!isXmlCodePoint(ref.codePoint)) {
         defer(at, "reference to invalid character number");
         return;
       }
-      appendCodePointUtf8(out, ref.codePoint);
+      char encoded[4];
+      out.append(encoded, encodeUtf8(ref.codePoint, encoded));
       return;
     }
     const char c = predefinedEntity(ref.name);
     if (c != '\0') {
-      out.push_back(c);
+      out.push(c);
     } else if (undefinedEntityIsError()) {
       defer(at, "undefined entity");
     }
@@ -679,8 +718,10 @@ struct XmlReader::State {
   void resolveInText(const char* at, const Reference& ref) {
     if (ref.kind == RefKind::character) {
       if (!isXmlCodePoint(ref.codePoint)) fail(at, "reference to invalid character number");
-      checkTextLimit(text.size(), 4);
-      appendCodePointUtf8(text, ref.codePoint);
+      char encoded[4];
+      const std::size_t length = encodeUtf8(ref.codePoint, encoded);
+      checkTextLimit(text.size(), length);
+      text.append(encoded, length);
       return;
     }
     const char c = predefinedEntity(ref.name);
@@ -741,6 +782,7 @@ struct XmlReader::State {
     const std::string_view name(p + 1, static_cast<std::size_t>(nameStop - (p + 1)));
     attributes.clear();
     attributeStarts.clear();
+    valueStarts.clear();
     attributeNamesAt.clear();
     deferredAt = nullptr;
     q = nameStop;
@@ -771,7 +813,8 @@ struct XmlReader::State {
       attributeStarts.push_back(attributes.size());
       attributeNamesAt.push_back(attributeName);
       attributes.append(attributeName, static_cast<std::size_t>(q - attributeName));
-      attributes.push_back('\0');
+      attributes.push('\0');
+      valueStarts.push_back(attributes.size());
       q = skipSpaces(q, end);
       if (q == end) return nullptr;
       if (*q != '=') fail(q, invalidToken);
@@ -785,10 +828,9 @@ struct XmlReader::State {
     if (deferredAt != nullptr) fail(deferredAt, deferredWhat);
     checkDuplicates();
     attributePointers.clear();
-    for (const std::size_t start : attributeStarts) {
-      const char* attributeName = attributes.data() + start;
-      attributePointers.push_back(attributeName);
-      attributePointers.push_back(attributeName + std::strlen(attributeName) + 1);
+    for (std::size_t i = 0; i < attributeStarts.size(); ++i) {
+      attributePointers.push_back(attributes.data() + attributeStarts[i]);
+      attributePointers.push_back(attributes.data() + valueStarts[i]);
     }
     attributePointers.push_back(nullptr);
     flushText();
@@ -807,7 +849,9 @@ struct XmlReader::State {
   void checkDuplicates() {
     const std::size_t count = attributeStarts.size();
     if (count < 2) return;
-    const auto nameAt = [&](std::size_t i) { return std::string_view(attributes.data() + attributeStarts[i]); };
+    const auto nameAt = [&](std::size_t i) {
+      return std::string_view(attributes.data() + attributeStarts[i], valueStarts[i] - attributeStarts[i] - 1);
+    };
     if (count <= 16) {
       for (std::size_t i = 1; i < count; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
@@ -840,7 +884,7 @@ struct XmlReader::State {
       p = s;
       const unsigned char c = byteAt(p);
       if (*p == quote) {
-        attributes.push_back('\0');
+        attributes.push('\0');
         return p + 1;
       }
       if (c == '<') fail(p, invalidToken);
@@ -857,12 +901,12 @@ struct XmlReader::State {
         if (c == '\n') {
           const bool afterCr = followsCarriageReturn(p);
           newLine(p);
-          if (!afterCr) attributes.push_back(' ');
+          if (!afterCr) attributes.push(' ');
         } else if (c == '\r') {
           carriageReturn(p);
-          attributes.push_back(' ');
+          attributes.push(' ');
         } else if (c == '\t') {
-          attributes.push_back(' ');
+          attributes.push(' ');
         } else {
           fail(p, invalidToken);
         }
