@@ -18,7 +18,8 @@ constexpr std::size_t pieceSize = 64 * 1024;
 
 std::string columnName(int column) {
   std::string name;
-  for (int n = column + 1; n > 0; n = (n - 1) / 26) name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
+  for (int n = column + 1; n > 0; n = (n - 1) / 26)
+    name.insert(name.begin(), static_cast<char>('A' + (n - 1) % 26));
   return name;
 }
 
@@ -30,8 +31,10 @@ std::string worksheet(std::size_t rows) {
   std::string sheet =
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><dimension ref=\"A1:N" +
-      std::to_string(rows) + "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
+      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><dimension "
+      "ref=\"A1:N" +
+      std::to_string(rows) +
+      "\"/><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"/></sheetViews>"
       "<sheetFormatPr defaultRowHeight=\"15\"/><sheetData>";
   std::int64_t strings = 0;
   for (std::size_t r = 1; r <= rows; ++r) {
@@ -59,8 +62,9 @@ std::string worksheet(std::size_t rows) {
     }
     sheet += "</row>";
   }
-  sheet += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-           "footer=\"0.3\"/></worksheet>";
+  sheet +=
+      "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+      "footer=\"0.3\"/></worksheet>";
   return sheet;
 }
 
@@ -73,12 +77,16 @@ std::string stringCell(std::string_view text) {
 // An inflated content.xml of 14 columns as LibreOffice writes it (the rows of bench/ods_bench.cpp,
 // without the trailing repeats): strings, dates, times and numbers with their text, non-ASCII names.
 std::string odsContent(std::size_t rows) {
-  static constexpr std::string_view names[] = {"Piet \u00C5str\u00F6m", "J\u00FCrgen O'Neil",  // A ring, o/u umlaut
-                                               "Zo\u00EB Bakker", "Marie de Vries"};          // e diaeresis
-  static constexpr std::string_view words[] = {"levering", "ophalen", "&quot;spoed&quot;", "na 17:00", "bel, eerst",
-                                               "pakket",   "retour",  "caf\u00E9", "\u20AC 5 korting"};  // e acute, euro
+  static constexpr std::string_view names[] = {"Piet \u00C5str\u00F6m",
+                                               "J\u00FCrgen O'Neil",                  // A ring, o/u umlaut
+                                               "Zo\u00EB Bakker", "Marie de Vries"};  // e diaeresis
+  static constexpr std::string_view words[] = {
+      "levering", "ophalen", "&quot;spoed&quot;", "na 17:00",        "bel, eerst",
+      "pakket",   "retour",  "caf\u00E9",         "\u20AC 5 korting"};  // e acute, euro
   std::mt19937 random(11);
-  auto pick = [&](std::size_t count) { return std::uniform_int_distribution<std::size_t>(0, count - 1)(random); };
+  auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
   auto number = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   auto two = [](int value) { return std::string(value < 10 ? "0" : "") + std::to_string(value); };
   std::string xml =
@@ -107,11 +115,11 @@ std::string odsContent(std::size_t rows) {
     xml += stringCell(names[pick(std::size(names))]);
     xml += stringCell("Stationsplein " + std::to_string(number(1, 300)));
     xml += stringCell("'s-Hertogenbosch");
-    xml += R"(<table:table-cell table:style-name="ce1" office:value-type="date" office:date-value=")" + year + "-" +
-           month + "-" + day + R"(" calcext:value-type="date"><text:p>)" + day + "/" + month + "/" + year +
-           "</text:p></table:table-cell>";
-    xml += R"(<table:table-cell table:style-name="ce2" office:value-type="time" office:time-value="PT)" + hour + "H" +
-           minute + R"(M11S" calcext:value-type="time"><text:p>)" + hour + ":" + minute +
+    xml += R"(<table:table-cell table:style-name="ce1" office:value-type="date" office:date-value=")" + year +
+           "-" + month + "-" + day + R"(" calcext:value-type="date"><text:p>)" + day + "/" + month + "/" +
+           year + "</text:p></table:table-cell>";
+    xml += R"(<table:table-cell table:style-name="ce2" office:value-type="time" office:time-value="PT)" +
+           hour + "H" + minute + R"(M11S" calcext:value-type="time"><text:p>)" + hour + ":" + minute +
            ":11</text:p></table:table-cell>";
     xml += R"(<table:table-cell table:style-name="ce3" office:value-type="float" office:value=")" + amount +
            R"(" calcext:value-type="float"><text:p>)" + amount + "</text:p></table:table-cell>";

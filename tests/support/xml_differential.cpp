@@ -56,7 +56,9 @@ XmlOutcome readWith(std::string_view bytes, const std::vector<std::size_t>& cuts
   return outcome;
 }
 
-bool accepts(std::string_view document, bool useReader) { return readXml(document, {}, useReader).error.empty(); }
+bool accepts(std::string_view document, bool useReader) {
+  return readXml(document, {}, useReader).error.empty();
+}
 
 // XmlReader takes name characters from XML 1.0's fifth edition, expat from the older tables of
 // its first four; where the two disagree on a character, only one of them accepts a name with it.
@@ -65,7 +67,8 @@ bool namesAgreeOn(std::string_view character) {
   const auto found = known.find(std::string(character));
   if (found != known.end()) return found->second;
   bool agree = true;
-  for (const std::string& document : {"<" + std::string(character) + "/>", "<a" + std::string(character) + "/>"}) {
+  for (const std::string& document :
+       {"<" + std::string(character) + "/>", "<a" + std::string(character) + "/>"}) {
     agree = agree && accepts(document, true) == accepts(document, false);
   }
   known.emplace(character, agree);

@@ -22,18 +22,27 @@ namespace {
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr const char* invalidToken = "not well-formed (invalid token)";
 
-enum : unsigned char { nameStartClass = 1, nameClass = 2, spaceClass = 4, pubidClass = 8, declNameClass = 16 };
+enum : unsigned char {
+  nameStartClass = 1,
+  nameClass = 2,
+  spaceClass = 4,
+  pubidClass = 8,
+  declNameClass = 16
+};
 
 constexpr std::array<unsigned char, 256> makeAsciiClasses() {
   std::array<unsigned char, 256> classes{};
-  const auto add = [&](int c, int bits) { classes[static_cast<std::size_t>(c)] |= static_cast<unsigned char>(bits); };
+  const auto add = [&](int c, int bits) {
+    classes[static_cast<std::size_t>(c)] |= static_cast<unsigned char>(bits);
+  };
   for (int c = 'a'; c <= 'z'; ++c) add(c, nameStartClass | nameClass | pubidClass | declNameClass);
   for (int c = 'A'; c <= 'Z'; ++c) add(c, nameStartClass | nameClass | pubidClass | declNameClass);
   for (int c = '0'; c <= '9'; ++c) add(c, nameClass | pubidClass);
   for (int c : {'_', ':'}) add(c, nameStartClass | nameClass | pubidClass | declNameClass);
   for (int c : {'-', '.'}) add(c, nameClass | pubidClass);
   for (int c : {' ', '\t', '\n', '\r'}) add(c, spaceClass);
-  for (int c : {' ', '\n', '\r', '\'', '(', ')', '+', ',', '/', '=', '?', ';', '!', '*', '#', '@', '$', '%'}) {
+  for (int c :
+       {' ', '\n', '\r', '\'', '(', ')', '+', ',', '/', '=', '?', ';', '!', '*', '#', '@', '$', '%'}) {
     add(c, pubidClass);
   }
   return classes;
@@ -45,7 +54,9 @@ unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }
 
 bool isSpace(char c) { return (asciiClasses[static_cast<unsigned char>(c)] & spaceClass) != 0; }
 
-bool hasClass(char c, unsigned char bits) { return (asciiClasses[static_cast<unsigned char>(c)] & bits) != 0; }
+bool hasClass(char c, unsigned char bits) {
+  return (asciiClasses[static_cast<unsigned char>(c)] & bits) != 0;
+}
 
 // Name characters beyond ASCII, by the ranges of XML 1.0, fifth edition.
 bool isNameStartCodePoint(char32_t c) {
@@ -268,9 +279,9 @@ struct XmlReader::State {
   // Where the reader stands, for the line and column of an error.
   struct Position {
     std::uint64_t line = 1;
-    std::uint64_t lineStart = 0;         // offset of the line's first byte
-    std::uint64_t lastCrEnd = ~0ULL;     // offset just after the latest CR: an LF there ends no line
-    std::uint64_t extra = 0;             // continuation bytes of the characters read so far
+    std::uint64_t lineStart = 0;      // offset of the line's first byte
+    std::uint64_t lastCrEnd = ~0ULL;  // offset just after the latest CR: an LF there ends no line
+    std::uint64_t extra = 0;          // continuation bytes of the characters read so far
     std::uint64_t extraAtLineStart = 0;
   };
 
@@ -318,9 +329,9 @@ struct XmlReader::State {
   std::string openNames;
   std::vector<std::size_t> openStarts;
 
-  ByteBuffer attributes;                     // name NUL value NUL, for each attribute
-  std::vector<std::size_t> attributeStarts;  // offset of each name in `attributes`
-  std::vector<std::size_t> valueStarts;      // offset of each value in `attributes`
+  ByteBuffer attributes;                      // name NUL value NUL, for each attribute
+  std::vector<std::size_t> attributeStarts;   // offset of each name in `attributes`
+  std::vector<std::size_t> valueStarts;       // offset of each value in `attributes`
   std::vector<const char*> attributeNamesAt;  // where each name stands in the bytes
   std::vector<const char*> attributePointers;
   std::vector<std::string_view> sortedNames;
@@ -358,23 +369,26 @@ struct XmlReader::State {
   [[noreturn]] void failAtOffset(std::uint64_t offset, std::uint64_t extra, const std::string& what) const {
     recheckPiece();
     const std::uint64_t column =
-        offset >= pos.lineStart ? offset - pos.lineStart - std::min(offset - pos.lineStart, extra - pos.extraAtLineStart)
-                                : 0;
+        offset >= pos.lineStart
+            ? offset - pos.lineStart - std::min(offset - pos.lineStart, extra - pos.extraAtLineStart)
+            : 0;
     throw XmlError("XML error in '" + partName + "' at line " + std::to_string(pos.line) + ", column " +
                    std::to_string(column + 1) + ": " + what);
   }
 
-  [[noreturn]] void fail(const char* at, const std::string& what) const { failAtOffset(offsetOf(at), pos.extra, what); }
+  [[noreturn]] void fail(const char* at, const std::string& what) const {
+    failAtOffset(offsetOf(at), pos.extra, what);
+  }
 
   [[noreturn]] void throwMarkupLimit() const {
-    throw RangeError("markup in '" + partName + "' is larger than the limit of " + std::to_string(maxXmlTextSize) +
-                     " bytes");
+    throw RangeError("markup in '" + partName + "' is larger than the limit of " +
+                     std::to_string(maxXmlTextSize) + " bytes");
   }
 
   void checkTextLimit(std::size_t have, std::size_t adding) const {
     if (adding > maxXmlTextSize - have) {
-      throw RangeError("text in '" + partName + "' is larger than the limit of " + std::to_string(maxXmlTextSize) +
-                       " bytes");
+      throw RangeError("text in '" + partName + "' is larger than the limit of " +
+                       std::to_string(maxXmlTextSize) + " bytes");
     }
   }
 
@@ -850,7 +864,8 @@ struct XmlReader::State {
     const std::size_t count = attributeStarts.size();
     if (count < 2) return;
     const auto nameAt = [&](std::size_t i) {
-      return std::string_view(attributes.data() + attributeStarts[i], valueStarts[i] - attributeStarts[i] - 1);
+      return std::string_view(attributes.data() + attributeStarts[i],
+                              valueStarts[i] - attributeStarts[i] - 1);
     };
     if (count <= 16) {
       for (std::size_t i = 1; i < count; ++i) {
@@ -1131,7 +1146,8 @@ struct XmlReader::State {
   static bool isDeclSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
   // One pseudo-attribute from p: `name` empty at the end. False when malformed, `p` then at the fault.
-  static bool pseudoAttribute(const char*& p, const char* end, std::string_view& name, std::string_view& value) {
+  static bool pseudoAttribute(const char*& p, const char* end, std::string_view& name,
+                              std::string_view& value) {
     name = {};
     if (p == end) return true;
     if (!isDeclSpace(*p)) return false;
@@ -1163,8 +1179,8 @@ struct XmlReader::State {
       if (p == end) return false;
       const char c = *p;
       if (c == open) break;
-      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-            c == '_')) {
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+            c == '-' || c == '_')) {
         return false;
       }
     }
@@ -1414,7 +1430,10 @@ struct XmlReader::State {
       case '*':
       case '?':
         if (kind == Tok::nmtoken) fail(stop, invalidToken);
-        return single(*stop == '+' ? Tok::namePlus : *stop == '*' ? Tok::nameAsterisk : Tok::nameQuestion, stop + 1);
+        return single(*stop == '+'   ? Tok::namePlus
+                      : *stop == '*' ? Tok::nameAsterisk
+                                     : Tok::nameQuestion,
+                      stop + 1);
       default:
         fail(stop, invalidToken);
     }
@@ -1563,11 +1582,47 @@ struct XmlReader::State {
   // are checked, nothing in it is applied; entity declarations are refused.
   const char* doctype(const char* p, const char* end) {
     enum class Role {
-      doctype0, doctype1, doctype2, doctype3, doctype4, doctype5, internalSubset,
-      entity0, entity1, entity2, entity3, entity4, entity5, entity6, entity7, entity8, entity9, entity10,
-      notation0, notation1, notation2, notation3, notation4,
-      attlist0, attlist1, attlist2, attlist3, attlist4, attlist5, attlist6, attlist7, attlist8, attlist9,
-      element0, element1, element2, element3, element4, element5, element6, element7,
+      doctype0,
+      doctype1,
+      doctype2,
+      doctype3,
+      doctype4,
+      doctype5,
+      internalSubset,
+      entity0,
+      entity1,
+      entity2,
+      entity3,
+      entity4,
+      entity5,
+      entity6,
+      entity7,
+      entity8,
+      entity9,
+      entity10,
+      notation0,
+      notation1,
+      notation2,
+      notation3,
+      notation4,
+      attlist0,
+      attlist1,
+      attlist2,
+      attlist3,
+      attlist4,
+      attlist5,
+      attlist6,
+      attlist7,
+      attlist8,
+      attlist9,
+      element0,
+      element1,
+      element2,
+      element3,
+      element4,
+      element5,
+      element6,
+      element7,
       declClose,
     };
     Role role = Role::doctype0;
@@ -1752,7 +1807,8 @@ struct XmlReader::State {
           if (isName) {
             static constexpr std::string_view types[] = {"CDATA",  "ID",       "IDREF",   "IDREFS",
                                                          "ENTITY", "ENTITIES", "NMTOKEN", "NMTOKENS"};
-            if (std::any_of(std::begin(types), std::end(types), [&](std::string_view type) { return is(t, at, type); })) {
+            if (std::any_of(std::begin(types), std::end(types),
+                            [&](std::string_view type) { return is(t, at, type); })) {
               role = Role::attlist8;
             } else if (is(t, at, "NOTATION")) {
               role = Role::attlist5;
@@ -1859,8 +1915,8 @@ struct XmlReader::State {
           }
           break;
         case Role::element7:
-          if (t.kind == Tok::closeParen || t.kind == Tok::closeParenAsterisk || t.kind == Tok::closeParenQuestion ||
-              t.kind == Tok::closeParenPlus) {
+          if (t.kind == Tok::closeParen || t.kind == Tok::closeParenAsterisk ||
+              t.kind == Tok::closeParenQuestion || t.kind == Tok::closeParenPlus) {
             groups.pop_back();
             if (groups.empty()) role = Role::declClose;
           } else if (t.kind == Tok::comma || t.kind == Tok::orBar) {
@@ -1910,8 +1966,10 @@ struct XmlReader::State {
     while (!carry.empty() && data < end) {
       // Complete the unfinished token from the new bytes, at least as many as it holds so far.
       const std::size_t held = carry.size();
-      const char* stop = static_cast<const char*>(std::memchr(data, '>', static_cast<std::size_t>(end - data)));
-      std::size_t take = stop != nullptr ? static_cast<std::size_t>(stop - data) + 1 : static_cast<std::size_t>(end - data);
+      const char* stop =
+          static_cast<const char*>(std::memchr(data, '>', static_cast<std::size_t>(end - data)));
+      std::size_t take =
+          stop != nullptr ? static_cast<std::size_t>(stop - data) + 1 : static_cast<std::size_t>(end - data);
       take = std::min(std::max(take, held), static_cast<std::size_t>(end - data));
       carry.append(data, take);
       data += take;
@@ -1946,7 +2004,8 @@ struct XmlReader::State {
       if (head.size() + rest.size() < byteOrderMark.size()) {
         const std::string joined = head + std::string(rest);
         const char* bad = firstMalformed(joined.data(), joined.data() + joined.size());
-        if (bad != joined.data() + joined.size()) throwMalformed(static_cast<std::uint64_t>(bad - joined.data()));
+        if (bad != joined.data() + joined.size())
+          throwMalformed(static_cast<std::uint64_t>(bad - joined.data()));
         head.append(rest);
         advance(bytes);
         return;

@@ -87,8 +87,10 @@ TEST(XmlReaderDifferential, everyXmlPartOfTheFixturesReadsAlike) {
 // Documents at the edges of the rules; each is also read mutated.
 const std::string trickyDocuments[] = {
     "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<!-- c --><r:a xmlns:r=\"u\" "
-    "a=\"1 &amp; 2\" b='&#x41;'>\n <x>a &lt;b&gt; &#233; &quot;c&apos;</x><![CDATA[<r> &amp;]]><?t d?><e/>t</r:a>",
-    "<a v=\"x\r\ny\rz\t&#9;&#10;&#13;\">a\r\nb\rc\n\r<![CDATA[x\r\ny\r]]><!--x\r\ny\rz--><?p x\r\ny\r?></a\r>",
+    "a=\"1 &amp; 2\" b='&#x41;'>\n <x>a &lt;b&gt; &#233; &quot;c&apos;</x><![CDATA[<r> &amp;]]><?t "
+    "d?><e/>t</r:a>",
+    "<a v=\"x\r\ny\rz\t&#9;&#10;&#13;\">a\r\nb\rc\n\r<![CDATA[x\r\ny\r]]><!--x\r\ny\rz--><?p "
+    "x\r\ny\r?></a\r>",
     "<a\r\nv='1'\r>x</a\r>\r\n",
     "\xEF\xBB\xBF\xEF\xBB\xBF<a/>",
     "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF<a/>",
@@ -98,9 +100,11 @@ const std::string trickyDocuments[] = {
     "<a><!----><!-- - --><!-- -- --><!-- ---></a>",
     "<a><![CDATA[]]><![CDATA[]]]]><![cdata[x]]><![CDATA[x</a>",
     "<?xml version=\"1.0\"  encoding=\"x\" standalone=\"no\" ?><a/>",
-    "<?xml version=\"1.0\"encoding=\"UTF-8\"?><?xml?><?XML?><a><?xml-stylesheet x?><?XmL x?></a><?xml version='1.0'?>",
+    "<?xml version=\"1.0\"encoding=\"UTF-8\"?><?xml?><?XML?><a><?xml-stylesheet x?><?XmL x?></a><?xml "
+    "version='1.0'?>",
     " <?xml version=\"1.0\"?><a/>",
-    "<\xC3\xA9l\xCC\x80 \xE4\xB8\xAD=\"1\"><a\xE2\x83\x90/><\xF0\x90\x80\x80/><\xCC\x80/></\xC3\xA9l\xCC\x80>",
+    "<\xC3\xA9l\xCC\x80 "
+    "\xE4\xB8\xAD=\"1\"><a\xE2\x83\x90/><\xF0\x90\x80\x80/><\xCC\x80/></\xC3\xA9l\xCC\x80>",
     "<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F\xC2\x80</a>",
     "<a>\x80</a><a>\xC0\xAF</a><a>\xED\xA0\x80</a><a>\xF4\x90\x80\x80</a><a/>\xE2\x82",
     "<a/><b/>x<!X<!DOCTYPE a>]]>%#(|)",
@@ -110,9 +114,11 @@ const std::string trickyDocuments[] = {
     "<!DOCTYPE a SYSTEM \"a.dtd\"><a b=\"x&e;y\">&e;</a>",
     "<!DOCTYPE a PUBLIC \"-//A//B\" 'a.dtd' [<!-- c --><?p d?>%p;<!ENTITY e \"x\">]><a b=\"&e;\"/>",
     "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE a SYSTEM \"x\" [%p;<!ENTITY e 'x'>]><a b=\"&e;\"/>",
-    "<!DOCTYPE a [<!ELEMENT a (#PCDATA|b|c)*><!ELEMENT b EMPTY><!ELEMENT c ANY><!ELEMENT d ((a,b)?,(c|d)+,e*)>"
+    "<!DOCTYPE a [<!ELEMENT a (#PCDATA|b|c)*><!ELEMENT b EMPTY><!ELEMENT c ANY><!ELEMENT d "
+    "((a,b)?,(c|d)+,e*)>"
     "<!ELEMENT e (#PCDATA)><!ELEMENT f (a|b,c)><!ELEMENT g(a)>]><a/>",
-    "<!DOCTYPE a [<!ATTLIST a b (x|y) 'x' c NOTATION (n|m) #REQUIRED d ID #FIXED \"q&#65;&lt;\" e CDATA #IMPLIED>"
+    "<!DOCTYPE a [<!ATTLIST a b (x|y) 'x' c NOTATION (n|m) #REQUIRED d ID #FIXED \"q&#65;&lt;\" e CDATA "
+    "#IMPLIED>"
     "<!NOTATION n PUBLIC \"p\"><!NOTATION m SYSTEM \"s\"><!NOTATION o PUBLIC \"p\" \"s\">]><a/>",
     "<!DOCTYPE a [<!ATTLIST a b CDATA \"<\"><!ATTLIST a c CDATA \"&e;\"><![INCLUDE[]]><a/>]><a/>",
     "<!DOCTYPE a PUBLIC \"a\tb\" \"c\"><!DOCTYPE a SYSTEM \"x\"\"y\"><!DOCTYPE a SYSTEM \"x\"[]><a/>",
@@ -122,9 +128,33 @@ const std::string trickyDocuments[] = {
 };
 
 // Fragments a mutation inserts: pieces of markup that change what a document means.
-const char* const fragments[] = {"<",  ">",  "&",    ";",     "'",   "\"",  "<!--", "-->", "<![CDATA[", "]]>",
-                                 "<?", "?>", "</a>", "<a>",   "&#",  "x",   "%p;",  "\r",  "\n",        "\xC3",
-                                 "\xA9", "\xEF\xBB\xBF", "<!DOCTYPE a [", "]>", "<!ATTLIST a b CDATA 'x'>", " ", "="};
+const char* const fragments[] = {"<",
+                                 ">",
+                                 "&",
+                                 ";",
+                                 "'",
+                                 "\"",
+                                 "<!--",
+                                 "-->",
+                                 "<![CDATA[",
+                                 "]]>",
+                                 "<?",
+                                 "?>",
+                                 "</a>",
+                                 "<a>",
+                                 "&#",
+                                 "x",
+                                 "%p;",
+                                 "\r",
+                                 "\n",
+                                 "\xC3",
+                                 "\xA9",
+                                 "\xEF\xBB\xBF",
+                                 "<!DOCTYPE a [",
+                                 "]>",
+                                 "<!ATTLIST a b CDATA 'x'>",
+                                 " ",
+                                 "="};
 
 TEST(XmlReaderDifferential, trickyDocumentsAndTheirMutationsReadAlike) {
   std::mt19937 random(11);
