@@ -335,6 +335,7 @@ struct XmlReader::State {
   std::vector<const char*> attributeNamesAt;  // where each name stands in the bytes
   std::vector<const char*> attributePointers;
   std::vector<std::string_view> sortedNames;
+  char stoppedInValue = '\0';  // the quote of the attribute value an unfinished tag stops in
   const char* deferredAt = nullptr;  // first error of a start tag that shows only once it is whole
   const char* deferredWhat = nullptr;
 
@@ -610,6 +611,7 @@ struct XmlReader::State {
   std::size_t parse(const char* data, const char* end, std::uint64_t offset) {
     begin = data;
     base = offset;
+    stoppedInValue = '\0';
     const char* p = data;
     while (p < end) {
       const char* next = nullptr;
@@ -895,7 +897,10 @@ struct XmlReader::State {
     for (;;) {
       const char* s = findSpecial(p, end, quote, '<', '&');
       attributes.append(p, static_cast<std::size_t>(s - p));
-      if (s == end) return nullptr;
+      if (s == end) {
+        stoppedInValue = quote;
+        return nullptr;
+      }
       p = s;
       const unsigned char c = byteAt(p);
       if (*p == quote) {
@@ -1959,10 +1964,27 @@ struct XmlReader::State {
 
   // ---- feeding
 
+  // True when the bytes can only go on the attribute value an unfinished tag stops in: then they
+  // join the tag without reading it all again, so a huge value costs no more than once.
+  bool onlyContinuesValue(const char* p, const char* end) const {
+    if (stoppedInValue == '\0') return false;
+    for (;;) {
+      p = findSpecial(p, end, stoppedInValue, '<', '&');
+      if (p == end) return true;
+      if (*p != '\t' && *p != '\n' && *p != '\r') return false;
+      ++p;
+    }
+  }
+
   // Parses a piece of the stream (after the byte-order mark stage) at the given stream offset.
   void consume(std::string_view bytes, std::uint64_t offset) {
     const char* data = bytes.data();
     const char* end = data + bytes.size();
+    if (!carry.empty() && onlyContinuesValue(data, end)) {
+      if (bytes.size() > maxXmlTextSize - carry.size()) throwMarkupLimit();
+      carry.append(data, bytes.size());
+      return;
+    }
     while (!carry.empty() && data < end) {
       // Complete the unfinished token from the new bytes, at least as many as it holds so far.
       const std::size_t held = carry.size();
