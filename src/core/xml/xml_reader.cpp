@@ -335,7 +335,7 @@ struct XmlReader::State {
   std::vector<const char*> attributeNamesAt;  // where each name stands in the bytes
   std::vector<const char*> attributePointers;
   std::vector<std::string_view> sortedNames;
-  char stoppedInValue = '\0';  // the quote of the attribute value an unfinished tag stops in
+  char stoppedInValue = '\0';        // the quote of the attribute value an unfinished tag stops in
   const char* deferredAt = nullptr;  // first error of a start tag that shows only once it is whole
   const char* deferredWhat = nullptr;
 
