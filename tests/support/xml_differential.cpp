@@ -75,14 +75,21 @@ bool namesAgreeOn(std::string_view character) {
   return agree;
 }
 
-bool hasCharacterNamesDisagreeOn(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
+// The document with each character the two disagree on in names replaced by one of the same length
+// that both take as a name character (e with acute accent, a CJK ideograph) or, for four bytes,
+// that neither does (U+F0000); everywhere else the replacement reads the same.
+std::string withNameCharactersBothAgreeOn(std::string_view bytes) {
+  std::string out(bytes);
+  for (std::size_t i = 0; i < out.size();) {
+    const auto lead = static_cast<unsigned char>(out[i]);
     const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length > 1 && !namesAgreeOn(bytes.substr(i, length))) return true;
+    if (length > 1 && i + length <= out.size() && !namesAgreeOn(std::string_view(out).substr(i, length))) {
+      static constexpr std::string_view replacements[] = {"\xC3\xA9", "\xE4\xB8\xAD", "\xF3\xB0\x80\x80"};
+      out.replace(i, length, replacements[length - 2]);
+    }
     i += length;
   }
-  return false;
+  return out;
 }
 
 std::string describe(const XmlOutcome& outcome) {
@@ -131,8 +138,14 @@ std::string xmlReadersDisagree(std::string_view bytes, const std::vector<std::si
   // Expat reads a document whose first two bytes hold a NUL as UTF-16; XmlReader refuses the NUL.
   const std::string_view afterMark = bytes.substr(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
   if (afterMark.substr(0, 2).find('\0') != std::string_view::npos && ours.error == "XmlError") return {};
-  // Once one of them refuses such a name, the other may read on and find another error later.
-  if (ours.error != expat.error && hasCharacterNamesDisagreeOn(bytes)) return {};
+  // Name characters of the fifth edition: once one of them refuses such a name, the other may read
+  // on and find another error later. With those characters replaced, the two must agree.
+  const std::string replaced = withNameCharactersBothAgreeOn(bytes);
+  if (replaced != bytes) {
+    const std::string difference = xmlReadersDisagree(replaced, cuts);
+    if (difference.empty()) return {};
+    return "with name characters replaced: " + difference;
+  }
   return "document [" + visible(bytes) + "]\nXmlReader: " + describe(ours) + "\nexpat: " + describe(expat);
 }
 
