@@ -151,7 +151,9 @@ class NoHandler : public XmlEventHandler {
 };
 
 void label(benchmark::State& state) {
-  state.SetLabel(state.range(0) == 0 ? "worksheet" : "content.xml");
+  const std::size_t size = document(state.range(0)).size();
+  state.SetLabel(std::string(state.range(0) == 0 ? "worksheet, " : "content.xml, ") + std::to_string(size) +
+                 " bytes");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document(state.range(0)).size()));
 }
 
