@@ -64,7 +64,7 @@ void expectAgreement(const std::string& document, std::mt19937& random, int rand
   }
 }
 
-TEST(XmlReaderDifferential, everyXmlPartOfTheFixturesReadsAlike) {
+TEST(XmlReaderDifferential, everyXmlMemberOfTheFixturesReadsAlike) {
   std::mt19937 random(7);
   std::size_t parts = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(VELLOR_FIXTURES_DIR)) {
