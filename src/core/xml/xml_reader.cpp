@@ -234,6 +234,16 @@ const char* findSpecial(const char* p, const char* end, char a, char b, char c) 
   return end;
 }
 
+// Equal texts; names are mostly a few bytes, which a loop compares faster than a call.
+bool sameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() > 16) return std::memcmp(a.data(), b.data(), a.size()) == 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Tokens of the prolog and the document type declaration.
 enum class Tok {
   partial,  // the bytes end before the token can be told
@@ -872,7 +882,7 @@ struct XmlReader::State {
     if (count <= 16) {
       for (std::size_t i = 1; i < count; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-          if (nameAt(i) == nameAt(j)) fail(attributeNamesAt[i], "duplicate attribute");
+          if (sameName(nameAt(i), nameAt(j))) fail(attributeNamesAt[i], "duplicate attribute");
         }
       }
       return;
@@ -956,7 +966,7 @@ struct XmlReader::State {
       if (*r != '>') fail(r, invalidToken);
     }
     const std::string_view name(q, static_cast<std::size_t>(nameStop - q));
-    if (name != std::string_view(openNames).substr(openStarts.back())) fail(q, "mismatched tag");
+    if (!sameName(name, std::string_view(openNames).substr(openStarts.back()))) fail(q, "mismatched tag");
     flushText();
     handler.endElement(name);
     openNames.resize(openStarts.back());
