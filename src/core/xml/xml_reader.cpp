@@ -1397,7 +1397,7 @@ struct XmlReader::State {
         if (first < 0) return {};
         if (first == 0) fail(q, invalidToken);
         const char* stop = nameEnd(q + first, end);
-        if (stop == nullptr) return Token{Tok::poundName, end, true};
+        if (stop == nullptr) return nameCut ? Token{} : Token{Tok::poundName, end, true};
         switch (*stop) {
           case ' ':
           case '\t':

@@ -265,6 +265,10 @@ TEST(XmlReader, malformedUtf8IsADecodingErrorEvenWhereTheXmlIsAlsoBroken) {
        "Invalid UTF-8 in 'part.xml' at byte 0"},
       {"after a mismatched tag", "<a></b>\xFF", "Invalid UTF-8 in 'part.xml' at byte 7"},
       {"inside an unfinished comment", "<a><!-- \xFF", "Invalid UTF-8 in 'part.xml' at byte 8"},
+      // Found by fuzz_xml_reader: a '#' name after the root that ends in a cut-off character
+      // waits for the character, as expat does, so the stream's end is the error.
+      {"a cut-off character ending a '#' name after the root", "<Y/>#IMPLIED\xE2\x82",
+       "Invalid UTF-8 in 'part.xml': sequence cut off at byte 12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
