@@ -345,6 +345,7 @@ struct XmlReader::State {
   std::vector<const char*> attributeNamesAt;  // where each name stands in the bytes
   std::vector<const char*> attributePointers;
   std::vector<std::string_view> sortedNames;
+  bool moreFollows = false;          // the bytes being parsed end before the bytes fed so far do
   char stoppedInValue = '\0';        // the quote of the attribute value an unfinished tag stops in
   const char* deferredAt = nullptr;  // first error of a start tag that shows only once it is whole
   const char* deferredWhat = nullptr;
@@ -1267,7 +1268,7 @@ struct XmlReader::State {
     const Token t = prologToken(p, end);
     if (t.kind == Tok::partial) return wait();
     if (t.open && t.kind != Tok::space) {
-      if (mode == Mode::prolog) return wait();
+      if (mode == Mode::prolog || moreFollows) return wait();
       fail(p, "junk after document element");
     }
     switch (t.kind) {
@@ -2006,7 +2007,9 @@ struct XmlReader::State {
       carry.append(data, take);
       data += take;
       offset += take;
+      moreFollows = data < end;
       const std::size_t used = parse(carry.data(), carry.data() + carry.size(), carryOffset);
+      moreFollows = false;
       if (used >= held) {
         // The token is done; what is left of the appended bytes is read from the piece itself.
         const std::size_t back = carry.size() - used;

@@ -274,12 +274,34 @@ TEST(XmlReader, malformedUtf8IsADecodingErrorEvenWhereTheXmlIsAlsoBroken) {
     SCOPED_TRACE(c.rule);
     EXPECT_THAT([&] { eventsOf(c.document); }, ThrowsMessage<DecodingError>(StrEq(c.message)));
   }
-  // Fed in pieces, a piece is checked whole before anything in it counts as malformed XML.
-  XmlEventLog log;
-  XmlReader reader(log, "part.xml");
-  reader.feed("<a>");
-  EXPECT_THAT([&] { reader.feed("</b>\xFF"); },
-              ThrowsMessage<DecodingError>(StrEq("Invalid UTF-8 in 'part.xml' at byte 7")));
+  // Fed in pieces: a piece is checked whole before anything in it counts as malformed XML, and
+  // what the end of a piece cuts off is judged only once the bytes after it are there.
+  struct PieceCase {
+    const char* rule;
+    std::vector<std::string> pieces;
+    const char* message;
+  };
+  const PieceCase pieceCases[] = {
+      {"bad UTF-8 after a mismatched tag in the same piece",
+       {"<a>", "</b>\xFF"},
+       "Invalid UTF-8 in 'part.xml' at byte 7"},
+      // Found by fuzz_xml_reader: the tag ending in the second piece was completed from a slice of
+      // it, and the slice's end was taken for the end of the bytes.
+      {"a '#' name after the root, cut off in the next piece",
+       {"<", "a/>#IM\xC3"},
+       "Invalid UTF-8 in 'part.xml': sequence cut off at byte 7"},
+  };
+  for (const PieceCase& c : pieceCases) {
+    SCOPED_TRACE(c.rule);
+    XmlEventLog log;
+    XmlReader reader(log, "part.xml");
+    EXPECT_THAT(
+        [&] {
+          for (const std::string& piece : c.pieces) reader.feed(piece);
+          reader.finish();
+        },
+        ThrowsMessage<DecodingError>(StrEq(c.message)));
+  }
 }
 
 TEST(XmlReader, anErrorIsRaisedAgainOnEveryLaterCall) {
