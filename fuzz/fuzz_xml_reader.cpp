@@ -1,0 +1,37 @@
+// XmlReader against XmlStreamParser (expat) on the same bytes fed in the same pieces: both must
+// reject the document with the same kind of error, or accept it with the same events. The input is
+// [cut count: 1 byte][cut offsets: 2 bytes each, little endian][document]; offsets are taken modulo
+// the document's size.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/xml_differential.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t cutCount = data[0] % 9;
+  std::size_t at = 1;
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < cutCount && at + 2 <= size; ++i, at += 2) {
+    offsets.push_back(data[at] | (static_cast<std::size_t>(data[at + 1]) << 8));
+  }
+  if (at > size) at = size;
+  const std::string_view document(reinterpret_cast<const char*>(data + at), size - at);
+  std::vector<std::size_t> cuts;
+  for (const std::size_t offset : offsets) {
+    if (!document.empty()) cuts.push_back(offset % document.size());
+  }
+  std::sort(cuts.begin(), cuts.end());
+  const std::string difference = vellor::test::xmlReadersDisagree(document, cuts);
+  if (!difference.empty()) {
+    std::fprintf(stderr, "%s\n", difference.c_str());
+    std::abort();
+  }
+  return 0;
+}
