@@ -146,7 +146,13 @@ const std::string& document(std::int64_t which) {
 
 class NoHandler : public XmlEventHandler {
  public:
-  void startElement(std::string_view, const XmlAttributes&) override {}
+  void startElement(const XmlName&, const XmlAttributes&) override {}
+  void endElement(const XmlName&) override {}
+};
+
+class NoTokenHandler : public XmlTokenHandler {
+ public:
+  void startElement(std::string_view, const char**) override {}
   void endElement(std::string_view) override {}
 };
 
@@ -157,9 +163,9 @@ void label(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document(state.range(0)).size()));
 }
 
-template <typename Reader>
+template <typename Reader, typename Handler>
 void readInPieces(std::string_view bytes) {
-  NoHandler handler;
+  Handler handler;
   Reader reader(handler, "bench.xml");
   for (std::size_t at = 0; at < bytes.size(); at += pieceSize) reader.feed(bytes.substr(at, pieceSize));
   reader.finish();
@@ -183,16 +189,16 @@ void BM_XmlExpatAlone(benchmark::State& state) {
   label(state);
 }
 
-// What the product reads with today: expat behind XmlStreamParser.
+// What the decoders read with: XmlReader behind XmlStreamParser, which resolves namespaces.
 void BM_XmlStreamParser(benchmark::State& state) {
   const std::string& bytes = document(state.range(0));
-  for (auto _ : state) readInPieces<XmlStreamParser>(bytes);
+  for (auto _ : state) readInPieces<XmlStreamParser, NoHandler>(bytes);
   label(state);
 }
 
 void BM_XmlReader(benchmark::State& state) {
   const std::string& bytes = document(state.range(0));
-  for (auto _ : state) readInPieces<XmlReader>(bytes);
+  for (auto _ : state) readInPieces<XmlReader, NoTokenHandler>(bytes);
   label(state);
 }
 

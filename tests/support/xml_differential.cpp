@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/xml/xml_reader.h"
+#include "support/expat_tokenizer.h"
 
 namespace vellor::test {
 
@@ -101,10 +102,10 @@ std::string describe(const XmlOutcome& outcome) {
 
 }  // namespace
 
-void XmlEventLog::startElement(std::string_view name, const XmlAttributes& attributes) {
+void XmlEventLog::startElement(std::string_view name, const char** attributes) {
   std::string line = "start " + std::string(name);
-  for (std::size_t i = 0; i < attributes.size(); ++i) {
-    line.append(" ").append(attributes.name(i)).append("=[").append(attributes.value(i)).append("]");
+  for (const char** pair = attributes; *pair != nullptr; pair += 2) {
+    line.append(" ").append(pair[0]).append("=[").append(pair[1]).append("]");
   }
   events.push_back(line);
 }
@@ -122,7 +123,7 @@ void XmlEventLog::processingInstruction(std::string_view target, std::string_vie
 }
 
 XmlOutcome readXml(std::string_view bytes, const std::vector<std::size_t>& cuts, bool useReader) {
-  return useReader ? readWith<XmlReader>(bytes, cuts) : readWith<XmlStreamParser>(bytes, cuts);
+  return useReader ? readWith<XmlReader>(bytes, cuts) : readWith<test::ExpatTokenizer>(bytes, cuts);
 }
 
 std::string xmlReadersDisagree(std::string_view bytes, const std::vector<std::size_t>& cuts) {

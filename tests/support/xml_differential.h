@@ -5,16 +5,16 @@
 #include <string_view>
 #include <vector>
 
-#include "core/xml/xml_stream.h"
+#include "core/xml/xml_tokenizer.h"
 
 namespace vellor::test {
 
 // Writes every event as one line, so a whole parse compares as one list.
-class XmlEventLog : public XmlEventHandler {
+class XmlEventLog : public XmlTokenHandler {
  public:
   std::vector<std::string> events;
 
-  void startElement(std::string_view name, const XmlAttributes& attributes) override;
+  void startElement(std::string_view name, const char** attributes) override;
   void endElement(std::string_view name) override;
   void text(std::string_view text) override;
   void cdata(std::string_view text) override;
@@ -30,10 +30,10 @@ struct XmlOutcome {
 };
 
 // Feeds the document in pieces that end at the cut points (ascending, inside the document), then
-// finishes; `useReader` picks XmlReader, otherwise XmlStreamParser (expat).
+// finishes; `useReader` picks XmlReader, otherwise the expat tokenizer it replaced.
 XmlOutcome readXml(std::string_view bytes, const std::vector<std::size_t>& cuts, bool useReader);
 
-// Empty when XmlReader and XmlStreamParser agree on the document fed in these pieces: both reject it
+// Empty when XmlReader and the expat tokenizer agree on the document fed in these pieces: both reject it
 // with the same kind of error (and the same text for bad UTF-8), or both accept it with the same
 // events. Otherwise says how they differ. Differences kept on purpose are allowed (see the .cpp).
 std::string xmlReadersDisagree(std::string_view bytes, const std::vector<std::size_t>& cuts);

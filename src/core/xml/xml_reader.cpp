@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/xml/xml_stream.h"
 
 namespace vellor {
 
@@ -302,7 +303,7 @@ struct XmlReader::State {
     bool isXml = false;  // the target is "xml": a declaration
   };
 
-  XmlEventHandler& handler;
+  XmlTokenHandler& handler;
   std::string partName;
   std::exception_ptr failure;
 
@@ -357,7 +358,7 @@ struct XmlReader::State {
   };
   std::vector<DtdEvent> dtdEvents;
 
-  State(XmlEventHandler& eventHandler, std::string part) : handler(eventHandler), partName(std::move(part)) {}
+  State(XmlTokenHandler& eventHandler, std::string part) : handler(eventHandler), partName(std::move(part)) {}
 
   std::uint64_t offsetOf(const char* p) const { return base + static_cast<std::uint64_t>(p - begin); }
 
@@ -861,7 +862,7 @@ struct XmlReader::State {
     }
     attributePointers.push_back(nullptr);
     flushText();
-    handler.startElement(name, XmlAttributes(attributePointers.data()));
+    handler.startElement(name, attributePointers.data());
     if (empty) {
       handler.endElement(name);
       if (openStarts.empty()) mode = Mode::epilog;
@@ -2096,7 +2097,7 @@ struct XmlReader::State {
   }
 };
 
-XmlReader::XmlReader(XmlEventHandler& handler, std::string partName)
+XmlReader::XmlReader(XmlTokenHandler& handler, std::string partName)
     : _state(std::make_unique<State>(handler, std::move(partName))) {}
 
 XmlReader::~XmlReader() = default;

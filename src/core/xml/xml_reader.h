@@ -4,16 +4,17 @@
 #include <string>
 #include <string_view>
 
-#include "core/xml/xml_stream.h"
+#include "core/xml/xml_tokenizer.h"
 
 namespace vellor {
 
-// Strict, streaming XML reader of our own, event for event what XmlStreamParser reports: checks
-// UTF-8 in the same pass (DecodingError), drops a leading byte-order mark, enforces well-formedness
-// (XmlError) and refuses entity declarations; a document type declaration is checked, never applied.
+// Strict, streaming XML reader of our own, the tokenizer under XmlStreamParser: checks UTF-8 in the
+// same pass (DecodingError), drops a leading byte-order mark, enforces well-formedness (XmlError)
+// and refuses entity declarations; a document type declaration is checked, never applied. Names
+// are reported as written.
 class XmlReader {
  public:
-  XmlReader(XmlEventHandler& handler, std::string partName);
+  XmlReader(XmlTokenHandler& handler, std::string partName);
   ~XmlReader();
   XmlReader(const XmlReader&) = delete;
   XmlReader& operator=(const XmlReader&) = delete;

@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/text/utf8.h"
-#include "core/xml/expat_tokenizer.h"
+#include "core/xml/xml_reader.h"
 #include "core/xml/xml_tokenizer.h"
 
 namespace vellor {
@@ -126,7 +126,7 @@ class NamespaceResolver : public XmlTokenHandler {
 struct XmlStreamParser::State {
   std::string partName;
   NamespaceResolver resolver;
-  ExpatTokenizer tokenizer;
+  XmlReader tokenizer;
   bool decided = false;
   std::string head;  // the first byte while the byte-order mark is undecided
   std::unique_ptr<Utf16Transcoder> transcoder;

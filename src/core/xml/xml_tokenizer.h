@@ -12,10 +12,10 @@ class XmlTokenHandler {
   virtual ~XmlTokenHandler() = default;
   virtual void startElement(std::string_view name, const char** attributes) = 0;
   virtual void endElement(std::string_view name) = 0;
-  virtual void text(std::string_view text) = 0;
-  virtual void cdata(std::string_view text) = 0;
-  virtual void comment(std::string_view text) = 0;
-  virtual void processingInstruction(std::string_view target, std::string_view data) = 0;
+  virtual void text(std::string_view /*text*/) {}
+  virtual void cdata(std::string_view /*text*/) {}
+  virtual void comment(std::string_view /*text*/) {}
+  virtual void processingInstruction(std::string_view /*target*/, std::string_view /*data*/) {}
 };
 
 }  // namespace vellor

@@ -71,6 +71,7 @@ TEST(XmlReaderDifferential, everyXmlMemberOfTheFixturesReadsAlike) {
     const std::string extension = entry.path().extension().string();
     if (extension != ".xlsx" && extension != ".ods") continue;
     const std::string bytes = test::readFile(entry.path().string());
+    if (bytes.rfind("PK", 0) != 0) continue;  // a password-protected workbook is no ZIP
     const ZipArchive archive(bytes);
     for (const std::string& name : memberNames(bytes)) {
       if (!name.ends_with(".xml") && !name.ends_with(".rels")) continue;

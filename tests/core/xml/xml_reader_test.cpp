@@ -1,4 +1,5 @@
 #include "core/xml/xml_reader.h"
+#include "core/xml/xml_stream.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -313,8 +314,8 @@ TEST(XmlReader, anErrorIsRaisedAgainOnEveryLaterCall) {
 }
 
 TEST(XmlReader, anErrorOfTheHandlerPassesUnchanged) {
-  struct Refusing : XmlEventHandler {
-    void startElement(std::string_view name, const XmlAttributes&) override {
+  struct Refusing : XmlTokenHandler {
+    void startElement(std::string_view name, const char**) override {
       if (name == "bad") throw MissingValueError("no 'r' on row");
     }
     void endElement(std::string_view) override { throw StateError("not reached"); }
@@ -351,11 +352,11 @@ TEST(XmlReader, piecesBeyondTheLimitAreRangeErrors) {
 }
 
 TEST(XmlReader, millionNestedElementsParseWithoutRecursion) {
-  struct DepthCounter : XmlEventHandler {
+  struct DepthCounter : XmlTokenHandler {
     std::size_t depth = 0;
     std::size_t deepest = 0;
     std::string content;
-    void startElement(std::string_view, const XmlAttributes&) override {
+    void startElement(std::string_view, const char**) override {
       deepest = std::max(deepest, ++depth);
     }
     void endElement(std::string_view) override { --depth; }

@@ -146,7 +146,7 @@ TEST(XmlStream, malformedDocumentsAreXmlErrors) {
       {"parameter entity declaration", "<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>",
        "entity declarations are not allowed in 'part.xml'"},
       {"entity of an external DTD that is never read", "<!DOCTYPE a SYSTEM \"a.dtd\"><a>&e;</a>",
-       "undefined entity 'e' in 'part.xml'"},
+       "XML error in 'part.xml' at line 1, column 31: undefined entity"},
   };
   for (const Case& c : cases) {
     for (std::size_t pieceSize : {0, 1}) {

@@ -1,4 +1,4 @@
-#include "core/xml/expat_tokenizer.h"
+#include "support/expat_tokenizer.h"
 
 #include <expat.h>
 
@@ -10,7 +10,7 @@
 #include "core/text/utf8.h"
 #include "core/xml/xml_stream.h"
 
-namespace vellor {
+namespace vellor::test {
 
 namespace {
 
@@ -279,4 +279,4 @@ void ExpatTokenizer::finish() {
   }
 }
 
-}  // namespace vellor
+}  // namespace vellor::test

@@ -6,10 +6,11 @@
 
 #include "core/xml/xml_tokenizer.h"
 
-namespace vellor {
+namespace vellor::test {
 
-// Strict, streaming XML tokenizer on expat: checks UTF-8 strictly (DecodingError), drops a
-// leading byte-order mark, enforces well-formedness (XmlError) and refuses entity declarations.
+// The XML tokenizer the product used before XmlReader, on expat: the reference that XmlReader is
+// checked against in tests and fuzzing. Checks UTF-8 strictly (DecodingError), drops a leading
+// byte-order mark, enforces well-formedness (XmlError) and refuses entity declarations.
 class ExpatTokenizer {
  public:
   ExpatTokenizer(XmlTokenHandler& handler, std::string partName);
@@ -26,4 +27,4 @@ class ExpatTokenizer {
   std::unique_ptr<State> _state;
 };
 
-}  // namespace vellor
+}  // namespace vellor::test
