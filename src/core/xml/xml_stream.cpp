@@ -58,7 +58,7 @@ class Utf16Transcoder {
   bool _haveOdd = false;
   unsigned char _odd = 0;
   char32_t _high = 0;
-  std::uint64_t _offset = 2;  // after the byte-order mark
+  std::uint64_t _offset = 0;  // of the code units read so far
 
   [[nodiscard]] DecodingError _malformed() const {
     return DecodingError("Invalid UTF-16 in '" + _what + "' at byte " + std::to_string(_offset));
@@ -130,18 +130,23 @@ struct XmlStreamParser::State {
   bool decided = false;
   std::string head;  // the first byte while the byte-order mark is undecided
   std::unique_ptr<Utf16Transcoder> transcoder;
+  std::size_t markSize = 0;  // bytes of the byte-order mark to skip
   std::string transcoded;
 
   State(XmlEventHandler& handler, std::string part)
       : partName(part), resolver(handler), tokenizer(resolver, std::move(part)) {}
 
-  // UTF-8 unless the document begins with a UTF-16 byte-order mark; then the rest is handed on
-  // as UTF-8.
+  // UTF-8 unless the document begins with a UTF-16 byte-order mark, or with "<" as a UTF-16 code
+  // unit (some writers leave the mark out; no UTF-8 document begins with a NUL byte): then the
+  // rest is handed on as UTF-8.
   void decide(std::string_view first) {
     decided = true;
-    const std::string_view mark = first.substr(0, 2);
-    if (mark == utf16LittleEndianMark || mark == utf16BigEndianMark) {
-      transcoder = std::make_unique<Utf16Transcoder>(partName, mark == utf16BigEndianMark);
+    const std::string_view start = first.substr(0, 2);
+    if (start == utf16LittleEndianMark || start == utf16BigEndianMark) {
+      transcoder = std::make_unique<Utf16Transcoder>(partName, start == utf16BigEndianMark);
+      markSize = 2;
+    } else if (start == std::string_view("<\0", 2) || start == std::string_view("\0<", 2)) {
+      transcoder = std::make_unique<Utf16Transcoder>(partName, start[0] == '\0');
     }
   }
 
@@ -150,7 +155,7 @@ struct XmlStreamParser::State {
       tokenizer.feed(bytes);
       return;
     }
-    if (first) bytes.remove_prefix(2);
+    if (first) bytes.remove_prefix(markSize);
     transcoder->feed(bytes, transcoded);
     if (!transcoded.empty()) tokenizer.feed(transcoded);
   }

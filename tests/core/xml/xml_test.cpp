@@ -311,7 +311,8 @@ TEST(XmlStream, aPartWithAUtf16ByteOrderMarkReadsAsTheSameText) {
   const std::string little("\xFF\xFE<\0a\0 \0b\0=\0'\0\xE9\0'\0>\0x\0\x3D\xD8\x00\xDE<\0/\0a\0>\0", 34);
   std::string big("\xFE\xFF", 2);
   for (std::size_t i = 2; i < little.size(); i += 2) big += std::string{little[i + 1], little[i]};
-  for (const std::string& document : {little, big}) {
+  // Some writers leave the mark out; a document that begins with "<" as a UTF-16 unit reads alike.
+  for (const std::string& document : {little, big, little.substr(2), big.substr(2)}) {
     for (std::size_t pieceSize : {0, 1, 3}) {
       EXPECT_EQ(eventsOf(document, pieceSize), expected);
     }
