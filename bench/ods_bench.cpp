@@ -7,21 +7,15 @@
 #include <utility>
 #include <vector>
 
+#include "bench_documents.h"
 #include "core/xml/xml_stream.h"
 #include "core/zip/zip_archive.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 #include "support/package_builder.h"
 
 namespace vellor {
-namespace {
 
-// An ods package as LibreOffice writes it: "mimetype" first and stored, "content.xml" deflated.
-std::string odsPackage(const std::string& content) {
-  return test::PackageBuilder()
-      .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
-      .add("content.xml", content, true)
-      .build();
-}
+namespace {
 
 std::string stringCell(std::string_view text) {
   std::string cell = R"(<table:table-cell office:value-type="string" calcext:value-type="string"><text:p>)";
@@ -29,11 +23,9 @@ std::string stringCell(std::string_view text) {
   return cell;
 }
 
-// A content.xml shaped like LibreOffice's for a 14-column briefing list, about 2 KB per row:
-// automatic styles (one with a background), a header row, text, date, time and number cells, some
-// cells of two paragraphs or empty, and - when `trailingRepeats` - an empty cell repeated to
-// column 16384 at the end of every row and an empty row repeated to row 1048576 at the end.
-std::string briefingContent(std::size_t rows, bool trailingRepeats) {
+}  // namespace
+
+std::string odsBriefingContent(std::size_t rows, bool trailingRepeats) {
   static constexpr std::string_view names[] = {"Piet \u00C5str\u00F6m",
                                                "J\u00FCrgen O'Neil",  // A ring, o umlaut, u umlaut
                                                "Zo\u00EB Bakker", "Marie de Vries"};  // e diaeresis
@@ -126,6 +118,16 @@ std::string briefingContent(std::size_t rows, bool trailingRepeats) {
   return xml;
 }
 
+namespace {
+
+// An ods package as LibreOffice writes it: "mimetype" first and stored, "content.xml" deflated.
+std::string odsPackage(const std::string& content) {
+  return test::PackageBuilder()
+      .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+      .add("content.xml", content, true)
+      .build();
+}
+
 struct Input {
   std::string content;
   std::string package;
@@ -136,7 +138,7 @@ const Input& input(std::size_t rows, bool trailingRepeats) {
   for (const auto& [key, value] : cache) {
     if (key == std::make_pair(rows, trailingRepeats)) return value;
   }
-  std::string content = briefingContent(rows, trailingRepeats);
+  std::string content = odsBriefingContent(rows, trailingRepeats);
   std::string package = odsPackage(content);
   cache.emplace_back(std::make_pair(rows, trailingRepeats), Input{std::move(content), std::move(package)});
   return cache.back().second;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench_documents.h"
 #include "core/xml/xml_reader.h"
 #include "core/xml/xml_stream.h"
 
@@ -68,79 +69,9 @@ std::string worksheet(std::size_t rows) {
   return sheet;
 }
 
-std::string stringCell(std::string_view text) {
-  std::string cell = R"(<table:table-cell office:value-type="string" calcext:value-type="string"><text:p>)";
-  cell.append(text).append("</text:p></table:table-cell>");
-  return cell;
-}
-
-// An inflated content.xml of 14 columns as LibreOffice writes it (the rows of bench/ods_bench.cpp,
-// without the trailing repeats): strings, dates, times and numbers with their text, non-ASCII names.
-std::string odsContent(std::size_t rows) {
-  static constexpr std::string_view names[] = {"Piet \u00C5str\u00F6m",
-                                               "J\u00FCrgen O'Neil",                  // A ring, o/u umlaut
-                                               "Zo\u00EB Bakker", "Marie de Vries"};  // e diaeresis
-  static constexpr std::string_view words[] = {
-      "levering", "ophalen", "&quot;spoed&quot;", "na 17:00",        "bel, eerst",
-      "pakket",   "retour",  "caf\u00E9",         "\u20AC 5 korting"};  // e acute, euro
-  std::mt19937 random(11);
-  auto pick = [&](std::size_t count) {
-    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
-  };
-  auto number = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-  auto two = [](int value) { return std::string(value < 10 ? "0" : "") + std::to_string(value); };
-  std::string xml =
-      R"(<?xml version="1.0" encoding="UTF-8"?>)"
-      R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
-      R"(xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" )"
-      R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
-      R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
-      R"(xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0" office:version="1.3">)"
-      R"(<office:automatic-styles><style:style style:name="ce1" style:family="table-cell" )"
-      R"(style:parent-style-name="Default" style:data-style-name="N144"/></office:automatic-styles>)"
-      R"(<office:body><office:spreadsheet><table:table table:name="Briefing" table:style-name="ta1">)"
-      R"(<table:table-column table:style-name="co1" table:number-columns-repeated="14" )"
-      R"(table:default-cell-style-name="Default"/>)";
-  for (std::size_t i = 0; i < rows; ++i) {
-    const std::string day = two(number(1, 28));
-    const std::string month = two(number(1, 12));
-    const std::string year = std::to_string(number(2020, 2025));
-    const std::string hour = two(number(0, 23));
-    const std::string minute = two(number(0, 59));
-    const std::string amount = std::to_string(number(0, 9999)) + "." + two(number(0, 99));
-    const std::string count = std::to_string(number(1, 500));
-    std::string description;
-    for (int w = number(2, 8); w > 0; --w) description.append(words[pick(std::size(words))]).append(" ");
-    xml += R"(<table:table-row table:style-name="ro1">)";
-    xml += stringCell(names[pick(std::size(names))]);
-    xml += stringCell("Stationsplein " + std::to_string(number(1, 300)));
-    xml += stringCell("'s-Hertogenbosch");
-    xml += R"(<table:table-cell table:style-name="ce1" office:value-type="date" office:date-value=")" + year +
-           "-" + month + "-" + day + R"(" calcext:value-type="date"><text:p>)" + day + "/" + month + "/" +
-           year + "</text:p></table:table-cell>";
-    xml += R"(<table:table-cell table:style-name="ce2" office:value-type="time" office:time-value="PT)" +
-           hour + "H" + minute + R"(M11S" calcext:value-type="time"><text:p>)" + hour + ":" + minute +
-           ":11</text:p></table:table-cell>";
-    xml += R"(<table:table-cell table:style-name="ce3" office:value-type="float" office:value=")" + amount +
-           R"(" calcext:value-type="float"><text:p>)" + amount + "</text:p></table:table-cell>";
-    xml += R"(<table:table-cell office:value-type="float" office:value=")" + count +
-           R"(" calcext:value-type="float"><text:p>)" + count + "</text:p></table:table-cell>";
-    xml += stringCell("NL" + std::to_string(number(100000, 999999)));
-    xml += stringCell(description);
-    xml += stringCell("geannuleerd");
-    xml += stringCell("06-" + std::to_string(number(10000000, 99999999)));
-    xml += stringCell("klant" + std::to_string(i) + "@example.nl");
-    xml += i % 3 == 0 ? std::string("<table:table-cell/>") : stringCell("sleutel bij buren");
-    xml += stringCell("REF-" + std::to_string(1000000 + i));
-    xml += "</table:table-row>";
-  }
-  xml += "</table:table></office:spreadsheet></office:body></office:document-content>";
-  return xml;
-}
-
 const std::string& document(std::int64_t which) {
   static const std::string sheet = worksheet(benchRows);
-  static const std::string content = odsContent(benchRows);
+  static const std::string content = odsBriefingContent(benchRows, false);
   return which == 0 ? sheet : content;
 }
 
