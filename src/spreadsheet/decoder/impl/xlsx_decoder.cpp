@@ -185,7 +185,7 @@ void XlsxDecoder::_parseRelations() {
       if (!target) throw missing("shared-strings relationship without 'Target'");
       _sharedStringsTarget = std::string(*target);
     } else if (auto id = relationship->attribute("Id")) {
-      _otherSheetTargets.insert(std::string(*id));
+      _otherSheetIds.insert(std::string(*id));
     }
   }
 }

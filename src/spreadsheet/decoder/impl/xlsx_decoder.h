@@ -47,7 +47,7 @@ class XlsxDecoder : public SpreadsheetDecoder {
   std::unordered_map<std::string, std::string> _worksheetTargets;
   // Ids of the workbook's relationships to sheets that hold no cells to read (chart sheets, dialog
   // sheets, macro sheets) and to any other part that is no worksheet.
-  std::unordered_set<std::string> _otherSheetTargets;
+  std::unordered_set<std::string> _otherSheetIds;
   std::vector<std::string> _colors;
   std::vector<std::string> _patternBgColors;
   // Never changed after step 6: tables point at its entries.

@@ -632,7 +632,7 @@ void XlsxDecoder::_parseTable(const XmlNode& sheet) {
   // A chart sheet, dialog sheet or macro sheet, or an entry that names no part, holds no cells to
   // read: an empty table keeps its name and place.
   const bool cellsToRead = target != _worksheetTargets.end();
-  if (!cellsToRead && !id->empty() && !_otherSheetTargets.contains(std::string(*id))) {
+  if (!cellsToRead && !id->empty() && !_otherSheetIds.contains(std::string(*id))) {
     throw MissingValueError("Sheet '" + name + "' has no worksheet relationship '" + std::string(*id) + "'");
   }
 
