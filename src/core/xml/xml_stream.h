@@ -46,8 +46,9 @@ class XmlEventHandler {
   virtual void processingInstruction(std::string_view /*target*/, std::string_view /*data*/) {}
 };
 
-// Strict, streaming XML parser (expat): checks UTF-8 strictly (DecodingError), drops a leading
-// byte-order mark, enforces well-formedness (XmlError) and refuses entity declarations.
+// Strict, streaming XML parser over XmlReader: checks UTF-8 strictly (DecodingError), drops a
+// leading byte-order mark, enforces well-formedness (XmlError) and refuses entity declarations;
+// reads UTF-16 parts as the same text in UTF-8 and resolves the namespaces of every name.
 class XmlStreamParser {
  public:
   XmlStreamParser(XmlEventHandler& handler, std::string partName);
