@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libzip-dev libexpat1-dev libutf8proc-dev zlib1g-dev
+  qt6-base-dev libzip-dev libexpat1-dev libutf8proc-dev zlib1g-dev libmimalloc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64 clang libclang-rt-14-dev python3 fonts-dejavu-core
 )

@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
 #include "core/extensions/string_extension.h"
+#include "core/memory/large_pages.h"
 #include "core/text/utf8.h"
 #include "spreadsheet/csv/csv.h"
 #include "spreadsheet/vo/style.h"
@@ -20,6 +21,8 @@ namespace vellor {
 namespace {
 
 constexpr std::array<std::string_view, 5> supportedExtensions{"xlsx", "xlsm", "ods", "csv", "tsv"};
+// Files from this size on are read with large memory pages; small runs keep their quick start.
+constexpr std::uintmax_t largePagesFromFileBytes = std::uintmax_t{4} << 20;
 
 std::string lowerCasedExtension(std::string_view file) {
   return StringExtension::toLowerCase(FileExtension::getExtension(file));
@@ -221,6 +224,8 @@ std::string readFileBytes(const std::string& file) {
   std::string bytes;
   std::error_code sizeStatus;
   const std::uintmax_t expected = std::filesystem::file_size(std::filesystem::path(file), sizeStatus);
+  // A file this size grows into a table of millions of small blocks: large pages from here on.
+  if (!sizeStatus && expected >= largePagesFromFileBytes) useLargeMemoryPages();
   // The size is only a hint: the file is read to its end, however long it turns out to be.
   std::size_t capacity = sizeStatus ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
   std::size_t filled = 0;

@@ -1,0 +1,17 @@
+#include "core/memory/large_pages.h"
+
+#ifdef VELLOR_MIMALLOC
+#include <mimalloc.h>
+#endif
+
+namespace vellor {
+
+void useLargeMemoryPages() {
+#ifdef VELLOR_MIMALLOC
+  // Tried as explicit huge pages first, then as transparent huge pages (madvise); a system that
+  // has neither keeps small pages.
+  mi_option_enable(mi_option_large_os_pages);
+#endif
+}
+
+}  // namespace vellor
