@@ -3,6 +3,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +19,11 @@ namespace {
 
 // Members are inflated in pieces of this size, whatever their declared size.
 constexpr std::size_t pieceSize = 64u * 1024;
+// Members that declare at least this many bytes are streamed with the inflating on a thread of its
+// own, in pieces of pipelinePieceSize with pipelinePieces of them under way at most.
+constexpr std::uint64_t pipelineFromSize = 4u * 1024 * 1024;
+constexpr std::size_t pipelinePieceSize = 256u * 1024;
+constexpr std::size_t pipelinePieces = 4;
 
 struct NameHash {
   using is_transparent = void;
@@ -55,6 +65,95 @@ class MemberFile {
  private:
   std::string _name;
   zip_file_t* _file = nullptr;
+};
+
+// Inflates a member on a second thread while the caller's sink reads the pieces already inflated,
+// in order. A failure of either side ends both: the inflating thread stops at its next piece and
+// is joined before the call returns or throws, and an inflate error reaches the caller after the
+// pieces inflated before it, as it would without the thread.
+class InflatePipeline {
+ public:
+  explicit InflatePipeline(MemberFile& file) : _file(file) {
+    for (auto& piece : _pieces) piece.bytes = std::make_unique<char[]>(pipelinePieceSize);
+  }
+
+  void run(const std::function<void(std::string_view piece)>& sink) {
+    std::thread inflater([this] { _inflate(); });
+    struct Join {
+      InflatePipeline& pipeline;
+      std::thread& thread;
+      ~Join() {
+        {
+          const std::lock_guard lock(pipeline._mutex);
+          pipeline._stopped = true;
+        }
+        pipeline._changed.notify_all();
+        thread.join();
+      }
+    } join{*this, inflater};
+    for (std::size_t next = 0;; ++next) {
+      {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [&] { return next < _inflated || _ended; });
+        if (next == _inflated) {
+          if (_failure) std::rethrow_exception(_failure);
+          return;
+        }
+      }
+      const Piece& piece = _pieces[next % pipelinePieces];
+      sink(std::string_view(piece.bytes.get(), piece.size));
+      {
+        const std::lock_guard lock(_mutex);
+        _read = next + 1;
+      }
+      _changed.notify_all();
+    }
+  }
+
+ private:
+  struct Piece {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+  };
+
+  MemberFile& _file;
+  Piece _pieces[pipelinePieces];
+  std::mutex _mutex;
+  std::condition_variable _changed;
+  // Pieces inflated and pieces the sink is done with, counted from the start of the member.
+  std::size_t _inflated = 0;
+  std::size_t _read = 0;
+  bool _ended = false;    // the member is inflated to its end, or the inflating failed
+  bool _stopped = false;  // the reading side is done, normally or by an error
+  std::exception_ptr _failure;
+
+  void _inflate() {
+    for (std::size_t next = 0;; ++next) {
+      {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [&] { return _stopped || next - _read < pipelinePieces; });
+        if (_stopped) return;
+      }
+      Piece& piece = _pieces[next % pipelinePieces];
+      std::exception_ptr failure;
+      try {
+        piece.size = _file.read(piece.bytes.get(), pipelinePieceSize);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      {
+        const std::lock_guard lock(_mutex);
+        if (failure || piece.size == 0) {
+          _failure = failure;
+          _ended = true;
+        } else {
+          _inflated = next + 1;
+        }
+      }
+      _changed.notify_all();
+      if (failure || piece.size == 0) return;
+    }
+  }
 };
 
 }  // namespace
@@ -204,6 +303,10 @@ bool ZipArchive::stream(std::string_view name, const std::function<void(std::str
     return false;
   }
   MemberFile file(_state->archive, *index, name);
+  if (_state->declaredSize(*index) >= pipelineFromSize) {
+    InflatePipeline(file).run(sink);
+    return true;
+  }
   std::vector<char> buffer(pieceSize);
   for (;;) {
     const std::size_t count = file.read(buffer.data(), buffer.size());

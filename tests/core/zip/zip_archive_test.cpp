@@ -109,6 +109,49 @@ TEST(ZipArchive, streamsInBoundedPieces) {
   }
 }
 
+// Members of several MiB are inflated on a second thread while the sink reads: the same pieces in
+// the same order, and a failure on either side ends the call with that failure.
+TEST(ZipArchive, streamsLargeMembersInOrderAndEndsOnAFailureOfEitherSide) {
+  const std::string big = bigText(6'000'000);
+  std::string bytes = PackageBuilder().add("sheet.xml", big, true).add("stored.xml", big).build();
+  const ZipArchive archive(bytes);
+  for (const char* name : {"sheet.xml", "stored.xml"}) {
+    SCOPED_TRACE(name);
+    std::string streamed;
+    std::size_t largest = 0;
+    ASSERT_TRUE(archive.stream(name, [&](std::string_view piece) {
+      streamed += piece;
+      largest = std::max(largest, piece.size());
+    }));
+    EXPECT_TRUE(streamed == big);
+    EXPECT_LE(largest, 256u * 1024);
+
+    std::size_t pieces = 0;
+    EXPECT_THAT([&] {
+      archive.stream(name, [&](std::string_view) {
+        if (++pieces == 3) throw XmlError("stop here");
+      });
+    }, ThrowsMessage<XmlError>(StrEq("stop here")));
+    EXPECT_EQ(pieces, 3u);
+  }
+
+  // The stored member's checksum no longer matches: every piece arrives, then the error.
+  const std::size_t stored = bytes.find("stored.xml");
+  for (std::size_t at = 0; (at = bytes.find("PK", at)) != std::string::npos; at += 2) {
+    if (bytes.compare(at, 4, "PK\x03\x04") == 0 && bytes.compare(at + 30, 10, "stored.xml") == 0) {
+      bytes[at + 14] = static_cast<char>(bytes[at + 14] ^ 1);
+    } else if (bytes.compare(at, 4, "PK\x01\x02") == 0 && bytes.compare(at + 46, 10, "stored.xml") == 0) {
+      bytes[at + 16] = static_cast<char>(bytes[at + 16] ^ 1);
+    }
+  }
+  ASSERT_NE(stored, std::string::npos);
+  const ZipArchive damaged(bytes);
+  std::size_t received = 0;
+  EXPECT_THAT([&] { damaged.stream("stored.xml", [&](std::string_view piece) { received += piece.size(); }); },
+              ThrowsMessage<FormatError>(StrEq("damaged archive: checksum mismatch in 'stored.xml'")));
+  EXPECT_EQ(received, big.size());
+}
+
 TEST(ZipArchive, refusesContentBeyondTheLimit) {
   std::string lying = PackageBuilder().add("lying.xml", "0123456789", true).build();
   // Declared uncompressed size 3 in both headers, while the data inflate to ten bytes.
