@@ -1,79 +1,111 @@
 #!/usr/bin/env bash
-# Side-by-side timing of whole runs: the command-line run against common tools on the same files.
-# Usage: bench/compare.sh [csv|xlsx|ods ...]   (default: all three)
-# Needs: python3 csv (baseline), unzip, xlsx2csv, ssconvert (gnumeric), LibreOffice for the ods
-# input (made once and cached in bench/out/), /usr/bin/time.
+# Side-by-side timing of whole runs: the command-line run against the inflate floor and common
+# tools on the same files, and the XML reader alone against expat alone on the inflated parts.
+# Usage: bench/compare.sh [csv|xlsx|ods|xml ...]   (default: all four)
+# Each figure is the median of VELLOR_BENCH_RUNS (default 5) runs; the runs of the commands that are
+# compared are interleaved, so a busy moment of the machine falls on all of them alike.
+# Needs: python3 with xlsxwriter, unzip, xlsx2csv, ssconvert (gnumeric), LibreOffice for the ods
+# and the LibreOffice xlsx (made once and cached in bench/out/), /usr/bin/time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/bench/out"
-cli="$root/build/vellor-briefing-cli"
-runs=${VELLOR_BENCH_RUNS:-3}
+build="$root/build-bench"
+runs=${VELLOR_BENCH_RUNS:-5}
 formats=("$@")
-((${#formats[@]})) || formats=(csv xlsx ods)
+((${#formats[@]})) || formats=(csv xlsx ods xml)
 
-"$root/scripts/setup.sh" "$root/build" >/dev/null
-read -r csv_file xlsx_file ods_file < <(/usr/bin/python3 "$root/bench/generate.py" "$out")
+"$root/scripts/setup.sh" "$build" -DVELLOR_BENCHMARKS=ON -DVELLOR_BUILD_APP=OFF -DVELLOR_BUILD_TESTS=OFF >/dev/null
+cli="$build/vellor-briefing-cli"
+read -r csv_file xlsx_file lo_xlsx_file ods_file < <(/usr/bin/python3 "$root/bench/generate.py" "$out")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Prints "seconds peak-KiB" of the best of $runs runs of the command.
+# Runs each command (given as strings for eval) $runs times, interleaved, and prints per command
+# "median-seconds median-peak-KiB" on its own line.
 measure() {
-  local best_time="" best_mem=""
+  local i c
   for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/stderr" || {
-      cat "$work/stderr" >&2
-      return 1
-    }
-    read -r t m <"$work/time"
-    if [[ -z $best_time ]] || awk "BEGIN{exit !($t < $best_time)}"; then best_time=$t; best_mem=$m; fi
+    for ((c = 1; c <= $#; c++)); do
+      /usr/bin/time -f "%e %M" -a -o "$work/times.$c" sh -c "${!c}" >/dev/null 2>"$work/stderr" || {
+        cat "$work/stderr" >&2
+        return 1
+      }
+    done
   done
-  echo "$best_time $best_mem"
+  for ((c = 1; c <= $#; c++)); do
+    sort -n "$work/times.$c" | awk '{ t[NR] = $1 } END { printf "%s ", t[int((NR + 1) / 2)] }'
+    sort -n -k2 "$work/times.$c" | awk '{ m[NR] = $2 } END { print m[int((NR + 1) / 2)] }'
+    rm -f "$work/times.$c"
+  done
 }
 
 report() {  # name seconds kib
-  printf '  %-34s %8.2f s %8.0f MiB\n' "$1" "$2" "$(awk "BEGIN{print $3/1024}")"
+  printf '  %-38s %8.2f s %8.0f MiB\n' "$1" "$2" "$(awk "BEGIN{print $3/1024}")"
 }
 
 ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
+
+xlsx_run() {  # label file
+  cp "$2" "$work/table.xlsx"
+  echo "xlsx, $1: $(du -h "$2" | cut -f1) ($(basename "$2"))"
+  { read -r ct cm; read -r ut um; } < <(measure "'$cli' '$work/table.xlsx'" "unzip -p '$work/table.xlsx' > /dev/null")
+  { read -r xt xm; } < <(runs=1 measure "xlsx2csv '$work/table.xlsx' '$work/xlsx2csv.csv'")
+  report "vellor-briefing-cli" "$ct" "$cm"
+  report "unzip -p (inflate floor)" "$ut" "$um"
+  report "xlsx2csv (one run)" "$xt" "$xm"
+  echo "  ratio cli/inflate floor: $(ratio "$ct" "$ut")   xlsx2csv/cli: $(ratio "$xt" "$ct")"
+}
 
 for format in "${formats[@]}"; do
   case $format in
     csv)
       cp "$csv_file" "$work/table.csv"
       echo "csv: $(du -h "$csv_file" | cut -f1) ($(basename "$csv_file"))"
-      read -r ct cm < <(measure "$cli" "$work/table.csv")
-      read -r pt pm < <(measure /usr/bin/python3 -c '
+      cat >"$work/csv.py" <<'PY'
 import csv, sys
 with open(sys.argv[1], newline="", encoding="utf-8") as f, open(sys.argv[2], "w", encoding="utf-8") as o:
     w = csv.writer(o, delimiter="\t", lineterminator="\n")
     for row in csv.reader(f):
-        w.writerow(row)' "$work/table.csv" "$work/python.tsv")
+        w.writerow(row)
+PY
+      { read -r ct cm; read -r pt pm; } < <(measure "'$cli' '$work/table.csv'" \
+        "/usr/bin/python3 '$work/csv.py' '$work/table.csv' '$work/python.tsv'")
       report "vellor-briefing-cli" "$ct" "$cm"
       report "python3 csv -> tsv (baseline)" "$pt" "$pm"
       echo "  ratio cli/baseline: $(ratio "$ct" "$pt")"
       ;;
     xlsx)
-      cp "$xlsx_file" "$work/table.xlsx"
-      echo "xlsx: $(du -h "$xlsx_file" | cut -f1) ($(basename "$xlsx_file"))"
-      read -r ct cm < <(measure "$cli" "$work/table.xlsx")
-      read -r ut um < <(measure sh -c 'unzip -p "$1" > /dev/null' sh "$work/table.xlsx")
-      read -r xt xm < <(runs=1 measure xlsx2csv "$work/table.xlsx" "$work/xlsx2csv.csv")
-      report "vellor-briefing-cli" "$ct" "$cm"
-      report "unzip -p (inflate floor)" "$ut" "$um"
-      report "xlsx2csv" "$xt" "$xm"
-      echo "  ratio cli/inflate floor: $(ratio "$ct" "$ut")   xlsx2csv/cli: $(ratio "$xt" "$ct")"
+      xlsx_run "XlsxWriter" "$xlsx_file"
+      if [[ -f $lo_xlsx_file ]]; then xlsx_run "LibreOffice" "$lo_xlsx_file"; else echo "xlsx, LibreOffice: no input"; fi
       ;;
     ods)
       [[ -f $ods_file ]] || { echo "ods: no input (LibreOffice missing?)"; continue; }
       cp "$ods_file" "$work/table.ods"
       echo "ods: $(du -h "$ods_file" | cut -f1) ($(basename "$ods_file"))"
-      read -r ct cm < <(measure "$cli" "$work/table.ods")
-      read -r ut um < <(measure sh -c 'unzip -p "$1" content.xml > /dev/null' sh "$work/table.ods")
-      read -r st sm < <(runs=1 measure ssconvert "$work/table.ods" "$work/ssconvert.csv")
+      { read -r ct cm; read -r ut um; } < <(measure "'$cli' '$work/table.ods'" \
+        "unzip -p '$work/table.ods' content.xml > /dev/null")
+      { read -r st sm; } < <(runs=1 measure "ssconvert '$work/table.ods' '$work/ssconvert.csv'")
       report "vellor-briefing-cli" "$ct" "$cm"
       report "unzip -p content.xml (inflate floor)" "$ut" "$um"
-      report "ssconvert" "$st" "$sm"
+      report "ssconvert (one run)" "$st" "$sm"
       echo "  ratio cli/inflate floor: $(ratio "$ct" "$ut")   ssconvert/cli: $(ratio "$st" "$ct")"
+      ;;
+    xml)
+      echo "xml: the readers alone, empty handlers, on the inflated parts (MB/s, median of 5)"
+      parts=()
+      unzip -p "$xlsx_file" xl/worksheets/sheet1.xml >"$work/xlsxwriter-sheet1.xml" && parts+=("$work/xlsxwriter-sheet1.xml")
+      unzip -p "$xlsx_file" xl/sharedStrings.xml >"$work/xlsxwriter-sharedStrings.xml" && parts+=("$work/xlsxwriter-sharedStrings.xml")
+      if [[ -f $lo_xlsx_file ]]; then
+        unzip -p "$lo_xlsx_file" xl/worksheets/sheet1.xml >"$work/libreoffice-sheet1.xml" && parts+=("$work/libreoffice-sheet1.xml")
+      fi
+      if [[ -f $ods_file ]]; then
+        unzip -p "$ods_file" content.xml >"$work/libreoffice-content.xml" && parts+=("$work/libreoffice-content.xml")
+      fi
+      printf '  %-30s %8s %10s %14s %8s\n' part MB XmlReader "+ namespaces" expat
+      "$build/vellor_xml_throughput" "${parts[@]}" | while read -r file size reader stream expat; do
+        printf '  %-30s %8.1f %10s %14s %8s\n' "$(basename "$file")" "$(awk "BEGIN{print $size/1e6}")" \
+          "$reader" "$stream" "$expat"
+      done
       ;;
     *) echo "unknown format $format" >&2; exit 64 ;;
   esac

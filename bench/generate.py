@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Generates the benchmark inputs: a 14-column table of ROWS rows as csv, xlsx (XlsxWriter,
-default mode: shared strings) and, through LibreOffice, ods. Files are cached in OUT."""
+default mode: shared strings) and, through LibreOffice, ods and a second xlsx. Files are cached in
+OUT."""
 import csv
 import datetime
 import os
 import random
+import shutil
 import subprocess
 import sys
 
@@ -100,15 +102,22 @@ def main():
     if not os.path.exists(xlsx_path):
         write_xlsx(xlsx_path + ".part.xlsx")
         os.replace(xlsx_path + ".part.xlsx", xlsx_path)
-    if not os.path.exists(ods_path) and os.environ.get("VELLOR_BENCH_ODS", "1") == "1":
-        # LibreOffice writes the ods the way operators' files look; this takes a few minutes once.
-        tmp = os.path.join(OUT, "lo")
-        os.makedirs(tmp, exist_ok=True)
-        subprocess.run(["soffice", "--headless", f"-env:UserInstallation=file://{tmp}/profile",
-                        "--convert-to", "ods", "--outdir", tmp, xlsx_path], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.replace(os.path.join(tmp, os.path.basename(xlsx_path)[:-5] + ".ods"), ods_path)
-    print(csv_path, xlsx_path, ods_path)
+    lo_xlsx_path = os.path.join(OUT, f"table_{ROWS}_libreoffice.xlsx")
+    if os.environ.get("VELLOR_BENCH_LIBREOFFICE", "1") == "1":
+        # LibreOffice writes the ods and its own xlsx (shared strings, other markup) the way
+        # operators' files look; this takes a few minutes once for each.
+        for path, target in ((ods_path, "ods"), (lo_xlsx_path, "xlsx:Calc MS Excel 2007 XML")):
+            if os.path.exists(path):
+                continue
+            tmp = os.path.join(OUT, "lo")
+            os.makedirs(tmp, exist_ok=True)
+            source = os.path.join(tmp, "source.ods" if target.startswith("xlsx") else "source.xlsx")
+            shutil.copyfile(ods_path if target.startswith("xlsx") else xlsx_path, source)
+            subprocess.run(["soffice", "--headless", f"-env:UserInstallation=file://{tmp}/profile",
+                            "--convert-to", target, "--outdir", tmp, source], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.replace(os.path.join(tmp, "source." + target.split(":")[0]), path)
+    print(csv_path, xlsx_path, lo_xlsx_path, ods_path)
 
 
 if __name__ == "__main__":
