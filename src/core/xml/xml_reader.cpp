@@ -464,6 +464,22 @@ struct XmlReader::State {
     return length;
   }
 
+  // Steps over a character where it means nothing special: a line end is counted, a tab passes,
+  // another control character or a character XML forbids fails. Returns its length, 0 when the
+  // bytes end inside it.
+  int plainCharacter(const char* p, const char* end) {
+    const unsigned char c = byteAt(p);
+    if (c >= 0x80) return character(p, end);
+    if (c == '\n') {
+      newLine(p);
+    } else if (c == '\r') {
+      carriageReturn(p);
+    } else if (c < 0x20 && c != '\t') {
+      fail(p, invalidToken);
+    }
+    return 1;
+  }
+
   // Length of the name character at p (a start character when `start`): 0 when there is none, -1
   // when the bytes end inside it.
   int nameChar(const char* p, const char* end, bool start) {
@@ -714,18 +730,7 @@ struct XmlReader::State {
         ++p;
         continue;
       }
-      if (c < 0x20) {
-        if (c == '\n') {
-          newLine(p);
-        } else if (c == '\r') {
-          carriageReturn(p);
-        } else if (c != '\t') {
-          fail(p, invalidToken);
-        }
-        ++p;
-        continue;
-      }
-      const int length = character(p, end);
+      const int length = plainCharacter(p, end);
       if (length == 0) {
         runBegin = run;
         runEnd = p;
@@ -1058,19 +1063,7 @@ struct XmlReader::State {
         ++p;
         continue;
       }
-      if (c < 0x20) {
-        if (c == '\n') {
-          newLine(p);
-        } else if (c == '\r') {
-          carriageReturn(p);
-        } else if (c != '\t') {
-          fail(p, invalidToken);
-        }
-        appendCdata(p, 1);
-        ++p;
-        continue;
-      }
-      const int length = character(p, end);
+      const int length = plainCharacter(p, end);
       if (length == 0) return stopAt(p);
       appendCdata(p, static_cast<std::size_t>(length));
       p += length;
@@ -1117,18 +1110,7 @@ struct XmlReader::State {
         ++q;
         continue;
       }
-      if (u < 0x20) {
-        if (u == '\n') {
-          newLine(q);
-        } else if (u == '\r') {
-          carriageReturn(q);
-        } else if (u != '\t') {
-          fail(q, invalidToken);
-        }
-        ++q;
-        continue;
-      }
-      const int length = character(q, end);
+      const int length = plainCharacter(q, end);
       if (length == 0) return nullptr;
       q += length;
     }
@@ -1463,7 +1445,6 @@ struct XmlReader::State {
       const char* s = findSpecial(q, end, quote, quote, quote);
       if (s == end) return {};
       q = s;
-      const unsigned char c = byteAt(q);
       if (*q == quote) {
         ++q;
         if (q == end) return Token{Tok::literal, end, true};
@@ -1480,18 +1461,7 @@ struct XmlReader::State {
             fail(q, invalidToken);
         }
       }
-      if (c < 0x20) {
-        if (c == '\n') {
-          newLine(q);
-        } else if (c == '\r') {
-          carriageReturn(q);
-        } else if (c != '\t') {
-          fail(q, invalidToken);
-        }
-        ++q;
-        continue;
-      }
-      const int length = character(q, end);
+      const int length = plainCharacter(q, end);
       if (length == 0) return {};
       q += length;
     }
@@ -1523,18 +1493,7 @@ struct XmlReader::State {
             ++q;
             continue;
           }
-          if (u < 0x20) {
-            if (u == '\n') {
-              newLine(q);
-            } else if (u == '\r') {
-              carriageReturn(q);
-            } else if (u != '\t') {
-              fail(q, invalidToken);
-            }
-            ++q;
-            continue;
-          }
-          const int length = character(q, end);
+          const int length = plainCharacter(q, end);
           if (length == 0) return {};
           q += length;
         }
