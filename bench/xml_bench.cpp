@@ -7,8 +7,7 @@
 #include <string_view>
 
 #include "bench_documents.h"
-#include "core/xml/xml_reader.h"
-#include "core/xml/xml_stream.h"
+#include "empty_handlers.h"
 
 namespace vellor {
 namespace {
@@ -75,31 +74,14 @@ const std::string& document(std::int64_t which) {
   return which == 0 ? sheet : content;
 }
 
-class NoHandler : public XmlEventHandler {
- public:
-  void startElement(const XmlName&, const XmlAttributes&) override {}
-  void endElement(const XmlName&) override {}
-};
-
-class NoTokenHandler : public XmlTokenHandler {
- public:
-  void startElement(std::string_view, const char**) override {}
-  void endElement(std::string_view) override {}
-};
+using bench::NoHandler;
+using bench::NoTokenHandler;
 
 void label(benchmark::State& state) {
   const std::size_t size = document(state.range(0)).size();
   state.SetLabel(std::string(state.range(0) == 0 ? "worksheet, " : "content.xml, ") + std::to_string(size) +
                  " bytes");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document(state.range(0)).size()));
-}
-
-template <typename Reader, typename Handler>
-void readInPieces(std::string_view bytes) {
-  Handler handler;
-  Reader reader(handler, "bench.xml");
-  for (std::size_t at = 0; at < bytes.size(); at += pieceSize) reader.feed(bytes.substr(at, pieceSize));
-  reader.finish();
 }
 
 // Expat alone: no UTF-8 check before it, handlers that do nothing.
@@ -123,13 +105,13 @@ void BM_XmlExpatAlone(benchmark::State& state) {
 // What the decoders read with: XmlReader behind XmlStreamParser, which resolves namespaces.
 void BM_XmlStreamParser(benchmark::State& state) {
   const std::string& bytes = document(state.range(0));
-  for (auto _ : state) readInPieces<XmlStreamParser, NoHandler>(bytes);
+  for (auto _ : state) bench::readInPieces<XmlStreamParser, NoHandler>(bytes, pieceSize);
   label(state);
 }
 
 void BM_XmlReader(benchmark::State& state) {
   const std::string& bytes = document(state.range(0));
-  for (auto _ : state) readInPieces<XmlReader, NoTokenHandler>(bytes);
+  for (auto _ : state) bench::readInPieces<XmlReader, NoTokenHandler>(bytes, pieceSize);
   label(state);
 }
 

@@ -14,8 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/xml/xml_reader.h"
-#include "core/xml/xml_stream.h"
+#include "empty_handlers.h"
 
 namespace vellor {
 namespace {
@@ -23,25 +22,8 @@ namespace {
 constexpr std::size_t pieceSize = 256 * 1024;
 constexpr int runs = 5;
 
-class NoHandler : public XmlEventHandler {
- public:
-  void startElement(const XmlName&, const XmlAttributes&) override {}
-  void endElement(const XmlName&) override {}
-};
-
-class NoTokenHandler : public XmlTokenHandler {
- public:
-  void startElement(std::string_view, const char**) override {}
-  void endElement(std::string_view) override {}
-};
-
-template <typename Reader, typename Handler>
-void readInPieces(std::string_view bytes) {
-  Handler handler;
-  Reader reader(handler, "bench.xml");
-  for (std::size_t at = 0; at < bytes.size(); at += pieceSize) reader.feed(bytes.substr(at, pieceSize));
-  reader.finish();
-}
+using bench::NoHandler;
+using bench::NoTokenHandler;
 
 void expatInPieces(std::string_view bytes) {
   XML_Parser parser = XML_ParserCreate("UTF-8");
@@ -80,8 +62,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
       std::ifstream in(argv[i], std::ios::binary);
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      const double reader = megabytesPerSecond(bytes, readInPieces<XmlReader, NoTokenHandler>);
-      const double stream = megabytesPerSecond(bytes, readInPieces<XmlStreamParser, NoHandler>);
+      const double reader = megabytesPerSecond(
+          bytes, [](std::string_view b) { bench::readInPieces<XmlReader, NoTokenHandler>(b, pieceSize); });
+      const double stream = megabytesPerSecond(
+          bytes, [](std::string_view b) { bench::readInPieces<XmlStreamParser, NoHandler>(b, pieceSize); });
       const double expat = megabytesPerSecond(bytes, expatInPieces);
       std::printf("%s %zu %.0f %.0f %.0f\n", argv[i], bytes.size(), reader, stream, expat);
     }
