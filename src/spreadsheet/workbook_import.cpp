@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "core/extensions/file_extension.h"
@@ -19,25 +17,21 @@ namespace vellor {
 
 namespace {
 
-// The text of a decoded value; a text is moved out of the table.
-std::string textOf(DecodedValue& value) {
-  return std::visit(
-      [](auto& v) -> std::string {
-        using Kind = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<Kind, std::string>) {
-          return std::move(v);
-        } else if constexpr (std::is_same_v<Kind, Absent>) {
-          return {};
-        } else if constexpr (std::is_same_v<Kind, std::int64_t>) {
-          return integerToText(v);
-        } else if constexpr (std::is_same_v<Kind, double>) {
-          return doubleToText(v);
-        } else {
-          static_assert(std::is_same_v<Kind, bool>);
-          return v ? "true" : "false";
-        }
-      },
-      value);
+// The text of a decoded value.
+std::string textOf(const DecodedValue& value) {
+  switch (value.kind()) {
+    case DecodedValue::Kind::text:
+      return std::string(value.text());
+    case DecodedValue::Kind::integer:
+      return integerToText(value.integer());
+    case DecodedValue::Kind::real:
+      return doubleToText(value.real());
+    case DecodedValue::Kind::boolean:
+      return value.boolean() ? "true" : "false";
+    case DecodedValue::Kind::absent:
+      break;
+  }
+  return {};
 }
 
 // The sheet style of a cell style, found once per distinct cell style of the workbook.

@@ -216,10 +216,10 @@ std::vector<std::string> describe(const SpreadsheetTable& table) {
       line += line.empty() ? "" : " ";
       if (isAbsent(value)) {
         line += "-";
-      } else if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-        line += std::to_string(*integer);
-      } else if (const auto* text = std::get_if<std::string>(&value)) {
-        line += "'" + *text + "'";
+      } else if (value.isInteger()) {
+        line += std::to_string(value.integer());
+      } else if (value.isText()) {
+        line += "'" + std::string(value.text()) + "'";
       } else {
         line += "?";
       }

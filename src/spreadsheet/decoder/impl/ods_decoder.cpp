@@ -188,8 +188,8 @@ DecodedValue readNumber(std::string_view text, std::string_view formula) {
   }
   // A cell that shows TRUE() stores 1 as its number; the formula tells that it means a boolean.
   if (formula == "of:=TRUE()") {
-    if (const auto* integer = std::get_if<std::int64_t>(&number)) return *integer == 1;
-    return std::get<double>(number) == 1.0;
+    if (number.isInteger()) return number.integer() == 1;
+    return number.real() == 1.0;
   }
   return number;
 }
@@ -723,8 +723,8 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
       if (absent && row.mergeable && content.runs.back().style == style) {
         content.runs.back().count = addSaturated(content.runs.back().count, count);
       } else {
-        if (const auto* text = std::get_if<std::string>(&value)) {
-          const auto bytes = static_cast<std::int64_t>(text->size());
+        if (value.isText()) {
+          const auto bytes = static_cast<std::int64_t>(value.text().size());
           _chargeText(bytes);
           content.textBytes += bytes;
         }
@@ -801,9 +801,9 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     if (copies > 0) {
       std::int64_t rowText = 0;
       for (const CellRun& run : content.runs) {
-        if (const auto* text = std::get_if<std::string>(&run.value)) {
-          rowText =
-              addSaturated(rowText, multiplySaturated(static_cast<std::int64_t>(text->size()), run.count));
+        if (run.value.isText()) {
+          rowText = addSaturated(rowText,
+                                 multiplySaturated(static_cast<std::int64_t>(run.value.text().size()), run.count));
         }
       }
       _chargeText(multiplySaturated(rowText, copies));
@@ -967,9 +967,9 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     if (!cell.readsText) {
       value = std::move(cell.value);
     } else if (cell.paragraphs > 0) {
-      value.emplace<std::string>(cell.text);
+      value = DecodedValue(cell.text);
     } else if (cell.stringValue) {
-      value.emplace<std::string>(std::move(*cell.stringValue));
+      value = DecodedValue(*cell.stringValue);
     }
     _addCell(_rows[_rowDepth - 1], std::move(value), cell.style, cell.repeat, cell.repeatError);
   }

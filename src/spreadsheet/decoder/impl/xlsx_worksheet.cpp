@@ -377,9 +377,9 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     return _styleIndexValue;
   }
 
-  [[nodiscard]] DecodedValue _text(std::string text) {
+  [[nodiscard]] DecodedValue _text(std::string_view text) {
     _decoder._holdText(text.size(), _partName);
-    return DecodedValue(std::move(text));
+    return DecodedValue(text);
   }
 
   void _parseCell() {
@@ -442,7 +442,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
                            " is outside the " + std::to_string(_decoder._sharedStrings.size()) +
                            " shared strings");
         }
-        return _text(std::string(_decoder._sharedString(static_cast<std::size_t>(*index))));
+        return _text(_decoder._sharedString(static_cast<std::size_t>(*index)));
       }
       case CellType::boolean:
         return DecodedValue(_value == "1");
@@ -522,10 +522,10 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     const DecodedValue number = _number();
     std::int64_t elapsed = 0;
     bool fits = true;
-    if (const auto* integer = std::get_if<std::int64_t>(&number)) {
-      fits = !__builtin_mul_overflow(*integer, millisecondsPerDay, &elapsed);
+    if (number.isInteger()) {
+      fits = !__builtin_mul_overflow(number.integer(), millisecondsPerDay, &elapsed);
     } else {
-      const double product = std::get<double>(number) * 24 * 3600 * 1000;
+      const double product = number.real() * 24 * 3600 * 1000;
       fits = product > -9.0e18 && product < 9.0e18;
       if (fits) elapsed = static_cast<std::int64_t>(product);
     }

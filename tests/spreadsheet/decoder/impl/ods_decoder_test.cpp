@@ -72,7 +72,7 @@ std::string show(const DecodedValue& value) {
     std::string operator()(double number) const { return doubleToText(number) + "d"; }
     std::string operator()(bool flag) const { return flag ? "true" : "false"; }
   };
-  return std::visit(Visitor{}, value);
+  return value.visit(Visitor{});
 }
 
 // Also checks the normalised shape: maxRows rows of maxCols entries, styles alike.

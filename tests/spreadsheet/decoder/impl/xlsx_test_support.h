@@ -107,7 +107,7 @@ inline std::string show(const DecodedValue& value) {
     std::string operator()(double real) const { return "d:" + doubleToText(real); }
     std::string operator()(bool flag) const { return flag ? "b:true" : "b:false"; }
   };
-  return std::visit(Visitor{}, value);
+  return value.visit(Visitor{});
 }
 
 inline Grid values(const SpreadsheetTable& table) {
