@@ -106,7 +106,9 @@ std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheetsFromTabl
 void Spreadsheet::_parseWithSpreadsheetDecoder(const std::string& file) {
   const std::unique_ptr<SpreadsheetDecoder> decoder =
       SpreadsheetDecoder::decodeBytes(readFileBytes(file), FileExtension::getName(file));
-  // The decoder stays alive while its tables are converted: their styles point into it.
+  // The decoder stays alive while its tables are converted: their styles point into it. The
+  // package is no longer needed, and its bytes go first.
+  decoder->releaseArchive();
   std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheets = sheetsFromTables(decoder->takeTables());
   // Stored only once every table is converted, so a failure leaves the sheets as they were.
   for (auto& [name, sheet] : sheets) {

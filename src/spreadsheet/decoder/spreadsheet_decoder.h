@@ -41,6 +41,8 @@ class SpreadsheetDecoder {
   [[nodiscard]] const OrderedMap<SpreadsheetTable>& tables() const { return _tables; }
   // Hands the tables over (the import frees each once its sheet is built).
   [[nodiscard]] OrderedMap<SpreadsheetTable> takeTables() { return std::move(_tables); }
+  // Frees the package and the file's bytes under it: every part is read once the decoder is made.
+  void releaseArchive() { _archive.reset(); }
 
  protected:
   explicit SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive);
