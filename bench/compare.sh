@@ -61,7 +61,7 @@ for format in "${formats[@]}"; do
     csv)
       cp "$csv_file" "$work/table.csv"
       echo "csv: $(du -h "$csv_file" | cut -f1) ($(basename "$csv_file"))"
-      cat >"$work/csv.py" <<'PY'
+      cat >"$work/to_tsv.py" <<'PY'
 import csv, sys
 with open(sys.argv[1], newline="", encoding="utf-8") as f, open(sys.argv[2], "w", encoding="utf-8") as o:
     w = csv.writer(o, delimiter="\t", lineterminator="\n")
@@ -69,7 +69,7 @@ with open(sys.argv[1], newline="", encoding="utf-8") as f, open(sys.argv[2], "w"
         w.writerow(row)
 PY
       { read -r ct cm; read -r pt pm; } < <(measure "'$cli' '$work/table.csv'" \
-        "/usr/bin/python3 '$work/csv.py' '$work/table.csv' '$work/python.tsv'")
+        "/usr/bin/python3 '$work/to_tsv.py' '$work/table.csv' '$work/python.tsv'")
       report "vellor-briefing-cli" "$ct" "$cm"
       report "python3 csv -> tsv (baseline)" "$pt" "$pm"
       echo "  ratio cli/baseline: $(ratio "$ct" "$pt")"
