@@ -238,3 +238,57 @@ wineserver -w
 for file in "$installed" "$shortcut"; do
   [[ ! -e "$file" ]] || fail "the uninstaller left $file behind"
 done
+
+# --- screenshots ---------------------------------------------------------------------------------
+if ((screenshots)); then
+  step "screenshots of the window under Xvfb"
+  for tool in Xvfb xwininfo import; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (xvfb, x11-utils, imagemagick)"
+  done
+  shots="$root/docs/screenshots"
+  title="Vellor - briefing generator"
+  # The briefings of scripts/screenshots.sh, in a fixed folder of drive C:.
+  sample="$drive_c/vellor-voorbeeld/briefingen"
+  mkdir -p "$sample"
+  header="Datum,Tijd,Klant,Project,Locatie,Adres,Postcode,Plaats,Contact,Telefoon,Taak,Aantal,Opmerking,Status"
+  printf '%s\n%s\n' "$header" "12-03-2024,09:00,Acme,P-1,Hal 2,Kade 1,1011 AB,Amsterdam,Jan,0201234567,Opbouw,4,Geen,Open" \
+    >"$sample/week-12.csv"
+  printf '%s\n%s\n' "$header" "19-03-2024,10:30,Acme,P-2,Hal 3,Kade 1,1011 AB,Amsterdam,Piet,0201234567,Afbouw,2,Geen,Open" \
+    >"$sample/week-13.csv"
+
+  Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$WINEPREFIX/display" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [[ -s "$WINEPREFIX/display" ]] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$WINEPREFIX/display")"
+
+  # Starts the window with the given environment, waits until it is drawn and saves it as $1.
+  shot() {
+    local name="$1"
+    shift
+    env "$@" wine "$out/vellor-briefing.exe" >/dev/null 2>&1 &
+    app_pid=$!
+    local window=""
+    for _ in $(seq 200); do
+      window="$(xwininfo -root -tree 2>/dev/null |
+        awk -v t="\"$title\": (\"vellor-briefing.exe\"" 'index($0, t) {print $1; exit}')" || true
+      [[ -n "$window" ]] && break
+      sleep 0.1
+    done
+    [[ -n "$window" ]] || fail "the window did not appear"
+    sleep 1.5  # drawn, and for the run also finished; the message stays for four seconds
+    import -window "$window" "$shots/$name.png"
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+    for _ in $(seq 50); do
+      xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\"" || break
+      sleep 0.1
+    done
+    echo "$shots/$name.png"
+  }
+  mkdir -p "$shots"
+  shot windows-1-choose
+  shot windows-3-finished VELLOR_SCREENSHOT_RUN=1 \
+    'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-13.csv'
+fi
+step "done"
