@@ -96,7 +96,7 @@ fetch_source() {
 configure_dependency() {
   local name="$1" source="$2"
   shift 2
-  step "cross-building $name"
+  step "configuring $name"
   cmake -S "$source" -B "$deps/build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_PREFIX_PATH="$deps" \
     -DBUILD_SHARED_LIBS=OFF "$@" >"$deps/build/$name.log" 2>&1 ||
@@ -106,6 +106,7 @@ configure_dependency() {
 # Builds a configured library and installs it into $deps.
 install_dependency() {
   local name="$1"
+  step "cross-building $name"
   nice -n 10 cmake --build "$deps/build/$name" --target install -j "$jobs" >>"$deps/build/$name.log" 2>&1 ||
     { tail -n 50 "$deps/build/$name.log" >&2; return 1; }
 }
@@ -128,21 +129,28 @@ mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
   fetch_source expat
   source_dir() { find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n1; }
 
+  # The four configure steps are mostly serial checks: they run side by side, the builds after.
   configure_dependency expat "$(source_dir expat)/expat" -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
-    -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_SHARED_LIBS=OFF
+    -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_SHARED_LIBS=OFF &
+  local expat_pid=$!
+  configure_dependency utf8proc "$(source_dir utf8proc)" -DUTF8PROC_ENABLE_TESTING=OFF -DUTF8PROC_INSTALL=ON &
+  local utf8proc_pid=$!
+  configure_dependency libzip "$(source_dir libzip)" -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF \
+    -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+    -DENABLE_ZSTD=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF &
+  local libzip_pid=$!
+  # Debian's googletest package carries its sources; they build here like the others.
+  configure_dependency googletest /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON &
+  local googletest_pid=$!
+  local pid
+  for pid in "$expat_pid" "$utf8proc_pid" "$libzip_pid" "$googletest_pid"; do
+    wait "$pid" || exit 1
+  done
   # Debian's security patches test "#if XML_DTD == 1", the value its autotools build gives; the
   # CMake build defines the macro without a value.
   sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$deps/build/expat/expat_config.h"
-  install_dependency expat
-  configure_dependency utf8proc "$(source_dir utf8proc)" -DUTF8PROC_ENABLE_TESTING=OFF -DUTF8PROC_INSTALL=ON
-  install_dependency utf8proc
-  configure_dependency libzip "$(source_dir libzip)" -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF \
-    -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
-    -DENABLE_ZSTD=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
-  install_dependency libzip
-  # Debian's googletest package carries its sources; they build here like the others.
-  configure_dependency googletest /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON
-  install_dependency googletest
+  local name
+  for name in expat utf8proc libzip googletest; do install_dependency "$name"; done
   echo "googletest=$(dpkg-query -W -f='${Version}' googletest)" >>"$deps/built"
   rm -rf "$deps/build" "$deps/src"
   echo "$key" >"$deps/versions"
