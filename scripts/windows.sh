@@ -2,7 +2,8 @@
 # Cross-builds the Windows programs with MinGW-w64 and tries them under Wine:
 #   build-windows/vellor-briefing.exe       the Win32 window
 #   build-windows/vellor-briefing-cli.exe   the command line
-#   build-windows/vellor_tests.exe          the core tests, run under Wine
+#   build-windows/vellor_tests.exe          the core tests and those of the page state and the
+#                                           Win32 window, run under Wine with Xvfb as the display
 #   build-windows/VellorBriefing-Setup-<version>.exe   the installer, installed and removed under Wine
 # and takes the screenshots docs/screenshots/windows-1-choose.png and windows-3-finished.png.
 # libzip, utf8proc and expat have no Windows build in Debian: their Debian source packages are
@@ -30,9 +31,9 @@ step() { echo "== windows: $* ($((SECONDS - started)) s)" >&2; }
 packages=(
   cmake ninja-build dpkg-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
-  wine wine64 nsis
+  wine wine64 nsis xvfb xauth
 )
-if ((screenshots)); then packages+=(xvfb xauth x11-utils imagemagick); fi
+if ((screenshots)); then packages+=(x11-utils imagemagick); fi
 missing=()
 for package in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
@@ -163,7 +164,6 @@ build_dependencies
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/vellor-wine.XXXXXX")"
 export WINEPREFIX
-unset DISPLAY
 xvfb_pid=""
 app_pid=""
 cleanup() {
@@ -173,6 +173,15 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+# The window's tests and the screenshots need a display: a virtual one. Wine's first process
+# fixes the display for the prefix, so it is there before Wine starts.
+display_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 50); do [[ -s "$display_file" ]] && break; sleep 0.1; done
+[[ -s "$display_file" ]] || { echo "windows: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$display_file")"
+rm -f "$display_file"
 # The first start of a prefix takes a while; it runs beside the compiler.
 wineboot -i >/dev/null 2>&1 &
 wineboot_pid=$!
@@ -250,7 +259,7 @@ done
 # --- screenshots ---------------------------------------------------------------------------------
 if ((screenshots)); then
   step "screenshots of the window under Xvfb"
-  for tool in Xvfb xwininfo import; do
+  for tool in xwininfo import; do
     command -v "$tool" >/dev/null || fail "$tool is missing (xvfb, x11-utils, imagemagick)"
   done
   shots="$root/docs/screenshots"
@@ -263,11 +272,6 @@ if ((screenshots)); then
     >"$sample/week-12.csv"
   printf '%s\n%s\n' "$header" "19-03-2024,10:30,Acme,P-2,Hal 3,Kade 1,1011 AB,Amsterdam,Piet,0201234567,Afbouw,2,Geen,Open" \
     >"$sample/week-13.csv"
-
-  Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$WINEPREFIX/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [[ -s "$WINEPREFIX/display" ]] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$WINEPREFIX/display")"
 
   # Starts the window with the given environment, waits until it is drawn and saves it as $1.
   shot() {

@@ -30,7 +30,6 @@ namespace {
 
 constexpr wchar_t windowClass[] = L"VellorBriefingHomeWindow";
 constexpr UINT runTaskMessage = WM_APP + 1;
-constexpr UINT_PTR finishTimer = 1;
 
 // Sizes in logical pixels (96 to the inch), as the Qt page has them.
 constexpr int choosePanelHeight = 80;
@@ -178,22 +177,22 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       _dpi = GetDpiForWindow(_window);
       _titleBrush = CreateSolidBrush(titleBackground);
       _background = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-      const auto label = [this](const wchar_t* text, DWORD align) {
-        return CreateWindowExW(0, L"STATIC", text, WS_CHILD | SS_NOPREFIX | align, 0, 0, 0, 0, _window, nullptr,
-                               _instance, nullptr);
+      const auto label = [this](const wchar_t* text, DWORD align, int id) {
+        return CreateWindowExW(0, L"STATIC", text, WS_CHILD | SS_NOPREFIX | align, 0, 0, 0, 0, _window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), _instance, nullptr);
       };
       const auto button = [this](const wchar_t* text, int id) {
         return CreateWindowExW(0, L"BUTTON", text, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, _window,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), _instance, nullptr);
       };
       // Created in the tab order: "Kies", then "maak de upload files".
-      _chooseLabel = label(L"Kies de briefingen", SS_CENTER);
+      _chooseLabel = label(L"Kies de briefingen", SS_CENTER, IDC_CHOOSE_LABEL);
       _chooseButton = button(L"&Kies", IDC_CHOOSE);
-      _chosenLabel = label(L"gekozen briefingen:", SS_CENTER);
-      _chosenFiles = label(L"", SS_LEFT);
+      _chosenLabel = label(L"gekozen briefingen:", SS_CENTER, IDC_CHOSEN_LABEL);
+      _chosenFiles = label(L"", SS_LEFT, IDC_CHOSEN_FILES);
       _makeButton = button(L"&maak de upload files", IDC_MAKE);
-      _runErrors = label(L"", SS_LEFT);
-      _finishMessage = label(L"", SS_CENTER);
+      _runErrors = label(L"", SS_LEFT, IDC_RUN_ERRORS);
+      _finishMessage = label(L"", SS_CENTER, IDC_FINISH_MESSAGE);
       _makeFonts();
       DragAcceptFiles(_window, TRUE);
       _render();

@@ -22,14 +22,19 @@ namespace vellor {
 class HomeWindow {
  public:
   static constexpr UINT messageDurationMs = 4000;
+  // The one-shot timer that ends the message.
+  static constexpr UINT_PTR finishTimer = 1;
 
-  // `chooser` opens the open-file dialogs; it may hand its files back at once or from the
-  // window's own thread later.
+  // Throws std::system_error when the window cannot be made (under Wine without a display, say).
+  // The chooser given by setChooser opens the dialogs; it may hand its files back at once or later
+  // on the window's thread.
   HomeWindow(HINSTANCE instance, std::wstring title);
   ~HomeWindow();
   HomeWindow(const HomeWindow&) = delete;
   HomeWindow& operator=(const HomeWindow&) = delete;
 
+  HWND handle() const { return _window; }
+  const MyHomePageState& state() const { return _state; }
   void setChooser(std::unique_ptr<FileChooser> chooser) { _chooser = std::move(chooser); }
   // Runs `task` on the window's thread; false when the window is gone.
   bool post(std::function<void()> task) const;
