@@ -236,7 +236,6 @@ briefing="$drive_c/$folder/briefing_week 12.txt"
 
 step "installing $(basename "$installer") under Wine"
 wine "$installer" /S
-wineserver -w
 installed="$drive_c/Program Files/Vellor Briefing"
 shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vellor - briefing generator.lnk"
 for file in "$installed/vellor-briefing.exe" "$installed/vellor-briefing-cli.exe" "$installed/uninstall.exe" "$shortcut"; do
@@ -250,8 +249,11 @@ message=$(wine 'C:\Program Files\Vellor Briefing\vellor-briefing-cli.exe' 'C:\br
 
 step "uninstalling under Wine"
 wine "$installed/uninstall.exe" /S
-# The uninstaller copies itself away and runs from there; the server knows when it is done.
-wineserver -w
+# The uninstaller copies itself away and returns at once; its copy removes the files.
+for _ in $(seq 600); do
+  [[ -e "$installed" || -e "$shortcut" ]] || break
+  sleep 0.1
+done
 for file in "$installed" "$shortcut"; do
   [[ ! -e "$file" ]] || fail "the uninstaller left $file behind"
 done
@@ -287,8 +289,17 @@ if ((screenshots)); then
       sleep 0.1
     done
     [[ -n "$window" ]] || fail "the window did not appear"
+    for _ in $(seq 100); do
+      xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+      sleep 0.1
+    done
     sleep 1.5  # drawn, and for the run also finished; the message stays for four seconds
-    import -window "$window" "$shots/$name.png"
+    local attempt
+    for attempt in 1 2 3 4 5; do
+      import -window "$window" "$shots/$name.png" 2>/dev/null && break
+      ((attempt < 5)) || fail "the window could not be captured"
+      sleep 0.3
+    done
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=""
