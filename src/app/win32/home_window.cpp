@@ -4,7 +4,6 @@
 
 // clang-format off
 #include <windows.h>  // first: the other Windows headers build on it
-#include <commctrl.h>
 #include <shellapi.h>
 // clang-format on
 
@@ -18,10 +17,10 @@
 #include <vector>
 
 #include "app/pages/file_filter.h"
+#include "app/win32/resource.h"
 #include "core/diagnostics.h"
 #include "core/extensions/path_extension.h"
 #include "core/text/wide_text.h"
-#include "resource.h"
 #include "spreadsheet/spreadsheet.h"
 
 namespace vellor {

@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/win32/resource.h"
 #include "core/extensions/path_extension.h"
 #include "core/text/wide_text.h"
-#include "resource.h"
 #include "support/package_builder.h"
 
 namespace vellor {
