@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and passes all tests: the suite, the suite again in a far-off time zone, the
-# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows dialog code through the
-# MinGW-w64 cross compiler and a short smoke run of every fuzz target.
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows programs cross-built with
+# MinGW-w64 and their tests, installer and command line under Wine (scripts/windows.sh --test), and
+# a short smoke run of every fuzz target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -28,14 +29,13 @@ scripts/setup.sh build-asan -DVELLOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebIn
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-echo "== Windows dialog code with MinGW-w64" >&2
-x86_64-w64-mingw32-g++ -std=c++20 -Wall -Wextra -Werror -Isrc -c src/app/pages/windows_file_chooser.cpp \
-  -o /tmp/vellor_windows_file_chooser.o
+echo "== Windows programs with MinGW-w64, tested under Wine" >&2
+scripts/windows.sh --test
 
 if [[ -x fuzz/run.sh ]]; then
   echo "== fuzz smoke" >&2
   fuzz/run.sh "${VELLOR_FUZZ_SMOKE_SECONDS:-20}"
 fi
 passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$summary" | awk '{ total += $1 } END { print total + 0 }')
-echo "== all tests passed (suite, time zone, sanitizers, MinGW, fuzz smoke)" >&2
+echo "== all tests passed (suite, time zone, sanitizers, Windows under Wine, fuzz smoke)" >&2
 echo "tests: ${passed} passed, 0 failed"

@@ -10,6 +10,7 @@
 #include "core/diagnostics.h"
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
+#include "core/extensions/path_extension.h"
 #include "core/extensions/string_extension.h"
 #include "core/memory/large_pages.h"
 #include "core/text/utf8.h"
@@ -213,17 +214,18 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
 }
 
 std::string readFileBytes(const std::string& file) {
+  const std::filesystem::path path = PathExtension::fromUtf8(file);
   std::error_code status;
-  if (std::filesystem::is_directory(std::filesystem::path(file), status)) {
+  if (std::filesystem::is_directory(path, status)) {
     throwFileError("Cannot open file", file, EISDIR);
   }
   errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> stream(PathExtension::openForReading(path));
   if (!stream) throwFileError("Cannot open file", file, errno != 0 ? errno : EIO);
 
   std::string bytes;
   std::error_code sizeStatus;
-  const std::uintmax_t expected = std::filesystem::file_size(std::filesystem::path(file), sizeStatus);
+  const std::uintmax_t expected = std::filesystem::file_size(path, sizeStatus);
   // A file this size grows into a table of millions of small blocks: large pages from here on.
   if (!sizeStatus && expected >= largePagesFromFileBytes) useLargeMemoryPages();
   // The size is only a hint: the file is read to its end, however long it turns out to be.

@@ -3,15 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/extensions/path_extension.h"
 #include "support/package_builder.h"
 
 namespace vellor {
 namespace {
 
+using test::filesIn;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -67,6 +70,44 @@ TEST(BriefingCli, exitCodesAndMessagesOfARun) {
   }
   EXPECT_EQ(readFile(dir.file("briefing_good.txt")), "a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\n"
                                                      "1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\n");
+}
+
+// The open dialog gives full paths with the platform's separator: backslashes on Windows.
+#ifdef _WIN32
+constexpr const char* nativeSeparator = "\\";
+#else
+constexpr const char* nativeSeparator = "/";
+#endif
+
+TEST(BriefingCli, briefingsLandBesideTheFirstFileInAFolderWithLettersOutsideAscii) {
+  TempDir dir;
+  const std::string folder = dir.path() + nativeSeparator + "\xC3\x96verzicht";  // O umlaut
+  const std::string other = dir.path() + nativeSeparator + "andere map";
+  for (const std::string& created : {folder, other}) {
+    std::filesystem::create_directory(PathExtension::fromUtf8(created));
+  }
+  const std::string workbook = folder + nativeSeparator + "week 12.xlsx";
+  writeFile(workbook, readFile(std::string(VELLOR_FIXTURES_DIR) + "/xlsx/xlsxwriter_briefing_14_columns.xlsx"));
+  writeFile(other + nativeSeparator + "week 13.csv", header14 + "1,2,3,4,5,6,7,8,9,10,11,12,13,14\n");
+
+  const CliRun result = run({workbook, other + nativeSeparator + "week 13.csv"});
+
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "Briefingen zijn aangemaakt\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"briefing_week 12.txt", "briefing_week 13.txt", "week 12.xlsx"}));
+  EXPECT_EQ(filesIn(other), std::vector<std::string>{"week 13.csv"});
+  EXPECT_EQ(readFile(folder + nativeSeparator + "briefing_week 12.txt"),
+            "Nummer\tNaam\tAdres\tPostcode\tPlaats\tDatum\tTijd\tBedrag\tAantal\tStatus\tTelefoon\tEmail\t"
+            "Opmerking\tCode\n"
+            "1\tJan de Vries\tDorpsstraat 1\t1234 AB\tUtrecht\t2024-01-01T00:00:00.000\t09:00:00\t12.5\t3\topen\t"
+            "030-1234567\tjan@example.nl\teerste regel[LF]tweede regel\tA1\n"
+            "2\tPiet Jansen\tKerkweg 22\t5678 CD\tZwolle\t2024-01-02T12:00:00.000\t12:00:00\t1234.56\t0\tklaar\t"
+            "038-7654321\tpiet@example.nl\ttab&tab;here\tB2\n"
+            "3\tAnna Bakker\tLaan 3\t9012 EF\tAssen\t2024-01-03T00:00:00.000\t23:58:33\t-5\t12\topen\t"
+            "0592-111222\tanna@example.nl\t\tC3\n");
+  EXPECT_EQ(readFile(folder + nativeSeparator + "briefing_week 13.txt"),
+            "a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\n");
 }
 
 TEST(BriefingCli, sheetsPrintsEverySheet) {

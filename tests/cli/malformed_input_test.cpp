@@ -2,9 +2,11 @@
 // code 2, one clear error line, no briefing written and an earlier briefing left byte for byte.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -356,6 +358,7 @@ TEST(MalformedInput, everyDamagedFileEndsTheRunCleanly) {
   }
 }
 
+#ifndef _WIN32
 // Runs the check in a child process; as root the child first drops to the unprivileged user, whom
 // folder permissions do bind. Returns the child's exit status, or -1 when it could not run.
 int inUnprivilegedChild(const std::function<bool()>& check) {
@@ -369,8 +372,13 @@ int inUnprivilegedChild(const std::function<bool()>& check) {
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
+#endif
 
 TEST(MalformedInput, unwritableOutputFolderEndsTheRunAndKeepsTheEarlierBriefing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder is made unwritable through POSIX permissions and an unprivileged child process; "
+                  "Windows has neither, and under Wine every folder of the prefix stays writable";
+#else
   TempDir dir;
   namespace fs = std::filesystem;
   fs::permissions(dir.path(), fs::perms::all);
@@ -394,6 +402,7 @@ TEST(MalformedInput, unwritableOutputFolderEndsTheRunAndKeepsTheEarlierBriefing)
   EXPECT_EQ(status, 0);
   EXPECT_EQ(readFile(dir.file("locked/briefing_a.txt")), "earlier briefing\n");
   EXPECT_THAT(filesIn(dir.file("locked")), ::testing::ElementsAre("a.csv", "briefing_a.txt"));
+#endif
 }
 
 TEST(MalformedInput, briefingPathThatIsAFolderEndsTheRun) {

@@ -219,6 +219,10 @@ ExpatTokenizer::ExpatTokenizer(XmlTokenHandler& handler, std::string partName)
   if (state.parser == nullptr) {
     throw std::bad_alloc();
   }
+#ifdef VELLOR_EXPAT_HAS_REPARSE_DEFERRAL
+  // Every piece is parsed as it arrives, as XmlReader does, so both meet an error at the same byte.
+  XML_SetReparseDeferralEnabled(state.parser, XML_FALSE);
+#endif
   XML_SetUserData(state.parser, &state);
   XML_SetElementHandler(state.parser, &State::onStartElement, &State::onEndElement);
   XML_SetCharacterDataHandler(state.parser, &State::onCharacterData);

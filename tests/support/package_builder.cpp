@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
+
+#include "core/extensions/path_extension.h"
 
 namespace vellor::test {
 
@@ -106,35 +109,46 @@ std::string PackageBuilder::build() const {
 }
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathExtension::fromUtf8(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeFile(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathExtension::fromUtf8(path), std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
   out << content;
 }
 
 std::vector<std::string> filesIn(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(PathExtension::fromUtf8(folder))) {
+    names.push_back(PathExtension::toUtf8(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // Windows has no mkdtemp: a random name, taken only when the folder did not exist yet.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && _path.empty(); ++attempt) {
+    const std::filesystem::path candidate =
+        std::filesystem::temp_directory_path() / ("vellor-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) _path = PathExtension::toUtf8(candidate);
+  }
+  if (_path.empty()) throw std::runtime_error("no free temporary folder");
+#else
   std::string pattern = (std::filesystem::temp_directory_path() / "vellor-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   _path = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::remove_all(_path, ignored);
+  std::filesystem::remove_all(PathExtension::fromUtf8(_path), ignored);
 }
 
 }  // namespace vellor::test

@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
+#include "core/extensions/path_extension.h"
 #include "spreadsheet/sheet.h"
 #include "spreadsheet/spreadsheet.h"
 
@@ -78,17 +79,18 @@ struct FileCloser {
 // over the target in one step, so an earlier briefing is either replaced whole or left as it was.
 void replaceFile(const std::string& target,
                  const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
-  const std::filesystem::path targetPath(target);
+  const std::filesystem::path targetPath = PathExtension::fromUtf8(target);
   std::random_device random;
-  std::string temporary;
+  std::filesystem::path temporary;
   std::unique_ptr<std::FILE, FileCloser> file;
   for (int attempt = 0; attempt < 16 && !file; ++attempt) {
     const std::filesystem::path folder = targetPath.parent_path();
-    std::string tempName(".");
-    tempName.append(targetPath.filename().string()).append(".").append(std::to_string(random())).append(".tmp");
-    temporary = (folder.empty() ? std::filesystem::path(tempName) : folder / tempName).string();
+    std::filesystem::path tempName(".");
+    tempName += targetPath.filename();
+    tempName += "." + std::to_string(random()) + ".tmp";
+    temporary = folder.empty() ? tempName : folder / tempName;
     errno = 0;
-    file.reset(std::fopen(temporary.c_str(), "wbx"));
+    file.reset(PathExtension::createNew(temporary));
     if (!file && errno != EEXIST) {
       throw FileSystemError("Cannot write '" + target + "': " + systemMessage(errno));
     }

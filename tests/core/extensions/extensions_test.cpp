@@ -1,12 +1,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
+#include "core/extensions/path_extension.h"
 #include "core/extensions/string_extension.h"
+#include "support/package_builder.h"
 
 namespace vellor {
 namespace {
@@ -41,6 +47,47 @@ TEST(FileExtension, splitsPathIntoNameAndExtension) {
     EXPECT_EQ(FileExtension::getName(c.path), c.name);
     EXPECT_EQ(FileExtension::getExtension(c.path), c.extension);
   }
+}
+
+// Letters from several scripts, so that no single-byte code page holds them all.
+const std::string nonAsciiFolder = "\xC3\x96verzicht \xCE\xB1\xCE\xB2 \xE6\x97\xA5";  // O umlaut, alpha beta, sun
+const std::string nonAsciiFile = "week 12 \xC3\xA9\xE2\x82\xAC.csv";                   // e acute, euro sign
+
+TEST(PathExtension, filesWithLettersOutsideAsciiAreCreatedReadAndListedByTheirUtf8Names) {
+  test::TempDir dir;
+  const std::string folder = dir.file(nonAsciiFolder);
+  ASSERT_TRUE(std::filesystem::create_directory(PathExtension::fromUtf8(folder)));
+  const std::string file = folder + "/" + nonAsciiFile;
+
+  std::FILE* created = PathExtension::createNew(PathExtension::fromUtf8(file));
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(std::fwrite("a,b\n", 1, 4, created), 4u);
+  EXPECT_EQ(std::fclose(created), 0);
+
+  EXPECT_EQ(test::filesIn(dir.path()), std::vector<std::string>{nonAsciiFolder});
+  EXPECT_EQ(test::filesIn(folder), std::vector<std::string>{nonAsciiFile});
+  EXPECT_EQ(test::readFile(file), "a,b\n");
+  std::FILE* opened = PathExtension::openForReading(PathExtension::fromUtf8(file));
+  ASSERT_NE(opened, nullptr);
+  char bytes[8] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, opened), 4u);
+  std::fclose(opened);
+  EXPECT_EQ(std::string(bytes), "a,b\n");
+  EXPECT_EQ(PathExtension::toUtf8(PathExtension::fromUtf8(file)), file);
+}
+
+TEST(PathExtension, createNewRefusesAnExistingFileAndOpenForReadingAMissingOne) {
+  test::TempDir dir;
+  const std::string file = dir.file(nonAsciiFile);
+  test::writeFile(file, "earlier\n");
+  errno = 0;
+  EXPECT_EQ(PathExtension::createNew(PathExtension::fromUtf8(file)), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(test::readFile(file), "earlier\n");
+
+  errno = 0;
+  EXPECT_EQ(PathExtension::openForReading(PathExtension::fromUtf8(dir.file("gone " + nonAsciiFile))), nullptr);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 TEST(StringExtension, getRangeCountsUserPerceivedCharacters) {

@@ -148,6 +148,21 @@ TEST(XlsxWorksheet, numberFormatsDecideHowANumericCellReads) {
   }
 }
 
+// Sets TZ, or clears it for null, and has the C library read it again.
+void setTimeZone(const char* zone) {
+#ifdef _WIN32
+  _putenv_s("TZ", zone == nullptr ? "" : zone);
+  _tzset();
+#else
+  if (zone == nullptr) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", zone, 1);
+  }
+  tzset();
+#endif
+}
+
 // Dates are calendar arithmetic without zones, the same on every machine.
 TEST(XlsxWorksheet, datesDoNotDependOnTheTimeZone) {
   const char* saved = std::getenv("TZ");
@@ -159,16 +174,10 @@ TEST(XlsxWorksheet, datesDoNotDependOnTheTimeZone) {
       {"s:2021-07-01T00:00:00.000", "s:2021-03-31T02:23:59.999", "s:07:11:59", "s:1900-01-01T00:00:00.000"}};
   for (const char* zone : {"Europe/Amsterdam", "Pacific/Chatham", "America/Sao_Paulo", "UTC"}) {
     SCOPED_TRACE(zone);
-    setenv("TZ", zone, 1);
-    tzset();
+    setTimeZone(zone);
     EXPECT_EQ(sheetValues(row), expected);
   }
-  if (saved == nullptr) {
-    unsetenv("TZ");
-  } else {
-    setenv("TZ", previous.c_str(), 1);
-  }
-  tzset();
+  setTimeZone(saved == nullptr ? nullptr : previous.c_str());
 }
 
 TEST(XlsxWorksheet, serialNumbersBeyondTheCalendarFail) {

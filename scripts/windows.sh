@@ -1,0 +1,317 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs with MinGW-w64 and tries them under Wine:
+#   build-windows/vellor-briefing.exe       the Win32 window
+#   build-windows/vellor-briefing-cli.exe   the command line
+#   build-windows/vellor_tests.exe          the core tests and those of the page state and the
+#                                           Win32 window, run under Wine with Xvfb as the display
+#   build-windows/VellorBriefing-Setup-<version>.exe   the installer, installed and removed under Wine
+# and takes the screenshots docs/screenshots/windows-1-choose.png and windows-3-finished.png.
+# libzip, utf8proc and expat have no Windows build in Debian: their Debian source packages are
+# cross-built once into build-windows/deps, and kept until one of their versions changes.
+# Usage: scripts/windows.sh [--test]   (--test: everything but the screenshots)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+screenshots=1
+case "${1:-}" in
+  --test) screenshots=0 ;;
+  "") ;;
+  *) echo "usage: scripts/windows.sh [--test]" >&2; exit 64 ;;
+esac
+out="$root/build-windows"
+deps="$out/deps"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
+jobs=$(nproc)
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then as_root=(sudo); fi
+started=$SECONDS
+step() { echo "== windows: $* ($((SECONDS - started)) s)" >&2; }
+
+# --- packages -------------------------------------------------------------------------------
+packages=(
+  cmake ninja-build dpkg-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+  wine wine64 nsis xvfb xauth
+)
+if ((screenshots)); then packages+=(x11-utils imagemagick); fi
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]})); then
+  step "installing ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+# --- dependencies -----------------------------------------------------------------------------
+# Adds deb-src entries for the suites the deb entries name, when no source entry exists yet.
+ensure_source_entries() {
+  local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
+  if grep -qsE '^[[:space:]]*deb-src[[:space:]]|^Types:.*deb-src' "${lists[@]}"; then return; fi
+  step "adding deb-src entries"
+  local file
+  for file in "${lists[@]}"; do
+    [[ -f "$file" ]] || continue
+    case "$file" in
+      *.sources)
+        # deb822 stanzas: the same stanza once more, as a source entry.
+        awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*deb/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+          "$file" ;;
+      *) sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" ;;
+    esac
+  done | "${as_root[@]}" tee /etc/apt/sources.list.d/vellor-deb-src.sources.tmp >/dev/null
+  # Lines of the one-line form and deb822 stanzas go to files of their own kind.
+  if grep -q '^deb-src ' /etc/apt/sources.list.d/vellor-deb-src.sources.tmp; then
+    grep '^deb-src ' /etc/apt/sources.list.d/vellor-deb-src.sources.tmp |
+      "${as_root[@]}" tee /etc/apt/sources.list.d/vellor-deb-src.list >/dev/null
+  fi
+  grep -v '^deb-src ' /etc/apt/sources.list.d/vellor-deb-src.sources.tmp |
+    "${as_root[@]}" tee /etc/apt/sources.list.d/vellor-deb-src.sources >/dev/null
+  "${as_root[@]}" rm -f /etc/apt/sources.list.d/vellor-deb-src.sources.tmp
+  "${as_root[@]}" apt-get update -qq
+}
+
+# The source package's versions, newest first.
+source_versions() {
+  apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -rVu
+}
+
+# Fetches the newest version of a source package that the mirror still has.
+fetch_source() {
+  local name="$1" version
+  for version in $(source_versions "$name"); do
+    if (cd "$deps/src" && apt-get source -qq --only-source "$name=$version") >>"$deps/build/sources.log" 2>&1; then
+      echo "$name=$version" >>"$deps/built"
+      return
+    fi
+  done
+  cat "$deps/build/sources.log" >&2
+  echo "windows: no version of the source package $name could be fetched" >&2
+  exit 1
+}
+
+# Configures one library's own CMake build for Windows, static only.
+configure_dependency() {
+  local name="$1" source="$2"
+  shift 2
+  step "configuring $name"
+  cmake -S "$source" -B "$deps/build/$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_PREFIX_PATH="$deps" \
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$deps/build/$name.log" 2>&1 ||
+    { cat "$deps/build/$name.log" >&2; return 1; }
+}
+
+# Builds a configured library and installs it into $deps.
+install_dependency() {
+  local name="$1"
+  step "cross-building $name"
+  nice -n 10 cmake --build "$deps/build/$name" --target install -j "$jobs" >>"$deps/build/$name.log" 2>&1 ||
+    { tail -n 50 "$deps/build/$name.log" >&2; return 1; }
+}
+
+build_dependencies() {
+  ensure_source_entries
+  local key
+  key="$(for name in libzip utf8proc expat; do echo "$name=$(source_versions "$name" | tr '\n' ' ')"; done)
+googletest=$(dpkg-query -W -f='${Version}' googletest)
+mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
+  if [[ -f "$deps/versions" && "$(cat "$deps/versions")" == "$key" ]]; then
+    step "dependencies up to date: $(tr '\n' ' ' <"$deps/built")"
+    return
+  fi
+  rm -rf "$deps"
+  mkdir -p "$deps/build" "$deps/src"
+  step "fetching the sources of libzip, utf8proc and expat"
+  fetch_source libzip
+  fetch_source utf8proc
+  fetch_source expat
+  source_dir() { find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n1; }
+
+  # The four configure steps are mostly serial checks: they run side by side, the builds after.
+  configure_dependency expat "$(source_dir expat)/expat" -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+    -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF -DEXPAT_SHARED_LIBS=OFF &
+  local expat_pid=$!
+  configure_dependency utf8proc "$(source_dir utf8proc)" -DUTF8PROC_ENABLE_TESTING=OFF -DUTF8PROC_INSTALL=ON &
+  local utf8proc_pid=$!
+  configure_dependency libzip "$(source_dir libzip)" -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF \
+    -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+    -DENABLE_ZSTD=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF &
+  local libzip_pid=$!
+  # Debian's googletest package carries its sources; they build here like the others.
+  configure_dependency googletest /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON &
+  local googletest_pid=$!
+  local pid
+  for pid in "$expat_pid" "$utf8proc_pid" "$libzip_pid" "$googletest_pid"; do
+    wait "$pid" || exit 1
+  done
+  # Debian's security patches test "#if XML_DTD == 1", the value its autotools build gives; the
+  # CMake build defines the macro without a value.
+  sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$deps/build/expat/expat_config.h"
+  local name
+  for name in expat utf8proc libzip googletest; do install_dependency "$name"; done
+  echo "googletest=$(dpkg-query -W -f='${Version}' googletest)" >>"$deps/built"
+  rm -rf "$deps/build" "$deps/src"
+  echo "$key" >"$deps/versions"
+}
+
+mkdir -p "$out"
+build_dependencies
+
+# --- Wine, prepared while the programs build -------------------------------------------------------
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/vellor-wine.XXXXXX")"
+export WINEPREFIX
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  if [[ -n "$app_pid" ]]; then kill "$app_pid" 2>/dev/null || true; fi
+  wineserver -k 2>/dev/null || true
+  if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+# The window's tests and the screenshots need a display: a virtual one. Wine's first process
+# fixes the display for the prefix, so it is there before Wine starts.
+display_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 50); do [[ -s "$display_file" ]] && break; sleep 0.1; done
+[[ -s "$display_file" ]] || { echo "windows: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$display_file")"
+rm -f "$display_file"
+# The first start of a prefix takes a while; it runs beside the compiler.
+wineboot -i >/dev/null 2>&1 &
+wineboot_pid=$!
+
+# --- the programs --------------------------------------------------------------------------------
+step "building the Windows programs"
+# No debug information and -O2: the programs are small, the build is part of the test command.
+cmake -S "$root" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELLOR_WINDOWS_DEPS="$deps" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVELLOR_WERROR=ON >"$out/configure.log" 2>&1 ||
+  { cat "$out/configure.log" >&2; exit 1; }
+nice -n 10 cmake --build "$out" -j "$jobs" --target vellor-briefing vellor-briefing-cli vellor_tests installer \
+  >"$out/build.log" 2>&1 || { grep -v '^\[[0-9]*/[0-9]*\] ' "$out/build.log" | tail -n 60 >&2; exit 1; }
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
+installer="$out/VellorBriefing-Setup-$version.exe"
+
+# Statically linked: every DLL a program names comes with Windows itself.
+for program in vellor-briefing vellor-briefing-cli vellor_tests; do
+  foreign=$(x86_64-w64-mingw32-objdump -p "$out/$program.exe" | sed -n 's/^\s*DLL Name: //p' |
+    grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|comdlg32|comctl32|msvcrt)\.dll$' || true)
+  if [[ -n "$foreign" ]]; then
+    echo "windows: $program.exe needs DLLs that Windows does not have: $foreign" >&2
+    exit 1
+  fi
+done
+
+wait "$wineboot_pid"
+
+# --- tests under Wine ----------------------------------------------------------------------------
+fail() { echo "windows: $*" >&2; exit 1; }
+
+step "vellor_tests.exe under Wine"
+if ! wine "$out/vellor_tests.exe" --gtest_brief=1 >"$out/vellor_tests.log" 2>&1; then
+  tr -d '\r' <"$out/vellor_tests.log" >&2
+  fail "vellor_tests.exe failed under Wine (log: $out/vellor_tests.log)"
+fi
+# The closing count and the tests skipped under Wine, with their reasons.
+tr -d '\r' <"$out/vellor_tests.log" | grep -A1 -E ': Skipped$' >&2 || true
+tr -d '\r' <"$out/vellor_tests.log" | grep -E '^\[ *(PASSED|SKIPPED) *\]|tests? from .* ran' >&2
+
+# A folder name with a letter outside ASCII (O with diaeresis), as the open dialog would give it.
+folder=$'\u00d6verzicht'
+step "the command line on C:\\$folder\\week 12.xlsx"
+drive_c="$WINEPREFIX/drive_c"
+mkdir -p "$drive_c/$folder"
+cp tests/fixtures/xlsx/xlsxwriter_briefing_14_columns.xlsx "$drive_c/$folder/week 12.xlsx"
+message=$(wine "$out/vellor-briefing-cli.exe" "C:\\$folder\\week 12.xlsx" | tr -d '\r')
+[[ "$message" == "Briefingen zijn aangemaakt" ]] || fail "the run said '$message'"
+briefing="$drive_c/$folder/briefing_week 12.txt"
+[[ -f "$briefing" ]] || fail "no briefing beside the chosen file: $(ls "$drive_c/$folder")"
+[[ "$(ls "$drive_c/$folder" | wc -l)" -eq 2 ]] || fail "other files beside the briefing: $(ls "$drive_c/$folder")"
+[[ "$(head -n1 "$briefing" | awk -F'\t' '{ print NF }')" -eq 14 ]] || fail "the briefing's first line has no 14 fields"
+
+step "installing $(basename "$installer") under Wine"
+wine "$installer" /S
+installed="$drive_c/Program Files/Vellor Briefing"
+shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vellor - briefing generator.lnk"
+for file in "$installed/vellor-briefing.exe" "$installed/vellor-briefing-cli.exe" "$installed/uninstall.exe" "$shortcut"; do
+  [[ -f "$file" ]] || fail "the installer left out $file"
+done
+mkdir -p "$drive_c/briefingen"
+cp tests/fixtures/ods/libreoffice_briefing_14_columns.ods "$drive_c/briefingen/week 14.ods"
+message=$(wine 'C:\Program Files\Vellor Briefing\vellor-briefing-cli.exe' 'C:\briefingen\week 14.ods' | tr -d '\r')
+[[ "$message" == "Briefingen zijn aangemaakt" && -f "$drive_c/briefingen/briefing_week 14.txt" ]] ||
+  fail "the installed command line said '$message'"
+
+step "uninstalling under Wine"
+wine "$installed/uninstall.exe" /S
+# The uninstaller copies itself away and returns at once; its copy removes the files.
+for _ in $(seq 600); do
+  [[ -e "$installed" || -e "$shortcut" ]] || break
+  sleep 0.1
+done
+for file in "$installed" "$shortcut"; do
+  [[ ! -e "$file" ]] || fail "the uninstaller left $file behind"
+done
+
+# --- screenshots ---------------------------------------------------------------------------------
+if ((screenshots)); then
+  step "screenshots of the window under Xvfb"
+  for tool in xwininfo import; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (xvfb, x11-utils, imagemagick)"
+  done
+  shots="$root/docs/screenshots"
+  title="Vellor - briefing generator"
+  # The briefings of scripts/screenshots.sh, in a fixed folder of drive C:.
+  sample="$drive_c/vellor-voorbeeld/briefingen"
+  mkdir -p "$sample"
+  header="Datum,Tijd,Klant,Project,Locatie,Adres,Postcode,Plaats,Contact,Telefoon,Taak,Aantal,Opmerking,Status"
+  printf '%s\n%s\n' "$header" "12-03-2024,09:00,Acme,P-1,Hal 2,Kade 1,1011 AB,Amsterdam,Jan,0201234567,Opbouw,4,Geen,Open" \
+    >"$sample/week-12.csv"
+  printf '%s\n%s\n' "$header" "19-03-2024,10:30,Acme,P-2,Hal 3,Kade 1,1011 AB,Amsterdam,Piet,0201234567,Afbouw,2,Geen,Open" \
+    >"$sample/week-13.csv"
+
+  # Starts the window with the given environment, waits until it is drawn and saves it as $1.
+  shot() {
+    local name="$1"
+    shift
+    env "$@" wine "$out/vellor-briefing.exe" >/dev/null 2>&1 &
+    app_pid=$!
+    local window=""
+    for _ in $(seq 200); do
+      window="$(xwininfo -root -tree 2>/dev/null |
+        awk -v t="\"$title\": (\"vellor-briefing.exe\"" 'index($0, t) {print $1; exit}')" || true
+      [[ -n "$window" ]] && break
+      sleep 0.1
+    done
+    [[ -n "$window" ]] || fail "the window did not appear"
+    for _ in $(seq 100); do
+      xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+      sleep 0.1
+    done
+    sleep 1.5  # drawn, and for the run also finished; the message stays for four seconds
+    local attempt
+    for attempt in 1 2 3 4 5; do
+      import -window "$window" "$shots/$name.png" 2>/dev/null && break
+      ((attempt < 5)) || fail "the window could not be captured"
+      sleep 0.3
+    done
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+    for _ in $(seq 50); do
+      xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\"" || break
+      sleep 0.1
+    done
+    echo "$shots/$name.png"
+  }
+  mkdir -p "$shots"
+  shot windows-1-choose
+  shot windows-3-finished VELLOR_SCREENSHOT_RUN=1 \
+    'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-13.csv'
+fi
+step "done"

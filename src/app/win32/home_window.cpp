@@ -1,0 +1,489 @@
+#ifdef _WIN32
+
+#include "app/win32/home_window.h"
+
+// clang-format off
+#include <windows.h>  // first: the other Windows headers build on it
+#include <shellapi.h>
+// clang-format on
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/pages/file_filter.h"
+#include "app/win32/resource.h"
+#include "core/diagnostics.h"
+#include "core/extensions/path_extension.h"
+#include "core/text/wide_text.h"
+#include "spreadsheet/spreadsheet.h"
+
+namespace vellor {
+
+namespace {
+
+constexpr wchar_t windowClass[] = L"VellorBriefingHomeWindow";
+constexpr UINT runTaskMessage = WM_APP + 1;
+
+// Sizes in logical pixels (96 to the inch), as the Qt page has them.
+constexpr int choosePanelHeight = 80;
+constexpr int chosenPanelHeight = 200;
+constexpr int finishPanelHeight = 200;
+constexpr int contentMargin = 16;
+constexpr int errorLinesWidth = 640;
+constexpr int errorLinesMinimumWidth = 240;
+constexpr int scrollBarRoom = 17;
+constexpr int initialWidth = 800;
+constexpr int initialHeight = 560;
+constexpr int minimumWidth = 420;
+constexpr int minimumHeight = 320;
+constexpr int titlePaddingX = 20;
+constexpr int titlePaddingY = 14;
+constexpr int titlePoints = 15;
+constexpr int buttonPaddingX = 12;
+constexpr int buttonPaddingY = 6;
+constexpr int buttonMinimumWidth = 75;
+
+constexpr COLORREF titleBackground = RGB(0x2e, 0x5c, 0x8a);
+constexpr COLORREF titleText = RGB(0xff, 0xff, 0xff);
+constexpr COLORREF errorText = RGB(0xb0, 0x00, 0x20);
+
+std::wstring windowText(HWND control) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+struct Extent {
+  int width;
+  int height;
+};
+
+// The room the text takes in the font, on one line per line, or wrapped at `wrapWidth`.
+Extent textSize(HWND control, HFONT font, int wrapWidth = 0) {
+  const std::wstring text = windowText(control);
+  RECT rect{0, 0, wrapWidth > 0 ? wrapWidth : 0, 0};
+  HDC dc = GetDC(control);
+  const HGDIOBJ previous = SelectObject(dc, font);
+  UINT format = DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS;
+  if (wrapWidth > 0) format |= DT_WORDBREAK;
+  // An empty text still has the height of a line, as an empty label has.
+  DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &rect, format);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  return Extent{static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top)};
+}
+
+void reportFailure(const char* what, const std::exception* error) {
+  Diagnostics::write(std::string(what) + ": " + (error != nullptr ? error->what() : "unknown error"));
+}
+
+// The dropped files with a supported extension that are files, in the order of the drop.
+std::vector<std::string> supportedDroppedFiles(HDROP drop) {
+  const std::vector<std::string> extensions = Spreadsheet::getSupportedFileExtensions();
+  std::vector<std::string> files;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::wstring path(static_cast<std::size_t>(DragQueryFileW(drop, i, nullptr, 0)) + 1, L'\0');
+    path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
+    std::string utf8 = WideText::toUtf8(path);
+    std::error_code status;
+    if (FileFilter::accepts(utf8, extensions) &&
+        std::filesystem::is_regular_file(PathExtension::fromUtf8(utf8), status)) {
+      files.push_back(std::move(utf8));
+    }
+  }
+  return files;
+}
+
+// The synchronous run holds the window; the cursor says so until the run is over.
+class BusyCursor {
+ public:
+  BusyCursor() : _previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~BusyCursor() { SetCursor(_previous); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  HCURSOR _previous;
+};
+
+}  // namespace
+
+HomeWindow::HomeWindow(HINSTANCE instance, std::wstring title) : _instance(instance), _title(std::move(title)) {
+  _create();
+}
+
+HomeWindow::~HomeWindow() {
+  if (_window != nullptr) DestroyWindow(_window);
+  for (HGDIOBJ object : std::initializer_list<HGDIOBJ>{_font, _titleFont, _titleBrush, _background}) {
+    if (object != nullptr) DeleteObject(object);
+  }
+}
+
+void HomeWindow::_create() {
+  WNDCLASSEXW windowClassInfo{};
+  windowClassInfo.cbSize = sizeof(windowClassInfo);
+  windowClassInfo.lpfnWndProc = _windowProc;
+  windowClassInfo.hInstance = _instance;
+  windowClassInfo.hIcon = LoadIconW(_instance, MAKEINTRESOURCEW(IDI_APP));
+  windowClassInfo.hIconSm = static_cast<HICON>(LoadImageW(_instance, MAKEINTRESOURCEW(IDI_APP), IMAGE_ICON,
+                                                          GetSystemMetrics(SM_CXSMICON),
+                                                          GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  windowClassInfo.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClassInfo.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClassInfo.lpszClassName = windowClass;
+  RegisterClassExW(&windowClassInfo);
+
+  const UINT systemDpi = GetDpiForSystem();
+  RECT frame{0, 0, MulDiv(initialWidth, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI),
+             MulDiv(initialHeight, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI)};
+  AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, systemDpi);
+  _window = CreateWindowExW(WS_EX_CONTROLPARENT, windowClass, _title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                            CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                            nullptr, nullptr, _instance, this);
+  if (_window == nullptr) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                                  "Cannot create the window");
+}
+
+LRESULT CALLBACK HomeWindow::_windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<HomeWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    self->_window = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<HomeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  // Nothing may leave a window procedure: failures go to the diagnostic output.
+  try {
+    return self->_handle(message, wParam, lParam);
+  } catch (const std::exception& error) {
+    reportFailure("The window failed", &error);
+  } catch (...) {
+    reportFailure("The window failed", nullptr);
+  }
+  return 0;
+}
+
+LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      _dpi = GetDpiForWindow(_window);
+      _titleBrush = CreateSolidBrush(titleBackground);
+      _background = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+      const auto label = [this](const wchar_t* text, DWORD align, int id) {
+        return CreateWindowExW(0, L"STATIC", text, WS_CHILD | SS_NOPREFIX | align, 0, 0, 0, 0, _window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), _instance, nullptr);
+      };
+      const auto button = [this](const wchar_t* text, int id) {
+        return CreateWindowExW(0, L"BUTTON", text, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, _window,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), _instance, nullptr);
+      };
+      // Created in the tab order: "Kies", then "maak de upload files".
+      _chooseLabel = label(L"Kies de briefingen", SS_CENTER, IDC_CHOOSE_LABEL);
+      _chooseButton = button(L"&Kies", IDC_CHOOSE);
+      _chosenLabel = label(L"gekozen briefingen:", SS_CENTER, IDC_CHOSEN_LABEL);
+      _chosenFiles = label(L"", SS_LEFT, IDC_CHOSEN_FILES);
+      _makeButton = button(L"&maak de upload files", IDC_MAKE);
+      _runErrors = label(L"", SS_LEFT, IDC_RUN_ERRORS);
+      _finishMessage = label(L"", SS_CENTER, IDC_FINISH_MESSAGE);
+      _makeFonts();
+      DragAcceptFiles(_window, TRUE);
+      _render();
+      return 0;
+    }
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) {
+        if (LOWORD(wParam) == IDC_CHOOSE && _state.chooseVisible()) ON_SelectSpreadsheet();
+        if (LOWORD(wParam) == IDC_MAKE && _state.chosenVisible()) ON_makeBriefingFiles();
+      }
+      return 0;
+    case DM_GETDEFID:
+      // Enter presses the button on the screen, as in a dialog.
+      if (_state.chosenVisible()) return MAKELRESULT(IDC_MAKE, DC_HASDEFID);
+      if (_state.chooseVisible()) return MAKELRESULT(IDC_CHOOSE, DC_HASDEFID);
+      return 0;
+    case WM_TIMER:
+      if (wParam == finishTimer) {
+        KillTimer(_window, finishTimer);  // one shot
+        _finishTimedOut();
+      }
+      return 0;
+    case runTaskMessage: {
+      const std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
+      (*task)();
+      return 0;
+    }
+    case WM_DROPFILES:
+      _dropFiles(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    case WM_SIZE:
+      _layout();
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+      RECT frame{0, 0, _scale(minimumWidth), _scale(minimumHeight)};
+      AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, _dpi);
+      limits->ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      _dpi = HIWORD(wParam);
+      _makeFonts();
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      _layout();
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC: {
+      HDC dc = reinterpret_cast<HDC>(wParam);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, reinterpret_cast<HWND>(lParam) == _runErrors ? errorText : GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<LRESULT>(_background);
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(_window, &paint);
+      _paintTitle(dc);
+      EndPaint(_window, &paint);
+      return 0;
+    }
+    case WM_DESTROY:
+      _window = nullptr;
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(_window, message, wParam, lParam);
+  }
+}
+
+int HomeWindow::_scale(int logical) const { return MulDiv(logical, static_cast<int>(_dpi), USER_DEFAULT_SCREEN_DPI); }
+
+void HomeWindow::_makeFonts() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, _dpi);
+  LOGFONTW title = metrics.lfMessageFont;
+  title.lfHeight = -MulDiv(titlePoints, static_cast<int>(_dpi), 72);
+  for (HFONT font : {_font, _titleFont}) {
+    if (font != nullptr) DeleteObject(font);
+  }
+  _font = CreateFontIndirectW(&metrics.lfMessageFont);
+  _titleFont = CreateFontIndirectW(&title);
+  for (HWND control : {_chooseLabel, _chooseButton, _chosenLabel, _chosenFiles, _makeButton, _runErrors,
+                       _finishMessage}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
+  }
+}
+
+int HomeWindow::_titleHeight() const {
+  TEXTMETRICW metrics{};
+  HDC dc = GetDC(_window);
+  const HGDIOBJ previous = SelectObject(dc, _titleFont);
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, previous);
+  ReleaseDC(_window, dc);
+  return static_cast<int>(metrics.tmHeight) + 2 * _scale(titlePaddingY);
+}
+
+void HomeWindow::_paintTitle(HDC dc) {
+  RECT client;
+  GetClientRect(_window, &client);
+  RECT band{0, 0, client.right, _titleHeight()};
+  FillRect(dc, &band, _titleBrush);
+  band.left += _scale(titlePaddingX);
+  band.right -= _scale(titlePaddingX);
+  const HGDIOBJ previous = SelectObject(dc, _titleFont);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, titleText);
+  DrawTextW(dc, _title.c_str(), -1, &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(dc, previous);
+}
+
+bool HomeWindow::post(std::function<void()> task) const {
+  auto owned = std::make_unique<std::function<void()>>(std::move(task));
+  if (_window == nullptr ||
+      !PostMessageW(_window, runTaskMessage, 0, reinterpret_cast<LPARAM>(owned.get()))) {
+    return false;
+  }
+  owned.release();  // the window's message owns it now
+  return true;
+}
+
+void HomeWindow::show(int how) {
+  ShowWindow(_window, how);
+  UpdateWindow(_window);
+}
+
+void HomeWindow::pressButtons(bool run) {
+  PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_CHOOSE, BN_CLICKED), reinterpret_cast<LPARAM>(_chooseButton));
+  if (run) {
+    PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_MAKE, BN_CLICKED), reinterpret_cast<LPARAM>(_makeButton));
+  }
+}
+
+bool HomeWindow::handleDialogKey(MSG& message) {
+  return _window != nullptr && IsDialogMessageW(_window, &message) != FALSE;
+}
+
+void HomeWindow::ON_SelectSpreadsheet() {
+  try {
+    _chooser->chooseFiles(Spreadsheet::getSupportedFileExtensions(),
+                          [this](std::vector<std::string> files) { _takeChoice(std::move(files)); });
+  } catch (const std::exception& error) {
+    reportFailure("The open-file dialog failed", &error);
+  } catch (...) {
+    reportFailure("The open-file dialog failed", nullptr);
+  }
+}
+
+void HomeWindow::ON_makeBriefingFiles() {
+  try {
+    bool finished = false;
+    {
+      const BusyCursor busy;
+      finished = _state.makeBriefingFiles();
+    }
+    if (finished) SetTimer(_window, finishTimer, messageDurationMs, nullptr);
+    _render();
+  } catch (const std::exception& error) {
+    reportFailure("The briefing run failed", &error);
+  } catch (...) {
+    reportFailure("The briefing run failed", nullptr);
+  }
+}
+
+void HomeWindow::_takeChoice(std::vector<std::string> files) {
+  try {
+    if (_state.takeChoice(std::move(files))) _render();
+  } catch (const std::exception& error) {
+    reportFailure("Taking the chosen files failed", &error);
+  }
+}
+
+void HomeWindow::_finishTimedOut() {
+  _state.finishTimedOut();
+  _render();
+}
+
+// Dropped files count as a choice made in the dialog; files of other kinds are left out.
+void HomeWindow::_dropFiles(HDROP drop) {
+  std::vector<std::string> files;
+  try {
+    files = supportedDroppedFiles(drop);
+  } catch (const std::exception& error) {
+    reportFailure("Reading the dropped files failed", &error);
+  }
+  DragFinish(drop);
+  if (!files.empty()) _takeChoice(std::move(files));
+}
+
+void HomeWindow::_render() {
+  SetWindowTextW(_chosenFiles, WideText::fromUtf8(_state.chosenFilesText()).c_str());
+  std::string errors;
+  for (const std::string& line : _state.runErrors()) {
+    if (!errors.empty()) errors += "\r\n";
+    errors += line;
+  }
+  SetWindowTextW(_runErrors, WideText::fromUtf8(errors).c_str());
+  SetWindowTextW(_finishMessage, WideText::fromUtf8(_state.finishMsg()).c_str());
+
+  // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
+  const HWND focused = GetFocus();
+  const bool focusGoes = focused == nullptr || focused == _window ||
+                         (focused == _chooseButton && !_state.chooseVisible()) ||
+                         (focused == _makeButton && !_state.chosenVisible());
+
+  const auto show = [](std::initializer_list<HWND> controls, bool visible) {
+    for (HWND control : controls) ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
+  };
+  show({_chooseLabel, _chooseButton}, _state.chooseVisible());
+  show({_chosenLabel, _chosenFiles, _makeButton}, _state.chosenVisible());
+  show({_runErrors}, _state.chosenVisible() && !errors.empty());
+  show({_finishMessage}, _state.finishVisible());
+  _layout();
+
+  if (focusGoes && GetActiveWindow() == _window) {
+    if (_state.chosenVisible()) {
+      SetFocus(_makeButton);
+    } else if (_state.chooseVisible()) {
+      SetFocus(_chooseButton);
+    }
+  }
+  InvalidateRect(_window, nullptr, TRUE);
+}
+
+// The panels sit centred as a group below the title band; a hidden panel takes no room. Inside a
+// panel its items are spread evenly: equal room above, between and below them, as in the Qt page.
+void HomeWindow::_layout() {
+  if (_font == nullptr) return;
+  RECT client;
+  GetClientRect(_window, &client);
+  const int width = client.right;
+  const int top = _titleHeight();
+  const int errorsWidth =
+      std::clamp(width - _scale(2 * contentMargin + scrollBarRoom), _scale(errorLinesMinimumWidth),
+                 _scale(errorLinesWidth));
+
+  struct Item {
+    HWND control;
+    Extent size;
+  };
+  const auto labelItem = [this](HWND control) { return Item{control, textSize(control, _font)}; };
+  const auto buttonItem = [this](HWND control) {
+    const Extent text = textSize(control, _font);
+    return Item{control, Extent{std::max(text.width + 2 * _scale(buttonPaddingX), _scale(buttonMinimumWidth)),
+                                text.height + 2 * _scale(buttonPaddingY)}};
+  };
+  struct Panel {
+    bool visible;
+    int height;
+    std::vector<Item> items;
+    int slots;  // items the panel lays out, hidden ones included: the room between them stays
+  };
+  std::vector<Panel> panels;
+  panels.push_back(Panel{_state.chooseVisible(), _scale(choosePanelHeight),
+                         std::vector<Item>{labelItem(_chooseLabel), buttonItem(_chooseButton)}, 2});
+  std::vector<Item> chosenItems{labelItem(_chosenLabel), labelItem(_chosenFiles), buttonItem(_makeButton)};
+  if (!_state.runErrors().empty()) {
+    chosenItems.push_back(Item{_runErrors, Extent{errorsWidth, textSize(_runErrors, _font, errorsWidth).height}});
+  }
+  panels.push_back(Panel{_state.chosenVisible(), _scale(chosenPanelHeight), chosenItems, 4});
+  panels.push_back(
+      Panel{_state.finishVisible(), _scale(finishPanelHeight), std::vector<Item>{labelItem(_finishMessage)}, 1});
+
+  int total = 0;
+  for (Panel& panel : panels) {
+    if (!panel.visible) continue;
+    int content = 0;
+    for (const Item& item : panel.items) content += item.size.height;
+    panel.height = std::max(panel.height, content);
+    total += panel.height;
+  }
+  const int margin = _scale(contentMargin);
+  const int room = static_cast<int>(client.bottom) - top - 2 * margin;
+  int y = top + margin + std::max(0, (room - total) / 2);
+  for (const Panel& panel : panels) {
+    if (!panel.visible) continue;
+    int content = 0;
+    for (const Item& item : panel.items) content += item.size.height;
+    const int gap = (panel.height - content) / (panel.slots + 1);
+    int itemTop = y + gap;
+    for (const Item& item : panel.items) {
+      MoveWindow(item.control, (width - item.size.width) / 2, itemTop, item.size.width, item.size.height, TRUE);
+      itemTop += item.size.height + gap;
+    }
+    y += panel.height;
+  }
+  InvalidateRect(_window, nullptr, TRUE);
+}
+
+}  // namespace vellor
+
+#endif

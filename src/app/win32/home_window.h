@@ -1,0 +1,85 @@
+#pragma once
+
+#ifdef _WIN32
+
+// clang-format off
+#include <windows.h>  // first: the other Windows headers build on it
+#include <shellapi.h>
+// clang-format on
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/pages/file_chooser.h"
+#include "app/pages/my_home_page_state.h"
+
+namespace vellor {
+
+// The home page as a plain Win32 window: it draws MyHomePageState as the Qt page does, with the
+// title band, the three panels and their Dutch texts, and passes the buttons' presses to it.
+class HomeWindow {
+ public:
+  static constexpr UINT messageDurationMs = 4000;
+  // The one-shot timer that ends the message.
+  static constexpr UINT_PTR finishTimer = 1;
+
+  // Throws std::system_error when the window cannot be made (under Wine without a display, say).
+  // The chooser given by setChooser opens the dialogs; it may hand its files back at once or later
+  // on the window's thread.
+  HomeWindow(HINSTANCE instance, std::wstring title);
+  ~HomeWindow();
+  HomeWindow(const HomeWindow&) = delete;
+  HomeWindow& operator=(const HomeWindow&) = delete;
+
+  HWND handle() const { return _window; }
+  const MyHomePageState& state() const { return _state; }
+  void setChooser(std::unique_ptr<FileChooser> chooser) { _chooser = std::move(chooser); }
+  // Runs `task` on the window's thread; false when the window is gone.
+  bool post(std::function<void()> task) const;
+  void show(int how);
+  // Presses the choose button, then, when `run`, the make button, as a click would.
+  void pressButtons(bool run);
+  // Lets the window handle Tab, Enter and the buttons' access keys; true when it took the message.
+  bool handleDialogKey(MSG& message);
+
+ private:
+  HINSTANCE _instance;
+  std::wstring _title;
+  HWND _window = nullptr;
+  MyHomePageState _state;
+  std::unique_ptr<FileChooser> _chooser;
+
+  UINT _dpi = USER_DEFAULT_SCREEN_DPI;
+  HFONT _font = nullptr;
+  HFONT _titleFont = nullptr;
+  HBRUSH _titleBrush = nullptr;
+  HBRUSH _background = nullptr;
+  HWND _chooseLabel = nullptr;
+  HWND _chooseButton = nullptr;
+  HWND _chosenLabel = nullptr;
+  HWND _chosenFiles = nullptr;
+  HWND _makeButton = nullptr;
+  HWND _runErrors = nullptr;
+  HWND _finishMessage = nullptr;
+
+  static LRESULT CALLBACK _windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT _handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void _create();
+  void _makeFonts();
+  void ON_SelectSpreadsheet();
+  void ON_makeBriefingFiles();
+  void _takeChoice(std::vector<std::string> files);
+  void _finishTimedOut();
+  void _dropFiles(HDROP drop);
+  void _render();
+  void _layout();
+  void _paintTitle(HDC dc);
+  int _scale(int logical) const;
+  int _titleHeight() const;
+};
+
+}  // namespace vellor
+
+#endif

@@ -1,0 +1,187 @@
+// The Win32 window over the page state: what it shows in each state, and the presses, drops and
+// keys that move it on. Runs where a window can be made (under Wine: with a display, Xvfb will do).
+#ifdef _WIN32
+
+#include "app/win32/home_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+// clang-format off
+#include <windows.h>  // first: the other Windows headers build on it
+#include <shlobj.h>
+// clang-format on
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/win32/resource.h"
+#include "core/extensions/path_extension.h"
+#include "core/text/wide_text.h"
+#include "support/package_builder.h"
+
+namespace vellor {
+namespace {
+
+using test::TempDir;
+using test::writeFile;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
+
+// Hands the files back at once, as a dialog that returned them would.
+class PresetChooser : public FileChooser {
+ public:
+  explicit PresetChooser(std::vector<std::string> files) : _files(std::move(files)) {}
+  void chooseFiles(const std::vector<std::string>&, Chosen chosen) override {
+    if (!_files.empty()) chosen(_files);
+  }
+
+ private:
+  std::vector<std::string> _files;
+};
+
+// The window, or nothing when none can be made here.
+std::unique_ptr<HomeWindow> makeWindow(std::vector<std::string> chosen) {
+  try {
+    auto window = std::make_unique<HomeWindow>(GetModuleHandleW(nullptr), L"Vellor - briefing generator");
+    window->setChooser(std::make_unique<PresetChooser>(std::move(chosen)));
+    return window;
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
+
+#define MAKE_WINDOW_OR_SKIP(window, ...)                                                              \
+  const std::unique_ptr<HomeWindow> window = makeWindow(__VA_ARGS__);                                 \
+  if (!(window)) GTEST_SKIP() << "no window can be made here (Wine without a display gives none)"
+
+std::string textOf(HWND control) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+  return WideText::toUtf8(text);
+}
+
+// The texts of the controls on the screen, top to bottom, so a whole screen compares at once.
+std::vector<std::string> screen(const HomeWindow& window) {
+  std::vector<std::string> texts;
+  for (const int id : {IDC_CHOOSE_LABEL, IDC_CHOOSE, IDC_CHOSEN_LABEL, IDC_CHOSEN_FILES, IDC_MAKE, IDC_RUN_ERRORS,
+                       IDC_FINISH_MESSAGE}) {
+    const HWND control = GetDlgItem(window.handle(), id);
+    // Shown within the window, which itself stays hidden in a test.
+    if (control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0) texts.push_back(textOf(control));
+  }
+  return texts;
+}
+
+void press(const HomeWindow& window, int id) {
+  SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(window.handle(), id)));
+}
+
+void timerFires(const HomeWindow& window) { SendMessageW(window.handle(), WM_TIMER, HomeWindow::finishTimer, 0); }
+
+// The button Enter presses, as a dialog asks for it.
+std::optional<int> enterButton(const HomeWindow& window) {
+  const LRESULT answer = SendMessageW(window.handle(), DM_GETDEFID, 0, 0);
+  if (HIWORD(answer) != DC_HASDEFID) return std::nullopt;
+  return static_cast<int>(LOWORD(answer));
+}
+
+// Drops the paths onto the window as the shell does: a DROPFILES block with the wide names.
+void drop(const HomeWindow& window, const std::vector<std::string>& paths) {
+  std::wstring names;
+  for (const std::string& path : paths) {
+    names += WideText::fromUtf8(path);
+    names.push_back(L'\0');
+  }
+  names.push_back(L'\0');
+  const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GHND, size);
+  auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+  files->pFiles = sizeof(DROPFILES);
+  files->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  // The window gives the block back with DragFinish.
+  SendMessageW(window.handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+const std::string header14 = "a,b,c,d,e,f,g,h,i,j,k,l,m,n\n";
+
+TEST(HomeWindow, leadsFromChoosingThroughTheRunToTheMessageAndBack) {
+  TempDir dir;
+  const std::string file = dir.file("week 12.csv");
+  writeFile(file, header14);
+  MAKE_WINDOW_OR_SKIP(window, {file});
+  EXPECT_EQ(textOf(window->handle()), "Vellor - briefing generator");
+  EXPECT_THAT(screen(*window), ElementsAre("Kies de briefingen", "&Kies"));
+  EXPECT_EQ(enterButton(*window), IDC_CHOOSE);
+
+  press(*window, IDC_CHOOSE);
+  EXPECT_THAT(screen(*window), ElementsAre("gekozen briefingen:", "File: '" + file + "'", "&maak de upload files"));
+  EXPECT_EQ(enterButton(*window), IDC_MAKE);
+
+  press(*window, IDC_MAKE);
+  EXPECT_THAT(screen(*window), ElementsAre("Briefingen zijn aangemaakt"));
+  EXPECT_EQ(enterButton(*window), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_regular_file(PathExtension::fromUtf8(dir.file("briefing_week 12.txt"))));
+
+  timerFires(*window);
+  EXPECT_THAT(screen(*window), ElementsAre("Kies de briefingen", "&Kies"));
+}
+
+TEST(HomeWindow, aFailedRunKeepsTheChosenFilesAndShowsItsFoutLines) {
+  TempDir dir;
+  const std::string gone = dir.file("gone.csv");
+  MAKE_WINDOW_OR_SKIP(window, {gone});
+  press(*window, IDC_CHOOSE);
+  press(*window, IDC_MAKE);
+
+  const std::vector<std::string> shown = screen(*window);
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_THAT(std::vector<std::string>(shown.begin(), shown.begin() + 3),
+              ElementsAre("gekozen briefingen:", "File: '" + gone + "'", "&maak de upload files"));
+  EXPECT_THAT(shown[3], StartsWith("Fout: Unhandled error: Cannot open file"));
+  EXPECT_THAT(shown[3], EndsWith("\r\nFout: No element"));
+  EXPECT_EQ(window->state().runErrors().size(), 2u);
+}
+
+TEST(HomeWindow, droppedFilesOfTheFiveExtensionsCountAsAChoice) {
+  TempDir dir;
+  for (const char* name : {"a.xlsx", "b.CSV", "c.txt", "d.xls", "e.ods"}) writeFile(dir.file(name), header14);
+  std::filesystem::create_directory(PathExtension::fromUtf8(dir.file("folder.tsv")));
+  struct Case {
+    const char* rule;
+    std::vector<std::string> dropped;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {"only the supported files that exist, in the order of the drop",
+       {dir.file("e.ods"), dir.file("c.txt"), dir.file("a.xlsx"), dir.file("d.xls"), dir.file("b.CSV"),
+        dir.file("folder.tsv"), dir.file("missing.tsv")},
+       {"gekozen briefingen:",
+        "File: '" + dir.file("e.ods") + "'\nFile: '" + dir.file("a.xlsx") + "'\nFile: '" + dir.file("b.CSV") + "'",
+        "&maak de upload files"}},
+      {"a drop without a supported file changes nothing",
+       {dir.file("c.txt"), dir.file("d.xls")},
+       {"Kies de briefingen", "&Kies"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    MAKE_WINDOW_OR_SKIP(window, {});
+    drop(*window, c.dropped);
+    EXPECT_EQ(screen(*window), c.shown);
+  }
+}
+
+}  // namespace
+}  // namespace vellor
+
+#endif
