@@ -34,17 +34,8 @@ packages=(
   wine wine64 nsis xvfb xauth
 )
 if ((screenshots)); then packages+=(x11-utils imagemagick); fi
-missing=()
-for package in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$package")
-  fi
-done
-if ((${#missing[@]})); then
-  step "installing ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+source scripts/packages.sh
+install_missing_packages "${packages[@]}"
 
 # --- dependencies -----------------------------------------------------------------------------
 # Adds deb-src entries for the suites the deb entries name, when no source entry exists yet.
