@@ -47,31 +47,12 @@ for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
 
-# Starts the window with the given environment, waits until it is drawn and saves it as $1.
+source "$root/scripts/capture.sh"
+# Starts the window with the given environment and saves it as $1.
 shot() {
   local name="$1"
   shift
-  env "$@" "$app" 2>/dev/null &
-  app_pid=$!
-  local window=""
-  for _ in $(seq 100); do
-    # The page's window carries the program's class; Qt's 1x1 helper window shares the title only.
-    window="$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$title\": (\"vellor-briefing\"" 'index($0, t) {print $1; exit}')" || true
-    [[ -n "$window" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$window" ]] || { echo "screenshots: the window did not appear" >&2; exit 1; }
-  sleep 1.5  # drawn, and for the run also finished; the message stays for four seconds
-  import -window "$window" "$out/$name.png"
-  kill "$app_pid" 2>/dev/null || true
-  wait "$app_pid" 2>/dev/null || true
-  app_pid=""
-  # The server drops the window a moment after the program; the next shot must not find it.
-  for _ in $(seq 50); do
-    xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\"" || break
-    sleep 0.1
-  done
-  echo "$out/$name.png"
+  capture_window "$title" vellor-briefing "$out/$name.png" env "$@" "$app"
 }
 
 mkdir -p "$out"

@@ -267,38 +267,12 @@ if ((screenshots)); then
     >"$sample/week-13.csv"
 
   # Starts the window with the given environment, waits until it is drawn and saves it as $1.
+  source "$root/scripts/capture.sh"
   shot() {
     local name="$1"
     shift
-    env "$@" wine "$out/vellor-briefing.exe" >/dev/null 2>&1 &
-    app_pid=$!
-    local window=""
-    for _ in $(seq 200); do
-      window="$(xwininfo -root -tree 2>/dev/null |
-        awk -v t="\"$title\": (\"vellor-briefing.exe\"" 'index($0, t) {print $1; exit}')" || true
-      [[ -n "$window" ]] && break
-      sleep 0.1
-    done
-    [[ -n "$window" ]] || fail "the window did not appear"
-    for _ in $(seq 100); do
-      xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && break
-      sleep 0.1
-    done
-    sleep 1.5  # drawn, and for the run also finished; the message stays for four seconds
-    local attempt
-    for attempt in 1 2 3 4 5; do
-      import -window "$window" "$shots/$name.png" 2>/dev/null && break
-      ((attempt < 5)) || fail "the window could not be captured"
-      sleep 0.3
-    done
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-    app_pid=""
-    for _ in $(seq 50); do
-      xwininfo -root -tree 2>/dev/null | grep -qF "\"$title\"" || break
-      sleep 0.1
-    done
-    echo "$shots/$name.png"
+    capture_window "$title" vellor-briefing.exe "$shots/$name.png" env "$@" wine "$out/vellor-briefing.exe" ||
+      fail "screenshot $name failed"
   }
   mkdir -p "$shots"
   shot windows-1-choose
