@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -101,25 +102,15 @@ std::vector<std::string> supportedDroppedFiles(HDROP drop) {
   return files;
 }
 
-// The synchronous run holds the window; the cursor says so until the run is over.
-class BusyCursor {
- public:
-  BusyCursor() : _previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~BusyCursor() { SetCursor(_previous); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-
- private:
-  HCURSOR _previous;
-};
-
 }  // namespace
 
-HomeWindow::HomeWindow(HINSTANCE instance, std::wstring title) : _instance(instance), _title(std::move(title)) {
+HomeWindow::HomeWindow(HINSTANCE instance, std::wstring title, BriefingRun run)
+    : _instance(instance), _title(std::move(title)), _state(std::move(run)) {
   _create();
 }
 
 HomeWindow::~HomeWindow() {
+  _stopRun();
   if (_window != nullptr) DestroyWindow(_window);
   for (HGDIOBJ object : std::initializer_list<HGDIOBJ>{_font, _titleFont, _titleBrush, _background}) {
     if (object != nullptr) DeleteObject(object);
@@ -191,7 +182,9 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       _chosenFiles = label(L"", SS_LEFT, IDC_CHOSEN_FILES);
       _makeButton = button(L"&maak de upload files", IDC_MAKE);
       _runErrors = label(L"", SS_LEFT, IDC_RUN_ERRORS);
+      _runProgress = label(L"", SS_CENTER, IDC_RUN_PROGRESS);
       _finishMessage = label(L"", SS_CENTER, IDC_FINISH_MESSAGE);
+      _finishDetail = label(L"", SS_CENTER, IDC_FINISH_DETAIL);
       _makeFonts();
       DragAcceptFiles(_window, TRUE);
       _render();
@@ -200,7 +193,7 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {
         if (LOWORD(wParam) == IDC_CHOOSE && _state.chooseVisible()) ON_SelectSpreadsheet();
-        if (LOWORD(wParam) == IDC_MAKE && _state.chosenVisible()) ON_makeBriefingFiles();
+        if (LOWORD(wParam) == IDC_MAKE && _state.chosenVisible() && !_state.running()) ON_makeBriefingFiles();
       }
       return 0;
     case DM_GETDEFID:
@@ -212,7 +205,22 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == finishTimer) {
         KillTimer(_window, finishTimer);  // one shot
         _finishTimedOut();
+      } else if (wParam == progressTimer) {
+        KillTimer(_window, progressTimer);
+        _runTookLong();
       }
+      return 0;
+    case WM_SETCURSOR:
+      // A long run shows the busy cursor over the whole window.
+      if (_state.progressVisible() && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      return DefWindowProcW(_window, message, wParam, lParam);
+    case WM_CLOSE:
+      // Closing during a run lets the file under way finish; no further file is read.
+      _stopRun();
+      DestroyWindow(_window);
       return 0;
     case runTaskMessage: {
       const std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
@@ -277,7 +285,7 @@ void HomeWindow::_makeFonts() {
   _font = CreateFontIndirectW(&metrics.lfMessageFont);
   _titleFont = CreateFontIndirectW(&title);
   for (HWND control : {_chooseLabel, _chooseButton, _chosenLabel, _chosenFiles, _makeButton, _runErrors,
-                       _finishMessage}) {
+                       _runProgress, _finishMessage, _finishDetail}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
   }
 }
@@ -343,20 +351,49 @@ void HomeWindow::ON_SelectSpreadsheet() {
   }
 }
 
+// The run goes on a worker thread; the window keeps handling its messages and hears of the run's
+// progress and end through its message queue.
 void HomeWindow::ON_makeBriefingFiles() {
   try {
-    bool finished = false;
-    {
-      const BusyCursor busy;
-      finished = _state.makeBriefingFiles();
-    }
-    if (finished) SetTimer(_window, finishTimer, messageDurationMs, nullptr);
+    // The window waits for the run before it goes, so the run never posts to a window that is gone.
+    if (!_state.startBriefingRun([this] { post([this] { _runChanged(); }); })) return;
+    SetTimer(_window, progressTimer, progressDelayMs, nullptr);
     _render();
   } catch (const std::exception& error) {
     reportFailure("The briefing run failed", &error);
   } catch (...) {
     reportFailure("The briefing run failed", nullptr);
   }
+}
+
+void HomeWindow::_runChanged() {
+  const std::optional<bool> finished = _state.finishRun();
+  if (finished) {
+    KillTimer(_window, progressTimer);
+    if (*finished) SetTimer(_window, finishTimer, messageDurationMs, nullptr);
+  }
+  _render();
+  if (finished) {
+    // The cursor follows the window again, and a failed run gives the make button back its focus.
+    POINT cursor;
+    if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == _window) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    if (_state.chosenVisible() && GetActiveWindow() == _window) SetFocus(_makeButton);
+  }
+}
+
+void HomeWindow::_runTookLong() {
+  if (!_state.running()) return;
+  _state.runTookLong();
+  POINT cursor;
+  if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == _window) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  _render();
+}
+
+void HomeWindow::_stopRun() {
+  if (!_state.running()) return;
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  _state.stopRun();
+  if (_window != nullptr) KillTimer(_window, progressTimer);
 }
 
 void HomeWindow::_takeChoice(std::vector<std::string> files) {
@@ -392,7 +429,13 @@ void HomeWindow::_render() {
     errors += line;
   }
   SetWindowTextW(_runErrors, WideText::fromUtf8(errors).c_str());
+  const std::string progress = _state.progressText();
+  SetWindowTextW(_runProgress, WideText::fromUtf8(progress).c_str());
   SetWindowTextW(_finishMessage, WideText::fromUtf8(_state.finishMsg()).c_str());
+  SetWindowTextW(_finishDetail, WideText::fromUtf8(_state.finishDetail()).c_str());
+  // Disabling the focused button would leave the keyboard nowhere: the window keeps the focus.
+  if (_state.running() && GetFocus() == _makeButton) SetFocus(_window);
+  EnableWindow(_makeButton, _state.running() ? FALSE : TRUE);
 
   // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
   const HWND focused = GetFocus();
@@ -406,7 +449,9 @@ void HomeWindow::_render() {
   show({_chooseLabel, _chooseButton}, _state.chooseVisible());
   show({_chosenLabel, _chosenFiles, _makeButton}, _state.chosenVisible());
   show({_runErrors}, _state.chosenVisible() && !errors.empty());
+  show({_runProgress}, _state.chosenVisible() && !progress.empty());
   show({_finishMessage}, _state.finishVisible());
+  show({_finishDetail}, _state.finishVisible() && !_state.finishDetail().empty());
   _layout();
 
   if (focusGoes && GetActiveWindow() == _window) {
@@ -434,6 +479,8 @@ void HomeWindow::_layout() {
   struct Item {
     HWND control;
     Extent size;
+    HWND below = nullptr;  // a second text right under the first, as one item
+    Extent belowSize{0, 0};
   };
   const auto labelItem = [this](HWND control) { return Item{control, textSize(control, _font)}; };
   const auto buttonItem = [this](HWND control) {
@@ -451,18 +498,25 @@ void HomeWindow::_layout() {
   panels.push_back(Panel{_state.chooseVisible(), _scale(choosePanelHeight),
                          std::vector<Item>{labelItem(_chooseLabel), buttonItem(_chooseButton)}, 2});
   std::vector<Item> chosenItems{labelItem(_chosenLabel), labelItem(_chosenFiles), buttonItem(_makeButton)};
-  if (!_state.runErrors().empty()) {
+  // While a run goes on, its progress takes the place of a failed run's error lines.
+  if (!_state.progressText().empty()) {
+    chosenItems.push_back(labelItem(_runProgress));
+  } else if (!_state.runErrors().empty()) {
     chosenItems.push_back(Item{_runErrors, Extent{errorsWidth, textSize(_runErrors, _font, errorsWidth).height}});
   }
   panels.push_back(Panel{_state.chosenVisible(), _scale(chosenPanelHeight), chosenItems, 4});
-  panels.push_back(
-      Panel{_state.finishVisible(), _scale(finishPanelHeight), std::vector<Item>{labelItem(_finishMessage)}, 1});
+  Item message = labelItem(_finishMessage);
+  if (!_state.finishDetail().empty()) {
+    message.below = _finishDetail;
+    message.belowSize = textSize(_finishDetail, _font);
+  }
+  panels.push_back(Panel{_state.finishVisible(), _scale(finishPanelHeight), std::vector<Item>{message}, 1});
 
   int total = 0;
   for (Panel& panel : panels) {
     if (!panel.visible) continue;
     int content = 0;
-    for (const Item& item : panel.items) content += item.size.height;
+    for (const Item& item : panel.items) content += item.size.height + item.belowSize.height;
     panel.height = std::max(panel.height, content);
     total += panel.height;
   }
@@ -472,12 +526,18 @@ void HomeWindow::_layout() {
   for (const Panel& panel : panels) {
     if (!panel.visible) continue;
     int content = 0;
-    for (const Item& item : panel.items) content += item.size.height;
+    for (const Item& item : panel.items) content += item.size.height + item.belowSize.height;
     const int gap = (panel.height - content) / (panel.slots + 1);
     int itemTop = y + gap;
     for (const Item& item : panel.items) {
       MoveWindow(item.control, (width - item.size.width) / 2, itemTop, item.size.width, item.size.height, TRUE);
-      itemTop += item.size.height + gap;
+      itemTop += item.size.height;
+      if (item.below != nullptr) {
+        MoveWindow(item.below, (width - item.belowSize.width) / 2, itemTop, item.belowSize.width,
+                   item.belowSize.height, TRUE);
+        itemTop += item.belowSize.height;
+      }
+      itemTop += gap;
     }
     y += panel.height;
   }
