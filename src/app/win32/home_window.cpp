@@ -135,11 +135,12 @@ void HomeWindow::_create() {
   RECT frame{0, 0, MulDiv(initialWidth, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI),
              MulDiv(initialHeight, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI)};
   AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, systemDpi);
-  _window = CreateWindowExW(WS_EX_CONTROLPARENT, windowClass, _title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                            CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                            nullptr, nullptr, _instance, this);
-  if (_window == nullptr) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                                  "Cannot create the window");
+  _window = CreateWindowExW(
+      WS_EX_CONTROLPARENT, windowClass, _title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+      CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, _instance, this);
+  if (_window == nullptr)
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                            "Cannot create the window");
 }
 
 LRESULT CALLBACK HomeWindow::_windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -252,7 +253,8 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, reinterpret_cast<HWND>(lParam) == _runErrors ? errorText : GetSysColor(COLOR_WINDOWTEXT));
+      SetTextColor(dc,
+                   reinterpret_cast<HWND>(lParam) == _runErrors ? errorText : GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(_background);
     }
     case WM_PAINT: {
@@ -271,7 +273,9 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-int HomeWindow::_scale(int logical) const { return MulDiv(logical, static_cast<int>(_dpi), USER_DEFAULT_SCREEN_DPI); }
+int HomeWindow::_scale(int logical) const {
+  return MulDiv(logical, static_cast<int>(_dpi), USER_DEFAULT_SCREEN_DPI);
+}
 
 void HomeWindow::_makeFonts() {
   NONCLIENTMETRICSW metrics{};
@@ -310,7 +314,8 @@ void HomeWindow::_paintTitle(HDC dc) {
   const HGDIOBJ previous = SelectObject(dc, _titleFont);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, titleText);
-  DrawTextW(dc, _title.c_str(), -1, &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawTextW(dc, _title.c_str(), -1, &band,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   SelectObject(dc, previous);
 }
 
@@ -330,9 +335,11 @@ void HomeWindow::show(int how) {
 }
 
 void HomeWindow::pressButtons(bool run) {
-  PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_CHOOSE, BN_CLICKED), reinterpret_cast<LPARAM>(_chooseButton));
+  PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_CHOOSE, BN_CLICKED),
+               reinterpret_cast<LPARAM>(_chooseButton));
   if (run) {
-    PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_MAKE, BN_CLICKED), reinterpret_cast<LPARAM>(_makeButton));
+    PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_MAKE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(_makeButton));
   }
 }
 
@@ -376,7 +383,8 @@ void HomeWindow::_runChanged() {
   if (finished) {
     // The cursor follows the window again, and a failed run gives the make button back its focus.
     POINT cursor;
-    if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == _window) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == _window)
+      SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     if (_state.chosenVisible() && GetActiveWindow() == _window) SetFocus(_makeButton);
   }
 }
@@ -472,9 +480,8 @@ void HomeWindow::_layout() {
   GetClientRect(_window, &client);
   const int width = client.right;
   const int top = _titleHeight();
-  const int errorsWidth =
-      std::clamp(width - _scale(2 * contentMargin + scrollBarRoom), _scale(errorLinesMinimumWidth),
-                 _scale(errorLinesWidth));
+  const int errorsWidth = std::clamp(width - _scale(2 * contentMargin + scrollBarRoom),
+                                     _scale(errorLinesMinimumWidth), _scale(errorLinesWidth));
 
   struct Item {
     HWND control;
@@ -502,7 +509,8 @@ void HomeWindow::_layout() {
   if (!_state.progressText().empty()) {
     chosenItems.push_back(labelItem(_runProgress));
   } else if (!_state.runErrors().empty()) {
-    chosenItems.push_back(Item{_runErrors, Extent{errorsWidth, textSize(_runErrors, _font, errorsWidth).height}});
+    chosenItems.push_back(
+        Item{_runErrors, Extent{errorsWidth, textSize(_runErrors, _font, errorsWidth).height}});
   }
   panels.push_back(Panel{_state.chosenVisible(), _scale(chosenPanelHeight), chosenItems, 4});
   Item message = labelItem(_finishMessage);
@@ -530,7 +538,8 @@ void HomeWindow::_layout() {
     const int gap = (panel.height - content) / (panel.slots + 1);
     int itemTop = y + gap;
     for (const Item& item : panel.items) {
-      MoveWindow(item.control, (width - item.size.width) / 2, itemTop, item.size.width, item.size.height, TRUE);
+      MoveWindow(item.control, (width - item.size.width) / 2, itemTop, item.size.width, item.size.height,
+                 TRUE);
       itemTop += item.size.height;
       if (item.below != nullptr) {
         MoveWindow(item.below, (width - item.belowSize.width) / 2, itemTop, item.belowSize.width,

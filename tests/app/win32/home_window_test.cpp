@@ -49,8 +49,8 @@ class PresetChooser : public FileChooser {
 // The window, or nothing when none can be made here.
 std::unique_ptr<HomeWindow> makeWindow(std::vector<std::string> chosen, BriefingRun run = nullptr) {
   try {
-    auto window =
-        std::make_unique<HomeWindow>(GetModuleHandleW(nullptr), L"Vellor - briefing generator", std::move(run));
+    auto window = std::make_unique<HomeWindow>(GetModuleHandleW(nullptr), L"Vellor - briefing generator",
+                                               std::move(run));
     window->setChooser(std::make_unique<PresetChooser>(std::move(chosen)));
     return window;
   } catch (const std::system_error&) {
@@ -58,8 +58,8 @@ std::unique_ptr<HomeWindow> makeWindow(std::vector<std::string> chosen, Briefing
   }
 }
 
-#define MAKE_WINDOW_OR_SKIP(window, ...)                                                              \
-  const std::unique_ptr<HomeWindow> window = makeWindow(__VA_ARGS__);                                 \
+#define MAKE_WINDOW_OR_SKIP(window, ...)                              \
+  const std::unique_ptr<HomeWindow> window = makeWindow(__VA_ARGS__); \
   if (!(window)) GTEST_SKIP() << "no window can be made here (Wine without a display gives none)"
 
 std::string textOf(HWND control) {
@@ -71,11 +71,12 @@ std::string textOf(HWND control) {
 // The texts of the controls on the screen, top to bottom, so a whole screen compares at once.
 std::vector<std::string> screen(const HomeWindow& window) {
   std::vector<std::string> texts;
-  for (const int id : {IDC_CHOOSE_LABEL, IDC_CHOOSE, IDC_CHOSEN_LABEL, IDC_CHOSEN_FILES, IDC_MAKE, IDC_RUN_ERRORS,
-                       IDC_RUN_PROGRESS, IDC_FINISH_MESSAGE, IDC_FINISH_DETAIL}) {
+  for (const int id : {IDC_CHOOSE_LABEL, IDC_CHOOSE, IDC_CHOSEN_LABEL, IDC_CHOSEN_FILES, IDC_MAKE,
+                       IDC_RUN_ERRORS, IDC_RUN_PROGRESS, IDC_FINISH_MESSAGE, IDC_FINISH_DETAIL}) {
     const HWND control = GetDlgItem(window.handle(), id);
     // Shown within the window, which itself stays hidden in a test.
-    if (control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0) texts.push_back(textOf(control));
+    if (control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0)
+      texts.push_back(textOf(control));
   }
   return texts;
 }
@@ -103,7 +104,9 @@ void make(const HomeWindow& window) {
   handleMessagesUntil([&] { return !window.state().running(); });
 }
 
-void timerFires(const HomeWindow& window) { SendMessageW(window.handle(), WM_TIMER, HomeWindow::finishTimer, 0); }
+void timerFires(const HomeWindow& window) {
+  SendMessageW(window.handle(), WM_TIMER, HomeWindow::finishTimer, 0);
+}
 
 // The button Enter presses, as a dialog asks for it.
 std::optional<int> enterButton(const HomeWindow& window) {
@@ -125,7 +128,8 @@ void drop(const HomeWindow& window, const std::vector<std::string>& paths) {
   auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
   files->pFiles = sizeof(DROPFILES);
   files->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(),
+              names.size() * sizeof(wchar_t));
   GlobalUnlock(memory);
   // The window gives the block back with DragFinish.
   SendMessageW(window.handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
@@ -143,7 +147,8 @@ TEST(HomeWindow, leadsFromChoosingThroughTheRunToTheMessageAndBack) {
   EXPECT_EQ(enterButton(*window), IDC_CHOOSE);
 
   press(*window, IDC_CHOOSE);
-  EXPECT_THAT(screen(*window), ElementsAre("gekozen briefingen:", "File: '" + file + "'", "&maak de upload files"));
+  EXPECT_THAT(screen(*window),
+              ElementsAre("gekozen briefingen:", "File: '" + file + "'", "&maak de upload files"));
   EXPECT_EQ(enterButton(*window), IDC_MAKE);
 
   make(*window);
@@ -162,8 +167,9 @@ TEST(HomeWindow, aFailedRunKeepsTheChosenFilesAndShowsItsFoutLines) {
   press(*window, IDC_CHOOSE);
   make(*window);
 
-  EXPECT_THAT(screen(*window), ElementsAre("gekozen briefingen:", "File: '" + gone + "'", "&maak de upload files",
-                                           "Fout: gone.csv: het bestand bestaat niet (meer)"));
+  EXPECT_THAT(screen(*window),
+              ElementsAre("gekozen briefingen:", "File: '" + gone + "'", "&maak de upload files",
+                          "Fout: gone.csv: het bestand bestaat niet (meer)"));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->handle(), IDC_MAKE)));
 }
 
@@ -174,8 +180,8 @@ TEST(HomeWindow, aWrongColumnCountNamesTheFileUnderTheMessage) {
   MAKE_WINDOW_OR_SKIP(window, {dir.file("week-11.csv"), dir.file("week-12.csv")});
   press(*window, IDC_CHOOSE);
   make(*window);
-  EXPECT_THAT(screen(*window),
-              ElementsAre("Check of het aantal kollommen kloppen!", "week-12.csv heeft 13 kolommen; 14 verwacht"));
+  EXPECT_THAT(screen(*window), ElementsAre("Check of het aantal kollommen kloppen!",
+                                           "week-12.csv heeft 13 kolommen; 14 verwacht"));
 }
 
 // A slow run: the window keeps handling its messages, the make button is disabled, and after a
@@ -198,7 +204,8 @@ TEST(HomeWindow, aSlowRunShowsItsProgressWithADisabledButton) {
   handleMessagesUntil([&] { return window->state().progressVisible(); });  // the timer's message
   slow.release(1);
   slow.waitAtFile(2);
-  handleMessagesUntil([&] { return textOf(GetDlgItem(window->handle(), IDC_RUN_PROGRESS)).rfind("Bezig: 2", 0) == 0; });
+  handleMessagesUntil(
+      [&] { return textOf(GetDlgItem(window->handle(), IDC_RUN_PROGRESS)).rfind("Bezig: 2", 0) == 0; });
   std::vector<std::string> progressScreen = chosenScreen;
   progressScreen.push_back("Bezig: 2 van 3 \u2014 week-12.xlsx");
   EXPECT_EQ(screen(*window), progressScreen);
@@ -207,7 +214,8 @@ TEST(HomeWindow, aSlowRunShowsItsProgressWithADisabledButton) {
   slow.releaseAll();
   handleMessagesUntil([&] { return !window->state().running(); });
   EXPECT_THAT(screen(*window), ElementsAre("Briefingen zijn aangemaakt"));
-  EXPECT_THAT(slow.done(), ElementsAre("C:\\data\\week-11.xlsx", "C:\\data\\week-12.xlsx", "C:\\data\\week-13.xlsx"));
+  EXPECT_THAT(slow.done(),
+              ElementsAre("C:\\data\\week-11.xlsx", "C:\\data\\week-12.xlsx", "C:\\data\\week-13.xlsx"));
   EXPECT_TRUE(IsWindowEnabled(makeButton));
 }
 
@@ -244,7 +252,8 @@ TEST(HomeWindow, droppedFilesOfTheFiveExtensionsCountAsAChoice) {
        {dir.file("e.ods"), dir.file("c.txt"), dir.file("a.xlsx"), dir.file("d.xls"), dir.file("b.CSV"),
         dir.file("folder.tsv"), dir.file("missing.tsv")},
        {"gekozen briefingen:",
-        "File: '" + dir.file("e.ods") + "'\nFile: '" + dir.file("a.xlsx") + "'\nFile: '" + dir.file("b.CSV") + "'",
+        "File: '" + dir.file("e.ods") + "'\nFile: '" + dir.file("a.xlsx") + "'\nFile: '" + dir.file("b.CSV") +
+            "'",
         "&maak de upload files"}},
       {"a drop without a supported file changes nothing",
        {dir.file("c.txt"), dir.file("d.xls")},
