@@ -70,5 +70,5 @@ if [[ -x fuzz/run.sh ]]; then
   fuzz/run.sh "${VELLOR_FUZZ_SMOKE_SECONDS:-20}"
 fi
 passed=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$summary" | awk '{ total += $1 } END { print total + 0 }')
-echo "== all tests passed (suite, time zone, sanitizers, Windows under Wine, fuzz smoke)" >&2
+echo "== all tests passed (suite, time zone, Debian package, sanitizers, Windows under Wine, fuzz smoke)" >&2
 echo "tests: ${passed} passed, 0 failed"
