@@ -14,7 +14,12 @@
 
 namespace vellor::xml_impl {
 
-inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+// Only the reader's own translation unit includes this header, so the helpers are file-local rather
+// than inline: declared inline, GCC inlines the UTF-8 decoder into every name scan, and tag-heavy
+// parts read about a tenth slower.
+namespace {
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 enum : unsigned char {
   nameStartClass = 1,
@@ -42,29 +47,29 @@ constexpr std::array<unsigned char, 256> makeAsciiClasses() {
   return classes;
 }
 
-inline constexpr std::array<unsigned char, 256> asciiClasses = makeAsciiClasses();
+constexpr std::array<unsigned char, 256> asciiClasses = makeAsciiClasses();
 
-inline unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }
+unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }
 
-inline bool isSpace(char c) { return (asciiClasses[static_cast<unsigned char>(c)] & spaceClass) != 0; }
+bool isSpace(char c) { return (asciiClasses[static_cast<unsigned char>(c)] & spaceClass) != 0; }
 
-inline bool hasClass(char c, unsigned char bits) {
+bool hasClass(char c, unsigned char bits) {
   return (asciiClasses[static_cast<unsigned char>(c)] & bits) != 0;
 }
 
 // Name characters beyond ASCII, by the ranges of XML 1.0, fifth edition.
-inline bool isNameStartCodePoint(char32_t c) {
+bool isNameStartCodePoint(char32_t c) {
   return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
          (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
          (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
          (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
 }
 
-inline bool isNameCodePoint(char32_t c) {
+bool isNameCodePoint(char32_t c) {
   return isNameStartCodePoint(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-inline bool isXmlCodePoint(std::uint32_t c) {
+bool isXmlCodePoint(std::uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
          (c >= 0x10000 && c <= 0x10FFFF);
 }
@@ -72,7 +77,7 @@ inline bool isXmlCodePoint(std::uint32_t c) {
 enum class Decoded { ok, truncated, malformed };
 
 // Decodes the UTF-8 sequence at p (its first byte is 0x80 or above) into `codePoint` and `length`.
-inline Decoded decodeAt(const char* p, const char* end, char32_t& codePoint, int& length) {
+Decoded decodeAt(const char* p, const char* end, char32_t& codePoint, int& length) {
   const unsigned char c = byteAt(p);
   unsigned char low = 0x80;
   unsigned char high = 0xBF;
@@ -102,7 +107,7 @@ inline Decoded decodeAt(const char* p, const char* end, char32_t& codePoint, int
 
 // Start of the first malformed UTF-8 sequence in the bytes, or `end`; a well-formed beginning cut off
 // by `end` counts as fine.
-inline const char* firstMalformed(const char* p, const char* end) {
+const char* firstMalformed(const char* p, const char* end) {
   while (p < end) {
     if (byteAt(p) < 0x80) {
       ++p;
@@ -124,7 +129,7 @@ inline const char* firstMalformed(const char* p, const char* end) {
 }
 
 // Length of a well-formed beginning of a sequence that the bytes end inside, 0 when there is none.
-inline std::size_t truncatedTail(std::string_view bytes) {
+std::size_t truncatedTail(std::string_view bytes) {
   for (std::size_t k = 1; k <= 3 && k <= bytes.size(); ++k) {
     const unsigned char c = static_cast<unsigned char>(bytes[bytes.size() - k]);
     if ((c & 0xC0) == 0x80) continue;
@@ -135,7 +140,7 @@ inline std::size_t truncatedTail(std::string_view bytes) {
 }
 
 // Writes the UTF-8 form of a code point to `out`; returns its length.
-inline std::size_t encodeUtf8(std::uint32_t cp, char* out) {
+std::size_t encodeUtf8(std::uint32_t cp, char* out) {
   if (cp < 0x80) {
     out[0] = static_cast<char>(cp);
     return 1;
@@ -160,7 +165,7 @@ inline std::size_t encodeUtf8(std::uint32_t cp, char* out) {
 
 // First byte from p that is a control character, not ASCII, or one of a, b, c; `end` when none is.
 // Plain runs of text and attribute values pass sixteen bytes per step.
-inline const char* findSpecial(const char* p, const char* end, char a, char b, char c) {
+const char* findSpecial(const char* p, const char* end, char a, char b, char c) {
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a);
   const __m128i vb = _mm_set1_epi8(b);
@@ -199,7 +204,7 @@ inline const char* findSpecial(const char* p, const char* end, char a, char b, c
 }
 
 // Equal texts; names are mostly a few bytes, which a loop compares faster than a call.
-inline bool sameName(std::string_view a, std::string_view b) {
+bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a.size() > 16) return std::memcmp(a.data(), b.data(), a.size()) == 0;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -208,4 +213,5 @@ inline bool sameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+}  // namespace
 }  // namespace vellor::xml_impl
