@@ -1,7 +1,8 @@
-// XmlReader against XmlStreamParser (expat) on the same bytes fed in the same pieces: both must
-// reject the document with the same kind of error, or accept it with the same events. The input is
-// [cut count: 1 byte][cut offsets: 2 bytes each, little endian][document]; offsets are taken modulo
-// the document's size.
+// XmlReader against the expat tokenizer on the same bytes fed in the same pieces: both must reject
+// the document with the same kind of error, or accept it with the same events; a document type
+// with an internal subset, which XmlReader refuses and expat reads, is the one difference expected.
+// The input is [cut count: 1 byte][cut offsets: 2 bytes each, little endian][document]; offsets
+// are taken modulo the document's size.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -32,19 +32,22 @@ const std::string relNs = "http://schemas.openxmlformats.org/officeDocument/2006
 
 std::string headerCells() {
   std::string cells;
-  for (int i = 1; i <= 14; ++i) cells += "<c r=\"" + std::string(1, static_cast<char>('A' + i - 1)) + "1\" t=\"s\"><v>0</v></c>";
+  for (int i = 1; i <= 14; ++i)
+    cells += "<c r=\"" + std::string(1, static_cast<char>('A' + i - 1)) + "1\" t=\"s\"><v>0</v></c>";
   return cells;
 }
 
 struct XlsxParts {
-  std::string workbook = "<workbook xmlns:r=\"" + relNs + "\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>";
+  std::string workbook =
+      "<workbook xmlns:r=\"" + relNs + "\"><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>";
   std::string rels = "<Relationships><Relationship Id=\"rId1\" Type=\"" + relNs +
-                     "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + relNs +
-                     "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId3\" Type=\"" + relNs +
+                     "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
+                     relNs + "/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId3\" Type=\"" + relNs +
                      "/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>";
   std::string styles = "<styleSheet><cellXfs><xf numFmtId=\"0\"/></cellXfs><cellStyleXfs/></styleSheet>";
   std::string strings = "<sst><si><t>h</t></si></sst>";
-  std::string sheet = "<worksheet><sheetData><row r=\"1\">" + headerCells() + "</row></sheetData></worksheet>";
+  std::string sheet =
+      "<worksheet><sheetData><row r=\"1\">" + headerCells() + "</row></sheetData></worksheet>";
 
   std::string build(bool deflate = false) const {
     return PackageBuilder()
@@ -65,8 +68,8 @@ std::string odsPackage(const std::string& content) {
 }
 
 std::string odsContent(const std::string& tableBody) {
-  return "<office:document-content><office:body><office:spreadsheet><table:table table:name=\"T\">" + tableBody +
-         "</table:table></office:spreadsheet></office:body></office:document-content>";
+  return "<office:document-content><office:body><office:spreadsheet><table:table table:name=\"T\">" +
+         tableBody + "</table:table></office:spreadsheet></office:body></office:document-content>";
 }
 
 std::string odsHeaderRow() {
@@ -273,7 +276,7 @@ std::vector<Case> cases() {
              "<sst><si><t>&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;</t></si></sst>";
          return p.build();
        },
-       "entity"},
+       "document type declarations are not allowed in 'xl/sharedStrings.xml'"},
       {"a stray cell at XFD1048576", "a.xlsx",
        [] {
          XlsxParts p;
@@ -296,6 +299,15 @@ std::vector<Case> cases() {
          return PackageBuilder().add("mimetype", "application/vnd.oasis.opendocument.spreadsheet").build();
        },
        "content.xml"},
+      {"a billion laughs in an ods content part", "a.ods",
+       [] {
+         return odsPackage(
+             "<!DOCTYPE office:document-content [<!ENTITY a \"aaaaaaaaaa\">"
+             "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
+             odsContent(odsHeaderRow() + "<table:table-row><table:table-cell><text:p>&b;</text:p>"
+                                         "</table:table-cell></table:table-row>"));
+       },
+       "document type declarations are not allowed in 'content.xml'"},
       {"invalid UTF-8 in an ods content part", "a.ods",
        [] { return odsPackage(odsContent(odsHeaderRow() + "\xC0\x80")); }, "UTF-8"},
       {"a text:c of 2,000,000,000", "a.ods",
@@ -307,15 +319,16 @@ std::vector<Case> cases() {
        ""},
       {"a non-empty row repeated beyond the size guard", "a.ods",
        [] {
-         return odsPackage(odsContent("<table:table-row table:number-rows-repeated=\"1000000\">"
-                                      "<table:table-cell table:number-columns-repeated=\"16384\">"
-                                      "<text:p>x</text:p></table:table-cell></table:table-row>"));
+         return odsPackage(
+             odsContent("<table:table-row table:number-rows-repeated=\"1000000\">"
+                        "<table:table-cell table:number-columns-repeated=\"16384\">"
+                        "<text:p>x</text:p></table:table-cell></table:table-row>"));
        },
        "50000000"},
       {"a repeat count that is no number", "a.ods",
        [] {
-         return odsPackage(odsContent(
-             "<table:table-row table:number-rows-repeated=\"many\">" + odsHeaderRow().substr(17)));
+         return odsPackage(
+             odsContent("<table:table-row table:number-rows-repeated=\"many\">" + odsHeaderRow().substr(17)));
        },
        "many"},
       {"a CSV quote that never closes", "a.csv",
@@ -385,9 +398,11 @@ TEST(MalformedInput, unwritableOutputFolderEndsTheRunAndKeepsTheEarlierBriefing)
   fs::create_directory(dir.file("locked"));
   writeFile(dir.file("locked/a.csv"), "h,h,h,h,h,h,h,h,h,h,h,h,h,h\n");
   writeFile(dir.file("locked/briefing_a.txt"), "earlier briefing\n");
-  fs::permissions(dir.file("locked/a.csv"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir.file("locked/a.csv"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
   const std::string folder = dir.file("locked");
   const int status = inUnprivilegedChild([&] {
     if (access(folder.c_str(), W_OK) == 0) return false;

@@ -32,6 +32,7 @@ struct ExpatTokenizer::State {
   std::uint64_t fedBytes = 0;
   std::uint64_t lastEventAt = 0;  // input position of the latest event
   bool inCdata = false;
+  bool sawInternalSubset = false;
   std::string text;   // character data of the text node being gathered
   std::string cdata;  // content of the CDATA section being gathered
 
@@ -161,6 +162,11 @@ struct ExpatTokenizer::State {
     });
   }
 
+  static void onStartDoctype(void* userData, const XML_Char*, const XML_Char*, const XML_Char*,
+                             int hasInternalSubset) {
+    if (hasInternalSubset != 0) of(userData).sawInternalSubset = true;
+  }
+
   // Declared entities could expand without bound and packages never need them.
   static void onEntityDeclaration(void* userData, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                   const XML_Char*, const XML_Char*, const XML_Char*) {
@@ -229,6 +235,7 @@ ExpatTokenizer::ExpatTokenizer(XmlTokenHandler& handler, std::string partName)
   XML_SetCdataSectionHandler(state.parser, &State::onStartCdata, &State::onEndCdata);
   XML_SetCommentHandler(state.parser, &State::onComment);
   XML_SetProcessingInstructionHandler(state.parser, &State::onProcessingInstruction);
+  XML_SetStartDoctypeDeclHandler(state.parser, &State::onStartDoctype);
   XML_SetEntityDeclHandler(state.parser, &State::onEntityDeclaration);
   XML_SetSkippedEntityHandler(state.parser, &State::onSkippedEntity);
 }
@@ -282,5 +289,7 @@ void ExpatTokenizer::finish() {
     std::rethrow_exception(state.failure);
   }
 }
+
+bool ExpatTokenizer::sawInternalSubset() const { return _state->sawInternalSubset; }
 
 }  // namespace vellor::test

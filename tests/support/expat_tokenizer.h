@@ -10,7 +10,8 @@ namespace vellor::test {
 
 // The XML tokenizer the product used before XmlReader, on expat: the reference that XmlReader is
 // checked against in tests and fuzzing. Checks UTF-8 strictly (DecodingError), drops a leading
-// byte-order mark, enforces well-formedness (XmlError) and refuses entity declarations.
+// byte-order mark, enforces well-formedness (XmlError) and refuses entity declarations. Unlike
+// XmlReader it reads a document type's internal subset; it tells whether it met one.
 class ExpatTokenizer {
  public:
   ExpatTokenizer(XmlTokenHandler& handler, std::string partName);
@@ -21,6 +22,8 @@ class ExpatTokenizer {
   void feed(std::string_view bytes);
   // Ends the document; throws XmlError when it is incomplete.
   void finish();
+  // True once expat has read the '[' that opens a document type's internal subset.
+  [[nodiscard]] bool sawInternalSubset() const;
 
  private:
   struct State;

@@ -30,8 +30,8 @@ template <typename Reader>
 XmlOutcome readWith(std::string_view bytes, const std::vector<std::size_t>& cuts) {
   XmlOutcome outcome;
   XmlEventLog log;
+  Reader reader(log, "part.xml");
   try {
-    Reader reader(log, "part.xml");
     std::size_t at = 0;
     for (const std::size_t cut : cuts) {
       if (cut <= at || cut >= bytes.size()) continue;
@@ -54,6 +54,7 @@ XmlOutcome readWith(std::string_view bytes, const std::vector<std::size_t>& cuts
     outcome.error = "other";
     outcome.message = e.what();
   }
+  if constexpr (requires { reader.sawInternalSubset(); }) outcome.internalSubset = reader.sawInternalSubset();
   return outcome;
 }
 
@@ -130,11 +131,13 @@ std::string xmlReadersDisagree(std::string_view bytes, const std::vector<std::si
   const XmlOutcome ours = readXml(bytes, cuts, true);
   const XmlOutcome expat = readXml(bytes, cuts, false);
   bool same = ours.error == expat.error;
-  if (same && ours.error.empty()) {
-    // Defaults and value types an ATTLIST declares are applied by expat, never by XmlReader.
-    same = ours.events == expat.events || bytes.find("<!ATTLIST") != std::string_view::npos;
-  }
+  if (same && ours.error.empty()) same = ours.events == expat.events;
   if (same && ours.error == "DecodingError") same = ours.message == expat.message;
+  // The difference on purpose: a document type with an internal subset, which expat reads on, is
+  // refused by XmlReader where it opens, and only there.
+  const bool refused =
+      ours.error == "XmlError" && ours.message == "document type declarations are not allowed in 'part.xml'";
+  if (expat.internalSubset || refused) same = expat.internalSubset && refused;
   if (same) return {};
   // Expat reads a document whose first two bytes hold a NUL as UTF-16; XmlReader refuses the NUL.
   const std::string_view afterMark = bytes.substr(bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
@@ -147,7 +150,8 @@ std::string xmlReadersDisagree(std::string_view bytes, const std::vector<std::si
     if (difference.empty()) return {};
     return "with name characters replaced: " + difference;
   }
-  return "document [" + visible(bytes) + "]\nXmlReader: " + describe(ours) + "\nexpat: " + describe(expat);
+  return "document [" + visible(bytes) + "]\nXmlReader: " + describe(ours) + "\nexpat: " + describe(expat) +
+         (expat.internalSubset ? " (after an internal subset)" : "");
 }
 
 }  // namespace vellor::test

@@ -27,6 +27,7 @@ struct XmlOutcome {
   std::vector<std::string> events;
   std::string error;  // empty when the document was accepted, else "XmlError", "DecodingError", ...
   std::string message;
+  bool internalSubset = false;  // expat only: it read the opening of a document type's internal subset
 };
 
 // Feeds the document in pieces that end at the cut points (ascending, inside the document), then
@@ -35,7 +36,8 @@ XmlOutcome readXml(std::string_view bytes, const std::vector<std::size_t>& cuts,
 
 // Empty when XmlReader and the expat tokenizer agree on the document fed in these pieces: both reject it
 // with the same kind of error (and the same text for bad UTF-8), or both accept it with the same
-// events. Otherwise says how they differ. Differences kept on purpose are allowed (see the .cpp).
+// events; or the document has an internal subset, which XmlReader refuses and expat reads. Otherwise
+// says how they differ. Other differences kept on purpose are allowed (see the .cpp).
 std::string xmlReadersDisagree(std::string_view bytes, const std::vector<std::size_t>& cuts);
 
 }  // namespace vellor::test

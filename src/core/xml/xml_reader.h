@@ -9,9 +9,9 @@
 namespace vellor {
 
 // Strict, streaming XML reader of our own, the tokenizer under XmlStreamParser: checks UTF-8 in the
-// same pass (DecodingError), drops a leading byte-order mark, enforces well-formedness (XmlError)
-// and refuses entity declarations; a document type declaration is checked, never applied. Names
-// are reported as written.
+// same pass (DecodingError), drops a leading byte-order mark and enforces well-formedness (XmlError).
+// A document type declaration is skipped, its external subset never read; one with an internal
+// subset is refused (XmlError). Names are reported as written.
 class XmlReader {
  public:
   XmlReader(XmlTokenHandler& handler, std::string partName);

@@ -47,8 +47,9 @@ class XmlEventHandler {
 };
 
 // Strict, streaming XML parser over XmlReader: checks UTF-8 strictly (DecodingError), drops a
-// leading byte-order mark, enforces well-formedness (XmlError) and refuses entity declarations;
-// reads UTF-16 parts as the same text in UTF-8 and resolves the namespaces of every name.
+// leading byte-order mark, enforces well-formedness (XmlError) and refuses a document type with an
+// internal subset; reads UTF-16 parts as the same text in UTF-8 and resolves the namespaces of every
+// name.
 class XmlStreamParser {
  public:
   XmlStreamParser(XmlEventHandler& handler, std::string partName);

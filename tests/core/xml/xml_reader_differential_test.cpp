@@ -64,6 +64,26 @@ void expectAgreement(const std::string& document, std::mt19937& random, int rand
   }
 }
 
+TEST(XmlReaderDifferential, anInternalSubsetIsTheOneDifferenceAllowed) {
+  struct Case {
+    const char* rule;
+    std::string document;
+    bool internalSubset;  // expat meets one
+  };
+  const Case cases[] = {
+      {"an entity declared and used", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>", true},
+      {"an empty subset after an external identifier", "<!DOCTYPE a SYSTEM 'a.dtd' []><a/>", true},
+      {"a subset that never ends", "<!DOCTYPE a [<!ELEMENT a ANY>", true},
+      {"no subset", "<!DOCTYPE a SYSTEM 'a.dtd'><a/>", false},
+      {"a '[' where the name belongs", "<!DOCTYPE [<!ENTITY e 'x'>]><a/>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(test::readXml(c.document, {}, false).internalSubset, c.internalSubset);
+    EXPECT_EQ(xmlReadersDisagree(c.document, {}), "");
+  }
+}
+
 TEST(XmlReaderDifferential, everyXmlMemberOfTheFixturesReadsAlike) {
   std::mt19937 random(7);
   std::size_t parts = 0;
@@ -124,6 +144,8 @@ const std::string trickyDocuments[] = {
     "<!DOCTYPE a [<!ATTLIST a b CDATA \"<\"><!ATTLIST a c CDATA \"&e;\"><![INCLUDE[]]><a/>]><a/>",
     "<!DOCTYPE a PUBLIC \"a\tb\" \"c\"><!DOCTYPE a SYSTEM \"x\"\"y\"><!DOCTYPE a SYSTEM \"x\"[]><a/>",
     "<!DOCTYPE :a [ ]><:a/>",
+    "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE a PUBLIC \"-//A//B\" \"a.dtd\"><a b=\"&e;\"/>",
+    "<!DOCTYPE a PUBLIC '-//A//B' 'a.dtd'\n><!--c--><a b=\"x&e;\">&amp;</a>",
     "<a\n\n b\n=\n'1'\n/>\n\r\n \t<!-- c --><?p?>",
     std::string("<\0a\0/\0>\0", 8),
 };
@@ -154,6 +176,8 @@ const char* const fragments[] = {"<",
                                  "<!DOCTYPE a [",
                                  "]>",
                                  "<!ATTLIST a b CDATA 'x'>",
+                                 "<!DOCTYPE a SYSTEM 'x'>",
+                                 "[",
                                  " ",
                                  "="};
 

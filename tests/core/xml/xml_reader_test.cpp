@@ -1,5 +1,4 @@
 #include "core/xml/xml_reader.h"
-#include "core/xml/xml_stream.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/xml/xml_stream.h"
 #include "support/xml_differential.h"
 
 namespace vellor {
@@ -131,16 +131,15 @@ TEST(XmlReader, wellFormedDocuments) {
       {"single hyphens inside a comment",
        "<a><!-- - --><!----></a>",
        {"start a", "comment [ - ]", "comment []", "end a"}},
-      {"a DTD's comments and instructions are reported, its declarations not applied",
-       "<!DOCTYPE a [<!-- c --><?p d?><!ATTLIST a b CDATA 'x'><!ELEMENT a (#PCDATA|b)*>"
-       "<!NOTATION n PUBLIC '-//N//X'>]><a/>",
-       {"comment [ c ]", "pi p [d]", "start a", "end a"}},
+      {"a document type without an internal subset is skipped",
+       "<!DOCTYPE a>\n<!-- c --><a/>",
+       {"comment [ c ]", "start a", "end a"}},
+      {"a document type with a public and a system identifier is skipped",
+       "<!DOCTYPE a PUBLIC \"-//A//B\" 'a.dtd' ><?p d?><a/>",
+       {"pi p [d]", "start a", "end a"}},
       {"an external DTD is never read; an unknown entity in a value is left out",
        "<!DOCTYPE a SYSTEM \"a.dtd\"><a b=\"x&e;y\"/>",
        {"start a b=[xy]", "end a"}},
-      {"declarations after a reference to an unread parameter entity are not processed",
-       "<!DOCTYPE a [%p;<!ENTITY e 'x'><!ATTLIST a b CDATA '<'>]><a b='&e;'/>",
-       {"start a b=[]", "end a"}},
   };
   for (const Case& c : cases) {
     for (const std::size_t pieceSize : {0, 1}) {
@@ -217,26 +216,47 @@ TEST(XmlReader, malformedDocumentsAreXmlErrors) {
       {"a NUL byte", std::string("<a>\0</a>", 8),
        "XML error in 'part.xml' at line 1, column 4: not well-formed (invalid token)"},
       {"entity declaration", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",
-       "entity declarations are not allowed in 'part.xml'"},
+       "document type declarations are not allowed in 'part.xml'"},
       {"billion laughs",
        "<!DOCTYPE l [<!ENTITY l0 'ha'><!ENTITY l1 '&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;'>]><l>&l1;</l>",
-       "entity declarations are not allowed in 'part.xml'"},
+       "document type declarations are not allowed in 'part.xml'"},
       {"parameter entity declaration", "<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>",
-       "entity declarations are not allowed in 'part.xml'"},
+       "document type declarations are not allowed in 'part.xml'"},
       {"external entity declaration", "<!DOCTYPE a [<!ENTITY e SYSTEM 'e.xml'>]><a/>",
-       "entity declarations are not allowed in 'part.xml'"},
+       "document type declarations are not allowed in 'part.xml'"},
+      {"an internal subset of comments and instructions only", "<!DOCTYPE a [<!-- c --><?p d?>]><a/>",
+       "document type declarations are not allowed in 'part.xml'"},
+      {"an empty internal subset", "<!DOCTYPE a []><a/>",
+       "document type declarations are not allowed in 'part.xml'"},
+      {"an internal subset after an external identifier",
+       "<!DOCTYPE a PUBLIC \"-//A//B\" 'a.dtd' [<!ATTLIST a b CDATA 'x'>]><a/>",
+       "document type declarations are not allowed in 'part.xml'"},
+      {"an internal subset that never ends", "<!DOCTYPE a [<!ELEMENT a ANY>",
+       "document type declarations are not allowed in 'part.xml'"},
+      {"a parameter entity reference in the internal subset",
+       "<!DOCTYPE a [%p;<!ENTITY e 'x'><!ATTLIST a b CDATA '<'>]><a b='&e;'/>",
+       "document type declarations are not allowed in 'part.xml'"},
       {"entity of an external DTD that is never read", "<!DOCTYPE a SYSTEM \"a.dtd\"><a>&e;</a>",
        "XML error in 'part.xml' at line 1, column 31: undefined entity"},
+      {"an unknown entity in a value of a standalone document with an external DTD",
+       "<?xml version=\"1.0\" standalone=\"yes\"?><!DOCTYPE a SYSTEM \"a.dtd\"><a b=\"&e;\"/>",
+       "XML error in 'part.xml' at line 1, column 72: undefined entity"},
       {"two document type declarations", "<!DOCTYPE a><!DOCTYPE a><a/>",
        "XML error in 'part.xml' at line 1, column 13: syntax error"},
+      {"a document type without a name", "<!DOCTYPE [<!ENTITY e 'x'>]><a/>",
+       "XML error in 'part.xml' at line 1, column 11: syntax error"},
+      {"a system identifier without a literal", "<!DOCTYPE a SYSTEM [<!ENTITY e 'x'>]><a/>",
+       "XML error in 'part.xml' at line 1, column 20: syntax error"},
+      {"a document type after the root", "<a/><!DOCTYPE a>",
+       "XML error in 'part.xml' at line 1, column 5: junk after document element"},
       {"a content model mixing ',' and '|'", "<!DOCTYPE a [<!ELEMENT a (b,c|d)>]><a/>",
-       "XML error in 'part.xml' at line 1, column 30: syntax error"},
+       "document type declarations are not allowed in 'part.xml'"},
       {"'<' in an attribute default", "<!DOCTYPE a [<!ATTLIST a b CDATA \"<\">]><a/>",
-       "XML error in 'part.xml' at line 1, column 35: not well-formed (invalid token)"},
+       "document type declarations are not allowed in 'part.xml'"},
       {"a tab in a public id", "<!DOCTYPE a PUBLIC \"a\tb\" \"c\"><a/>",
        "XML error in 'part.xml' at line 1, column 20: illegal character(s) in public id"},
       {"a conditional section in the internal subset", "<!DOCTYPE a [<![INCLUDE[]]>]><a/>",
-       "XML error in 'part.xml' at line 1, column 14: syntax error"},
+       "document type declarations are not allowed in 'part.xml'"},
   };
   for (const Case& c : cases) {
     for (const std::size_t pieceSize : {0, 1}) {
@@ -266,6 +286,8 @@ TEST(XmlReader, malformedUtf8IsADecodingErrorEvenWhereTheXmlIsAlsoBroken) {
        "Invalid UTF-8 in 'part.xml' at byte 0"},
       {"after a mismatched tag", "<a></b>\xFF", "Invalid UTF-8 in 'part.xml' at byte 7"},
       {"inside an unfinished comment", "<a><!-- \xFF", "Invalid UTF-8 in 'part.xml' at byte 8"},
+      {"after the start of an internal subset", "<!DOCTYPE a [<!-- \xFF -->]><a/>",
+       "Invalid UTF-8 in 'part.xml' at byte 18"},
       // Found by fuzz_xml_reader: a '#' name after the root that ends in a cut-off character
       // waits for the character, as expat does, so the stream's end is the error.
       {"a cut-off character ending a '#' name after the root", "<Y/>#IMPLIED\xE2\x82",
@@ -356,9 +378,7 @@ TEST(XmlReader, millionNestedElementsParseWithoutRecursion) {
     std::size_t depth = 0;
     std::size_t deepest = 0;
     std::string content;
-    void startElement(std::string_view, const char**) override {
-      deepest = std::max(deepest, ++depth);
-    }
+    void startElement(std::string_view, const char**) override { deepest = std::max(deepest, ++depth); }
     void endElement(std::string_view) override { --depth; }
     void text(std::string_view text) override { content += text; }
   } counter;

@@ -101,7 +101,9 @@ TEST(XmlStream, keepsALiteralCarriageReturnInText) {
       {"LF stays", "<a>\na\n</a>", {"start a", "text [\na\n]", "end a"}},
       {"LF CR is two line ends", "<a>\n\r</a>", {"start a", "text [\n\r]", "end a"}},
       {"references give the characters", "<a>&#13;&#10;&#xD;</a>", {"start a", "text [\r\n\r]", "end a"}},
-      {"a CDATA section keeps its CR", "<a><![CDATA[x\r\ny\rz]]></a>", {"start a", "cdata [x\r\ny\rz]", "end a"}},
+      {"a CDATA section keeps its CR",
+       "<a><![CDATA[x\r\ny\rz]]></a>",
+       {"start a", "cdata [x\r\ny\rz]", "end a"}},
       {"attribute values are normalised", "<a v=\"x\r\ny\rz\"/>", {"start a v=[x y z]", "end a"}},
       {"a comment is normalised", "<a><!--x\r\ny\rz--></a>", {"start a", "comment [x\ny\nz]", "end a"}},
       {"line ends inside tags are no text", "<a\r\nv='1'\r>x</a\r>", {"start a v=[1]", "text [x]", "end a"}},
@@ -130,21 +132,26 @@ TEST(XmlStream, malformedDocumentsAreXmlErrors) {
       {"no element", "", "XML error in 'part.xml' at line 1, column 1: no element found"},
       {"only a comment", "<!-- x -->", "XML error in 'part.xml' at line 1, column 11: no element found"},
       {"unclosed element", "<a><b/>", "XML error in 'part.xml' at line 1, column 8: no element found"},
-      {"two root elements", "<a/><b/>", "XML error in 'part.xml' at line 1, column 5: junk after document element"},
-      {"text after the root", "<a/>x", "XML error in 'part.xml' at line 1, column 5: junk after document element"},
+      {"two root elements", "<a/><b/>",
+       "XML error in 'part.xml' at line 1, column 5: junk after document element"},
+      {"text after the root", "<a/>x",
+       "XML error in 'part.xml' at line 1, column 5: junk after document element"},
       {"undefined entity", "<a>&nbsp;</a>", "XML error in 'part.xml' at line 1, column 4: undefined entity"},
-      {"bare ampersand", "<a>x & y</a>", "XML error in 'part.xml' at line 1, column 7: not well-formed (invalid token)"},
-      {"control character", "<a>\x01</a>", "XML error in 'part.xml' at line 1, column 4: not well-formed (invalid token)"},
+      {"bare ampersand", "<a>x & y</a>",
+       "XML error in 'part.xml' at line 1, column 7: not well-formed (invalid token)"},
+      {"control character", "<a>\x01</a>",
+       "XML error in 'part.xml' at line 1, column 4: not well-formed (invalid token)"},
       {"reference to a control character", "<a>&#1;</a>",
        "XML error in 'part.xml' at line 1, column 4: reference to invalid character number"},
-      {"duplicate attribute", "<a x='1' x='2'/>", "XML error in 'part.xml' at line 1, column 10: duplicate attribute"},
+      {"duplicate attribute", "<a x='1' x='2'/>",
+       "XML error in 'part.xml' at line 1, column 10: duplicate attribute"},
       {"entity declaration", "<!DOCTYPE a [<!ENTITY e 'x'>]><a>&e;</a>",
-       "entity declarations are not allowed in 'part.xml'"},
+       "document type declarations are not allowed in 'part.xml'"},
       {"billion laughs",
        "<!DOCTYPE l [<!ENTITY l0 'ha'><!ENTITY l1 '&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;'>]><l>&l1;</l>",
-       "entity declarations are not allowed in 'part.xml'"},
+       "document type declarations are not allowed in 'part.xml'"},
       {"parameter entity declaration", "<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>",
-       "entity declarations are not allowed in 'part.xml'"},
+       "document type declarations are not allowed in 'part.xml'"},
       {"entity of an external DTD that is never read", "<!DOCTYPE a SYSTEM \"a.dtd\"><a>&e;</a>",
        "XML error in 'part.xml' at line 1, column 31: undefined entity"},
   };
@@ -266,7 +273,8 @@ std::vector<std::string> childLines(const XmlNode& element) {
   std::vector<std::string> lines;
   for (const XmlNode* child : element.children) {
     EXPECT_EQ(child->parent, &element);
-    lines.push_back(std::string(kinds[static_cast<int>(child->kind)]) + " " + child->name + " [" + child->text + "]");
+    lines.push_back(std::string(kinds[static_cast<int>(child->kind)]) + " " + child->name + " [" +
+                    child->text + "]");
   }
   return lines;
 }
@@ -276,16 +284,16 @@ TEST(XmlDocument, keepsEveryNodeKindInDocumentOrder) {
   const XmlNode& root = document.rootElement();
   EXPECT_EQ(root.name, "r:root");
   EXPECT_THAT(childLines(document.document()), ElementsAre("comment  [ before ]", "element r:root []"));
-  EXPECT_THAT(childLines(root), ElementsAre("text  [\n  ]", "element x []", "cdata  [<raw> &amp;]",
-                                            "pi target [some data]", "comment  [inside]", "element empty []",
-                                            "text  [tail]"));
+  EXPECT_THAT(childLines(root),
+              ElementsAre("text  [\n  ]", "element x []", "cdata  [<raw> &amp;]", "pi target [some data]",
+                          "comment  [inside]", "element empty []", "text  [tail]"));
   EXPECT_EQ(root.attribute("a"), "1 & 2");
   EXPECT_EQ(root.attribute("A"), std::nullopt);
 }
 
 TEST(XmlDocument, findsElementsByQualifiedName) {
-  const XmlDocument document = XmlDocument::parse(
-      "<w><s n='1'><s n='2'/></s><x:s n='3'/><t><s n='4'/></t><s n='5'/></w>", "part.xml");
+  const XmlDocument document =
+      XmlDocument::parse("<w><s n='1'><s n='2'/></s><x:s n='3'/><t><s n='4'/></t><s n='5'/></w>", "part.xml");
   const auto names = [](const std::vector<const XmlNode*>& nodes) {
     std::vector<std::string> found;
     for (const XmlNode* node : nodes) {
@@ -318,9 +326,10 @@ TEST(XmlStream, aPartWithAUtf16ByteOrderMarkReadsAsTheSameText) {
     }
   }
   // An unpaired surrogate, or a unit cut off at the end, is malformed.
-  for (const std::string& document : {std::string("\xFF\xFE<\0a\0/\0>\0\x3D\xD8", 12),
-                                     std::string("\xFF\xFE<\0a\0/\0>\0\x0A", 11)}) {
-    EXPECT_THAT([&] { eventsOf(document); }, ThrowsMessage<DecodingError>(StartsWith("Invalid UTF-16 in 'part.xml'")));
+  for (const std::string& document :
+       {std::string("\xFF\xFE<\0a\0/\0>\0\x3D\xD8", 12), std::string("\xFF\xFE<\0a\0/\0>\0\x0A", 11)}) {
+    EXPECT_THAT([&] { eventsOf(document); },
+                ThrowsMessage<DecodingError>(StartsWith("Invalid UTF-16 in 'part.xml'")));
   }
 }
 
@@ -334,7 +343,8 @@ TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
       "<x:sheet n='prefix rebound' xmlns:r='urn:other' r:id='rId3'/>"
       "<sheet xmlns='' n='no namespace' z:id='rId4'/>"
       "<x:sheet n='no prefix' id='rId5'/>"
-      "<y:sheet n='other prefix' xmlns:y='urn:other'/><sheet n='default other' xmlns='urn:other' r:id='rId6'/>"
+      "<y:sheet n='other prefix' xmlns:y='urn:other'/><sheet n='default other' xmlns='urn:other' "
+      "r:id='rId6'/>"
       "</x:sheets></x:workbook>",
       "xl/workbook.xml");
   constexpr XmlQName sheet = xmlQName(XmlNs::spreadsheetml, "sheet");
@@ -342,11 +352,12 @@ TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
   const std::vector<const XmlNode*> sheets = document.rootElement().descendants(sheet);
   std::vector<std::string> found;
   for (const XmlNode* node : sheets) {
-    found.push_back(std::string(node->attribute("n").value_or("-")) + " " + std::string(node->attribute(id).value_or("-")));
+    found.push_back(std::string(node->attribute("n").value_or("-")) + " " +
+                    std::string(node->attribute(id).value_or("-")));
   }
   // A name in no namespace, with an unbound prefix or in an unknown namespace matches as written.
-  EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound rId3", "no namespace -",
-                                 "no prefix -", "default other rId6"));
+  EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound rId3",
+                                 "no namespace -", "no prefix -", "default other rId6"));
   EXPECT_EQ(XmlDocument::parse("<sheet z:id='a' r:id='b'/>", "x.xml").rootElement().attribute(id), "b");
   EXPECT_EQ(XmlDocument::parse("<sheet/>", "x.xml").rootElement().is(sheet), true);
   EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml").rootElement().is(sheet), false);
