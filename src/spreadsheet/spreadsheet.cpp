@@ -51,17 +51,30 @@ std::string_view decodeDelimitedText(std::string_view bytes, const std::string& 
   return text;
 }
 
-// A whole delimited table with its style rows: every cell gets the shared default style.
-void storeDelimitedSheet(OrderedMap<std::shared_ptr<const Sheet>>& sheets, std::vector<Row> rows) {
-  std::vector<StyleRow> style;
-  style.reserve(rows.size());
-  for (const Row& row : rows) style.emplace_back(row.size(), &Style::defaultStyle());
-  sheets.set("Sheet1", std::make_shared<const Sheet>(std::move(rows), std::move(style)));
+// The rows of a delimited file as they are parsed, their texts copied into one arena.
+struct DelimitedRows {
+  std::shared_ptr<TextArena> texts = std::make_shared<TextArena>();
+  CellStore cells;
+  std::vector<Cell> row;
+
+  void add(const Row& fields) {
+    CellTexts make(*texts);
+    row.clear();
+    for (const std::string& field : fields) row.push_back(make.text(field));
+    cells.appendRow(row, {});
+  }
+  [[nodiscard]] bool empty() const { return cells.rows.empty(); }
+};
+
+// A whole delimited table: every cell has the shared default style.
+void storeDelimitedSheet(OrderedMap<std::shared_ptr<const Sheet>>& sheets, DelimitedRows rows) {
+  sheets.set("Sheet1", std::make_shared<const Sheet>(std::move(rows.texts), std::move(rows.cells),
+                                                     std::vector<const Style*>{}));
 }
 
 // A first row is usable when it shows that the separator splits the text: anything but exactly
 // one field.
-bool isUsable(const std::vector<Row>& rows) { return !rows.empty() && rows.front().size() != 1; }
+bool isUsable(const DelimitedRows& rows) { return !rows.empty() && rows.cells.rows.front().length != 1; }
 
 }  // namespace
 
@@ -148,15 +161,15 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
   std::string bytes = readFileBytes(file);
   const std::string_view text = decodeDelimitedText(bytes, file);
   // The rows hold their own copies: the file's bytes go before the sheet is built and normalised.
-  const auto store = [&](std::vector<Row>&& rows) {
+  const auto store = [&](DelimitedRows&& rows) {
     std::string().swap(bytes);
     storeDelimitedSheet(_sheets, std::move(rows));
   };
 
   if (StringExtension::equalsIgnoreCase(FileExtension::getExtension(file), "tsv")) {
-    std::vector<Row> rows;
+    DelimitedRows rows;
     CSV("\t", "\x1B", false).parseText(text, [&](Row&& row) {  // escape as the quote
-      rows.push_back(std::move(row));
+      rows.add(row);
       return true;
     });
     store(std::move(rows));
@@ -171,10 +184,10 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
       CSV("\t", "\x1B", false),  // escape as the quote: double quotes are plain text here
   };
   std::exception_ptr firstFailure;
-  std::vector<Row> lastRows;
+  DelimitedRows lastRows;
   for (std::size_t i = 0; i < attempts.size(); ++i) {
     const bool last = i + 1 == attempts.size();
-    std::vector<Row> rows;
+    DelimitedRows rows;
     bool sawFirstRow = false;
     bool keep = false;
     bool abandoned = false;
@@ -193,7 +206,7 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
           // run to learn whether it fails.
           keep = usable || last;
         }
-        if (keep) rows.push_back(std::move(row));
+        if (keep) rows.add(row);
         return true;
       });
     } catch (const Error&) {

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "spreadsheet/vo/style.h"
 #include "support/package_builder.h"
+#include "support/sheet_grid.h"
 
 namespace vellor {
 namespace {
@@ -43,7 +44,7 @@ Grid readDelimited(const std::string& file) {
   Spreadsheet spreadsheet(file);
   spreadsheet.readSync();
   EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
-  return spreadsheet.getSheet("Sheet1")->data;
+  return grid(*spreadsheet.getSheet("Sheet1"));
 }
 
 TEST(Spreadsheet, admitsTheFiveExtensionsInAnyLetterCase) {
@@ -80,7 +81,7 @@ TEST(Spreadsheet, freshSpreadsheetHasNoSheetsAndGivesNewEmptySheets) {
   EXPECT_THAT(spreadsheet.getSheets(), IsEmpty());
   const auto first = spreadsheet.getSheet("Sheet1");
   const auto second = spreadsheet.getSheet("Sheet1");
-  EXPECT_THAT(first->data, IsEmpty());
+  EXPECT_THAT(grid(*first), IsEmpty());
   EXPECT_NE(first, second);
   EXPECT_NE(first.get(), &Sheet::zero());
 }
@@ -147,7 +148,7 @@ TEST(Spreadsheet, delimitedCellsGetTheDefaultStyle) {
   spreadsheet.readSync();
   const auto sheet = spreadsheet.getSheet("Sheet1");
   const StyleRow defaults(3, &Style::defaultStyle());
-  EXPECT_EQ(sheet->style, (std::vector<StyleRow>{defaults, defaults}));
+  EXPECT_EQ(styleGrid(*sheet), (std::vector<StyleRow>{defaults, defaults}));
 }
 
 TEST(Spreadsheet, delimitedImportFailures) {
@@ -219,7 +220,7 @@ TEST(Spreadsheet, secondReadStoresTheSheetAgainUnderItsName) {
   test::writeFile(file, "c,d");
   EXPECT_EQ(&spreadsheet.readSync(), &spreadsheet);
   EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
-  EXPECT_EQ(spreadsheet.getSheet("Sheet1")->data, (Grid{{"c", "d"}}));
+  EXPECT_EQ(grid(*spreadsheet.getSheet("Sheet1")), (Grid{{"c", "d"}}));
 }
 
 TEST(Spreadsheet, readOfAFileThatReadsGivesTheSpreadsheetAndReportsNothing) {
@@ -234,7 +235,7 @@ TEST(Spreadsheet, readOfAFileThatReadsGivesTheSpreadsheetAndReportsNothing) {
   }
   spreadsheet.read();
   EXPECT_THAT(capture.lines(), IsEmpty());
-  EXPECT_EQ(spreadsheet.getSheet("Sheet1")->data, (Grid{{"a", "b"}}));
+  EXPECT_EQ(grid(*spreadsheet.getSheet("Sheet1")), (Grid{{"a", "b"}}));
 }
 
 TEST(Spreadsheet, readReportsAFailureNobodyObservedOnce) {

@@ -46,12 +46,13 @@ void appendCell(std::string& out, std::string_view cell) {
 constexpr std::size_t writePieceSize = 1u << 20;
 
 // One line per row, cells joined by a tab, every line ended by a line feed; given to `write` in
-// pieces.
-void writeBriefingText(const std::vector<Row>& rows, bool rewriteLineBreaks,
+// pieces. `rows` are the rows of a vector or the row views of a sheet.
+template <typename Rows>
+void writeBriefingText(const Rows& rows, bool rewriteLineBreaks,
                        const std::function<void(std::string_view)>& write) {
   std::string piece;
   piece.reserve(writePieceSize + writePieceSize / 4);
-  for (const Row& row : rows) {
+  for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (i > 0) piece.push_back('\t');
       if (rewriteLineBreaks) {
@@ -139,7 +140,7 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
       sheet = stored.get();
     }
     if (sheet->getHeaders().size() != expectedHeaderCount) return std::string(wrongColumnCountMessage);
-    _writeBriefing(sheet->data, true, name);
+    _writeBriefing(*sheet, name);
   }
   return std::string(briefingsWrittenMessage);
 }
@@ -149,8 +150,20 @@ void SpreadsheetHandler::writeNewSheet(const std::vector<std::vector<std::string
   _writeBriefing(rows, false, name);
 }
 
+void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view name) const {
+  replaceFile(_briefingPath(name), [&](const std::function<void(std::string_view)>& write) {
+    writeBriefingText(sheet.data(), true, write);
+  });
+}
+
 void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewriteLineBreaks,
                                         std::string_view name) const {
+  replaceFile(_briefingPath(name), [&](const std::function<void(std::string_view)>& write) {
+    writeBriefingText(rows, rewriteLineBreaks, write);
+  });
+}
+
+std::string SpreadsheetHandler::_briefingPath(std::string_view name) const {
   const std::string_view separator = FileExtension::getPathSeparator(filePath);
   const std::size_t cut = filePath.rfind(separator);
   std::string path;
@@ -161,9 +174,7 @@ void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewri
   path += "briefing_";
   path += name;
   path += ".txt";
-  replaceFile(path, [&](const std::function<void(std::string_view)>& write) {
-    writeBriefingText(rows, rewriteLineBreaks, write);
-  });
+  return path;
 }
 
 }  // namespace vellor

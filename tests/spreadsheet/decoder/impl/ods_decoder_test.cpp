@@ -77,14 +77,16 @@ std::string show(const DecodedValue& value) {
 
 // Also checks the normalised shape: maxRows rows of maxCols entries, styles alike.
 Grid valuesOf(const SpreadsheetTable& table) {
-  EXPECT_EQ(table.rows.size(), static_cast<std::size_t>(table.maxRows));
-  EXPECT_EQ(table.styles.size(), table.rows.size());
+  const auto rows = table.valueRows();
+  const auto styles = table.styleRows();
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(table.maxRows));
+  EXPECT_EQ(styles.size(), rows.size());
   Grid grid;
-  for (std::size_t i = 0; i < table.rows.size(); ++i) {
-    EXPECT_EQ(table.rows[i].size(), static_cast<std::size_t>(table.maxCols));
-    EXPECT_EQ(table.styles[i].size(), table.rows[i].size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].size(), static_cast<std::size_t>(table.maxCols));
+    EXPECT_EQ(styles[i].size(), rows[i].size());
     auto& shown = grid.emplace_back();
-    for (const DecodedValue& value : table.rows[i]) shown.push_back(show(value));
+    for (const DecodedValue& value : rows[i]) shown.push_back(show(value));
   }
   return grid;
 }
@@ -93,7 +95,7 @@ Grid valuesOf(const SpreadsheetTable& table) {
 // foreground too when it is not black).
 Grid backgroundsOf(const SpreadsheetTable& table) {
   Grid grid;
-  for (const auto& styles : table.styles) {
+  for (const auto& styles : table.styleRows()) {
     auto& shown = grid.emplace_back();
     for (const CellStyle* style : styles) {
       if (style == nullptr) {

@@ -282,7 +282,7 @@ TEST(XlsxWorksheet, sheetsAreReadInWorkbookOrderAndARepeatedNameKeepsItsFirstPla
                             .build());
   EXPECT_THAT(sheetNames(*decoder), ElementsAre("Zeta", "Alpha"));
   EXPECT_EQ(values(table(*decoder, "Zeta")), (Grid{{"i:3"}}));
-  EXPECT_THAT(table(*decoder, "Alpha").rows, IsEmpty());
+  EXPECT_THAT(table(*decoder, "Alpha").valueRows(), IsEmpty());
 }
 
 // A package around a hand-written workbook part, relationships and parts.
