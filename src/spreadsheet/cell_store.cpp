@@ -37,21 +37,37 @@ char* TextArena::reserve(std::size_t size, std::uint64_t& offset) {
 }
 
 void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::uint32_t> rowStyles) {
-  if (cells.size() + rowCells.size() > std::numeric_limits<std::uint32_t>::max()) {
-    throw RangeError("The table holds more than " +
-                     std::to_string(std::numeric_limits<std::uint32_t>::max()) + " cells");
+  const std::size_t count = rowCells.size();
+  if (count == 0) {
+    rows.push_back(RowSpan{});
+    return;
   }
-  const auto first = static_cast<std::uint32_t>(cells.size());
-  cells.insert(cells.end(), rowCells.begin(), rowCells.end());
+  if (_chunks.empty() || _chunks.back().cells.size() + count > _chunks.back().cells.capacity()) _newChunk(count);
+  Chunk& chunk = _chunks.back();
+  const std::size_t before = chunk.cells.size();
+  chunk.cells.insert(chunk.cells.end(), rowCells.begin(), rowCells.end());
+  rowStyles = rowStyles.first(std::min(rowStyles.size(), count));
   const bool styled = std::any_of(rowStyles.begin(), rowStyles.end(), [](std::uint32_t s) { return s != 0; });
-  if (styled || !styles.empty()) {
-    styles.resize(first, 0);
-    styles.insert(
-        styles.end(), rowStyles.begin(),
-        rowStyles.begin() + static_cast<std::ptrdiff_t>(std::min(rowStyles.size(), rowCells.size())));
-    styles.resize(cells.size(), 0);
+  if (styled || !chunk.styles.empty()) {
+    if (chunk.styles.empty()) chunk.styles.reserve(chunk.cells.capacity());
+    chunk.styles.resize(before, 0);
+    chunk.styles.insert(chunk.styles.end(), rowStyles.begin(), rowStyles.end());
+    chunk.styles.resize(chunk.cells.size(), 0);
   }
-  rows.push_back(RowSpan{first, static_cast<std::uint32_t>(rowCells.size())});
+  rows.push_back(RowSpan{static_cast<std::uint32_t>(chunk.first + before), static_cast<std::uint32_t>(count)});
+}
+
+void CellStore::_newChunk(std::size_t cells) {
+  const std::size_t slots = (std::max(cells, chunkCells) + chunkCells - 1) >> slotShift;
+  const std::size_t first = _slotChunks.size() << slotShift;
+  if (first + (slots << slotShift) > (std::size_t{1} << 32)) {
+    throw RangeError("The table holds more than " + std::to_string(std::numeric_limits<std::uint32_t>::max()) +
+                     " cells");
+  }
+  Chunk& chunk = _chunks.emplace_back();
+  chunk.first = first;
+  chunk.cells.reserve(slots << slotShift);
+  _slotChunks.insert(_slotChunks.end(), slots, static_cast<std::uint32_t>(_chunks.size() - 1));
 }
 
 }  // namespace vellor

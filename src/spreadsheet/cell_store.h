@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -210,11 +211,11 @@ struct RowSpan {
 // The cells of a table: every row is a span of cell handles, with a parallel style index per
 // cell (0 for a cell without a style of its own). Rows read as `width` cells long: cells beyond a
 // row's own length are absent, so padding a row costs nothing.
+//
+// Cells are kept in chunks that never move once made, so a growing table is never copied and
+// takes no more memory than it fills. A row's cells stand together in one chunk.
 class CellStore {
  public:
-  std::vector<Cell> cells;
-  // Parallel to `cells`, or empty while no cell has a style other than 0.
-  std::vector<std::uint32_t> styles;
   std::vector<RowSpan> rows;
   std::size_t width = 0;
 
@@ -229,16 +230,46 @@ class CellStore {
   // The stored cells of row i within the width.
   [[nodiscard]] std::span<const Cell> storedCells(std::size_t i) const {
     const RowSpan span = rows[i];
-    return {cells.data() + span.first, std::min<std::size_t>(span.length, width)};
+    const std::size_t length = std::min<std::size_t>(span.length, width);
+    if (length == 0) return {};
+    return {&_cellAt(span.first), length};
   }
   [[nodiscard]] Cell cell(std::size_t i, std::size_t j) const {
     const RowSpan span = rows[i];
-    return j < span.length ? cells[span.first + j] : Cell();
+    return j < span.length ? _cellAt(span.first + j) : Cell();
   }
   [[nodiscard]] std::uint32_t style(std::size_t i, std::size_t j) const {
     const RowSpan span = rows[i];
-    return j < span.length && !styles.empty() ? styles[span.first + j] : 0;
+    if (j >= span.length) return 0;
+    const Chunk& chunk = _chunkOf(span.first + j);
+    return chunk.styles.empty() ? 0 : chunk.styles[span.first + j - chunk.first];
   }
+  // Calls `change` with every stored cell, once each, whichever rows use it.
+  template <typename Change>
+  void forEachCell(Change&& change) {
+    for (Chunk& chunk : _chunks) {
+      for (Cell& cell : chunk.cells) change(cell);
+    }
+  }
+
+ private:
+  static constexpr unsigned slotShift = 16;  // cell indexes are counted in slots of 65,536
+  static constexpr std::size_t chunkCells = std::size_t{1} << slotShift;
+
+  struct Chunk {
+    std::size_t first = 0;  // index of its first cell
+    std::vector<Cell> cells;
+    std::vector<std::uint32_t> styles;  // parallel to cells, or empty while all are 0
+  };
+  std::vector<Chunk> _chunks;
+  std::vector<std::uint32_t> _slotChunks;  // the chunk of each slot of indexes
+
+  [[nodiscard]] const Chunk& _chunkOf(std::size_t index) const { return _chunks[_slotChunks[index >> slotShift]]; }
+  [[nodiscard]] const Cell& _cellAt(std::size_t index) const {
+    const Chunk& chunk = _chunkOf(index);
+    return chunk.cells[index - chunk.first];
+  }
+  void _newChunk(std::size_t cells);
 };
 
 }  // namespace vellor

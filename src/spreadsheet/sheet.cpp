@@ -234,11 +234,11 @@ void Sheet::_doConvertSpecialCharacters() {
   Cell lastIn;
   Cell lastOut;
   constexpr std::size_t checkedEachTime = 64;  // shorter clean texts are checked at every reference
-  for (Cell& cell : _cells.cells) {
-    if (cell.isEmptyText()) continue;
+  _cells.forEachCell([&](Cell& cell) {
+    if (cell.isEmptyText()) return;
     if (cell == lastIn) {
       cell = lastOut;
-      continue;
+      return;
     }
     const std::string_view text = texts.textOf(cell);
     Cell result = cell;
@@ -253,7 +253,7 @@ void Sheet::_doConvertSpecialCharacters() {
     lastIn = cell;
     lastOut = result;
     cell = result;
-  }
+  });
 }
 
 std::string Sheet::_doConvertSpecialCharactersOnCell(std::string_view text) {
@@ -334,22 +334,22 @@ void Sheet::_doUpdateIndex() {
   _index.columns = columnIndexer(*this);
 }
 
-OrderedMap<std::int64_t> Sheet::_defaultRowIndexer(const Sheet& sheet) {
-  OrderedMap<std::int64_t> rows;
+IndexMap Sheet::_defaultRowIndexer(const Sheet& sheet) {
+  IndexMap rows;
   if (sheet.rowCount() == 0 || sheet.width() == 0) return rows;
   rows.reserve(sheet.rowCount());
   for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
-    rows.set(std::string(sheet.text(i, 0)), static_cast<std::int64_t>(i));
+    rows.set(sheet.text(i, 0), static_cast<std::int64_t>(i));
   }
   return rows;
 }
 
-OrderedMap<std::int64_t> Sheet::_defaultColumnIndexer(const Sheet& sheet) {
-  OrderedMap<std::int64_t> columns;
+IndexMap Sheet::_defaultColumnIndexer(const Sheet& sheet) {
+  IndexMap columns;
   if (sheet.rowCount() == 0 || sheet.width() == 0) return columns;
   columns.reserve(sheet.width());
   for (std::size_t j = 0; j < sheet.width(); ++j) {
-    columns.set(std::string(sheet.text(0, j)), static_cast<std::int64_t>(j));
+    columns.set(sheet.text(0, j), static_cast<std::int64_t>(j));
   }
   return columns;
 }

@@ -112,7 +112,7 @@ class SheetRows {
 // it, every style an index into the sheet's list of distinct styles. Rows are read through views.
 class Sheet {
  public:
-  using Indexer = std::function<OrderedMap<std::int64_t>(const Sheet&)>;
+  using Indexer = std::function<IndexMap(const Sheet&)>;
 
   Sheet();
   // Copies the rows into a store of its own and normalises it.
@@ -166,8 +166,8 @@ class Sheet {
   void _doRemoveLastRows(std::size_t count);
   void _doUpdateIndex();
 
-  static OrderedMap<std::int64_t> _defaultRowIndexer(const Sheet& sheet);
-  static OrderedMap<std::int64_t> _defaultColumnIndexer(const Sheet& sheet);
+  static IndexMap _defaultRowIndexer(const Sheet& sheet);
+  static IndexMap _defaultColumnIndexer(const Sheet& sheet);
   static const Logger& _logger();
 };
 

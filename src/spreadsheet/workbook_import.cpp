@@ -34,7 +34,7 @@ std::shared_ptr<const Sheet> toSheet(SpreadsheetTable& table) {
   CellTexts texts(*table.texts);
   Cell trueText;
   Cell falseText;
-  for (Cell& cell : cells.cells) {
+  cells.forEachCell([&](Cell& cell) {
     switch (cell.kind()) {
       case DecodedValue::Kind::integer:
         cell = texts.text(integerToText(texts.integerOf(cell)));
@@ -53,7 +53,8 @@ std::shared_ptr<const Sheet> toSheet(SpreadsheetTable& table) {
       case DecodedValue::Kind::absent:
         break;
     }
-  }
+  });
+
   std::vector<const Style*> styles;
   styles.reserve(table.cellStyles.size());
   for (const CellStyle* style : table.cellStyles) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,7 @@ using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
 using Grid = std::vector<Row>;
-using Entries = std::vector<std::pair<std::string, std::int64_t>>;
+using Entries = std::vector<std::pair<std::string_view, std::int64_t>>;
 
 const Style* const plain = &Style::defaultStyle();
 
