@@ -36,6 +36,19 @@ char* TextArena::reserve(std::size_t size, std::uint64_t& offset) {
   return block;
 }
 
+std::string_view TextArena::adopt(std::string text, std::uint64_t& offset) {
+  const std::uint64_t first = _slots.size() << blockShift;
+  const std::uint64_t slots = std::max<std::uint64_t>((text.size() + blockMask) >> blockShift, 1);
+  if (first + (slots << blockShift) > (std::uint64_t{1} << 32)) {
+    throw RangeError("The texts of the file exceed 4 GiB");
+  }
+  _adopted.push_back(std::make_unique<std::string>(std::move(text)));
+  char* block = _adopted.back()->data();
+  for (std::uint64_t k = 0; k < slots; ++k) _slots.push_back(block + (k << blockShift));
+  offset = first;
+  return *_adopted.back();
+}
+
 void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::uint32_t> rowStyles) {
   const std::size_t count = rowCells.size();
   if (count == 0) {
@@ -48,10 +61,20 @@ void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::u
   chunk.cells.insert(chunk.cells.end(), rowCells.begin(), rowCells.end());
   rowStyles = rowStyles.first(std::min(rowStyles.size(), count));
   const bool styled = std::any_of(rowStyles.begin(), rowStyles.end(), [](std::uint32_t s) { return s != 0; });
-  if (styled || !chunk.styles.empty()) {
+  const bool wide = std::any_of(rowStyles.begin(), rowStyles.end(), [](std::uint32_t s) { return s > 0xFFFF; });
+  if (wide && chunk.wideStyles.empty()) {
+    chunk.wideStyles.reserve(chunk.cells.capacity());
+    chunk.wideStyles.assign(chunk.styles.begin(), chunk.styles.end());
+    std::vector<std::uint16_t>().swap(chunk.styles);
+  }
+  if (!chunk.wideStyles.empty()) {
+    chunk.wideStyles.resize(before, 0);
+    chunk.wideStyles.insert(chunk.wideStyles.end(), rowStyles.begin(), rowStyles.end());
+    chunk.wideStyles.resize(chunk.cells.size(), 0);
+  } else if (styled || !chunk.styles.empty()) {
     if (chunk.styles.empty()) chunk.styles.reserve(chunk.cells.capacity());
     chunk.styles.resize(before, 0);
-    chunk.styles.insert(chunk.styles.end(), rowStyles.begin(), rowStyles.end());
+    for (const std::uint32_t index : rowStyles) chunk.styles.push_back(static_cast<std::uint16_t>(index));
     chunk.styles.resize(chunk.cells.size(), 0);
   }
   rows.push_back(RowSpan{static_cast<std::uint32_t>(chunk.first + before), static_cast<std::uint32_t>(count)});

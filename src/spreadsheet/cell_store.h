@@ -32,6 +32,9 @@ class TextArena {
   }
   // Room for `size` bytes that the caller fills at once; `offset` is set to where they stand.
   char* reserve(std::size_t size, std::uint64_t& offset);
+  // Takes a whole text over without copying it (the bytes of a file whose cells are mostly pieces
+  // of it); gives where it stands and the text in its new place.
+  std::string_view adopt(std::string text, std::uint64_t& offset);
 
   [[nodiscard]] const char* at(std::uint64_t offset) const {
     return _slots[offset >> blockShift] + (offset & blockMask);
@@ -51,6 +54,7 @@ class TextArena {
   // covers several entries.
   std::vector<char*> _slots;
   std::vector<std::unique_ptr<char[]>> _blocks;
+  std::vector<std::unique_ptr<std::string>> _adopted;
   std::uint64_t _next = 0;  // offset of the first free byte of the current block
   std::uint64_t _end = 0;   // offset one past the current block
 };
@@ -115,6 +119,8 @@ class CellTexts {
  public:
   explicit CellTexts(TextArena& arena) : _arena(&arena) {}
 
+  // A cell of the text at `offset`, already in the arena.
+  [[nodiscard]] static Cell textAt(std::uint64_t offset, std::size_t size) { return Cell::text(offset, size); }
   // A cell holding a copy of `text`.
   Cell text(std::string_view text) {
     if (text.size() <= Cell::maxShortText) return Cell::text(_arena->append(text), text.size());
@@ -242,7 +248,9 @@ class CellStore {
     const RowSpan span = rows[i];
     if (j >= span.length) return 0;
     const Chunk& chunk = _chunkOf(span.first + j);
-    return chunk.styles.empty() ? 0 : chunk.styles[span.first + j - chunk.first];
+    const std::size_t k = span.first + j - chunk.first;
+    if (!chunk.wideStyles.empty()) return chunk.wideStyles[k];
+    return chunk.styles.empty() ? 0 : chunk.styles[k];
   }
   // Calls `change` with every stored cell, once each, whichever rows use it.
   template <typename Change>
@@ -259,7 +267,10 @@ class CellStore {
   struct Chunk {
     std::size_t first = 0;  // index of its first cell
     std::vector<Cell> cells;
-    std::vector<std::uint32_t> styles;  // parallel to cells, or empty while all are 0
+    // Parallel to cells, or empty while all are 0; in 16 bits until an index needs more, then in
+    // wideStyles instead.
+    std::vector<std::uint16_t> styles;
+    std::vector<std::uint32_t> wideStyles;
   };
   std::vector<Chunk> _chunks;
   std::vector<std::uint32_t> _slotChunks;  // the chunk of each slot of indexes
