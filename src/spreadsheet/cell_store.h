@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -205,6 +206,29 @@ class CellTexts {
     std::memcpy(_arena->reserve(8, offset), value, 8);
     return offset;
   }
+};
+
+// Remembers the cells of recently stored short texts, so that a text that recurs (a status, a
+// city, a date) is stored once however many cells hold it. Fixed size: a text that is not found
+// is simply stored again.
+class TextCache {
+ public:
+  Cell text(CellTexts& texts, std::string_view text) {
+    if (text.size() > maxCached || text.empty()) return texts.text(text);
+    Cell& entry = _entries[std::hash<std::string_view>()(text) & (entryCount - 1)];
+    if (!entry.isAbsent() && texts.textOf(entry) == text) return entry;
+    entry = texts.text(text);
+    return entry;
+  }
+  // The cell of a decoded value, its text stored or found as above.
+  Cell value(CellTexts& texts, const DecodedValue& value) {
+    return value.isText() ? text(texts, value.text()) : texts.value(value);
+  }
+
+ private:
+  static constexpr std::size_t maxCached = 64;
+  static constexpr std::size_t entryCount = 4096;
+  std::vector<Cell> _entries = std::vector<Cell>(entryCount);
 };
 
 // Where a row's cells stand in a CellStore. Rows that repeat one another share their cells.

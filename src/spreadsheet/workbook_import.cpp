@@ -32,15 +32,16 @@ std::shared_ptr<const Sheet> toSheet(SpreadsheetTable& table) {
   cells.width = columnCount;
 
   CellTexts texts(*table.texts);
+  TextCache cache;
   Cell trueText;
   Cell falseText;
   cells.forEachCell([&](Cell& cell) {
     switch (cell.kind()) {
       case DecodedValue::Kind::integer:
-        cell = texts.text(integerToText(texts.integerOf(cell)));
+        cell = cache.text(texts, integerToText(texts.integerOf(cell)));
         break;
       case DecodedValue::Kind::real:
-        cell = texts.text(doubleToText(texts.realOf(cell)));
+        cell = cache.text(texts, doubleToText(texts.realOf(cell)));
         break;
       case DecodedValue::Kind::boolean: {
         const bool value = texts.decoded(cell).boolean();

@@ -812,7 +812,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
       _rowStyles.clear();
       for (const CellRun& run : content.runs) {
         const auto count = static_cast<std::size_t>(run.count);
-        _rowCells.insert(_rowCells.end(), count, make.value(run.value));
+        _rowCells.insert(_rowCells.end(), count, _textCache.value(make, run.value));
         _rowStyles.insert(_rowStyles.end(), count, table.styleIndex(run.style));
       }
       table.store.appendRow(_rowCells, _rowStyles);
@@ -987,6 +987,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   std::vector<RowFrame> _rows;
   std::size_t _rowDepth = 0;
   std::vector<Cell> _rowCells;  // the row being added to a table
+  TextCache _textCache;
   std::vector<std::uint32_t> _rowStyles;
   std::vector<CellFrame> _cells;
   std::size_t _cellDepth = 0;

@@ -203,6 +203,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   XlsxDecoder& _decoder;
   SpreadsheetTable& _table;
   CellTexts _make;
+  TextCache _textCache;
   std::string _sheetName;
   std::string _partName;
   std::size_t _depth = 0;
@@ -377,7 +378,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
 
   [[nodiscard]] Cell _text(std::string_view text) {
     _decoder._holdText(text.size(), _partName);
-    return _make.text(text);
+    return _textCache.text(_make, text);
   }
 
   void _parseCell() {
