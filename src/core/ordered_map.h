@@ -85,8 +85,7 @@ class OrderedMap {
     if (capacity <= _slots.size()) return;
     _slots.assign(capacity, 0);
     for (std::size_t i = 0; i < _entries.size(); ++i) {
-      _slots[_findSlot(_entries[i].first, _hash(_entries[i].first))] =
-          static_cast<std::uint32_t>(i + 1);
+      _slots[_findSlot(_entries[i].first, _hash(_entries[i].first))] = static_cast<std::uint32_t>(i + 1);
     }
   }
 };

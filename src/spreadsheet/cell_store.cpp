@@ -55,13 +55,15 @@ void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::u
     rows.push_back(RowSpan{});
     return;
   }
-  if (_chunks.empty() || _chunks.back().cells.size() + count > _chunks.back().cells.capacity()) _newChunk(count);
+  if (_chunks.empty() || _chunks.back().cells.size() + count > _chunks.back().cells.capacity())
+    _newChunk(count);
   Chunk& chunk = _chunks.back();
   const std::size_t before = chunk.cells.size();
   chunk.cells.insert(chunk.cells.end(), rowCells.begin(), rowCells.end());
   rowStyles = rowStyles.first(std::min(rowStyles.size(), count));
   const bool styled = std::any_of(rowStyles.begin(), rowStyles.end(), [](std::uint32_t s) { return s != 0; });
-  const bool wide = std::any_of(rowStyles.begin(), rowStyles.end(), [](std::uint32_t s) { return s > 0xFFFF; });
+  const bool wide =
+      std::any_of(rowStyles.begin(), rowStyles.end(), [](std::uint32_t s) { return s > 0xFFFF; });
   if (wide && chunk.wideStyles.empty()) {
     chunk.wideStyles.reserve(chunk.cells.capacity());
     chunk.wideStyles.assign(chunk.styles.begin(), chunk.styles.end());
@@ -77,15 +79,16 @@ void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::u
     for (const std::uint32_t index : rowStyles) chunk.styles.push_back(static_cast<std::uint16_t>(index));
     chunk.styles.resize(chunk.cells.size(), 0);
   }
-  rows.push_back(RowSpan{static_cast<std::uint32_t>(chunk.first + before), static_cast<std::uint32_t>(count)});
+  rows.push_back(
+      RowSpan{static_cast<std::uint32_t>(chunk.first + before), static_cast<std::uint32_t>(count)});
 }
 
 void CellStore::_newChunk(std::size_t cells) {
   const std::size_t slots = (std::max(cells, chunkCells) + chunkCells - 1) >> slotShift;
   const std::size_t first = _slotChunks.size() << slotShift;
   if (first + (slots << slotShift) > (std::size_t{1} << 32)) {
-    throw RangeError("The table holds more than " + std::to_string(std::numeric_limits<std::uint32_t>::max()) +
-                     " cells");
+    throw RangeError("The table holds more than " +
+                     std::to_string(std::numeric_limits<std::uint32_t>::max()) + " cells");
   }
   Chunk& chunk = _chunks.emplace_back();
   chunk.first = first;

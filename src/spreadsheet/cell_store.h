@@ -1,8 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -121,7 +121,9 @@ class CellTexts {
   explicit CellTexts(TextArena& arena) : _arena(&arena) {}
 
   // A cell of the text at `offset`, already in the arena.
-  [[nodiscard]] static Cell textAt(std::uint64_t offset, std::size_t size) { return Cell::text(offset, size); }
+  [[nodiscard]] static Cell textAt(std::uint64_t offset, std::size_t size) {
+    return Cell::text(offset, size);
+  }
   // A cell holding a copy of `text`.
   Cell text(std::string_view text) {
     if (text.size() <= Cell::maxShortText) return Cell::text(_arena->append(text), text.size());
@@ -299,7 +301,9 @@ class CellStore {
   std::vector<Chunk> _chunks;
   std::vector<std::uint32_t> _slotChunks;  // the chunk of each slot of indexes
 
-  [[nodiscard]] const Chunk& _chunkOf(std::size_t index) const { return _chunks[_slotChunks[index >> slotShift]]; }
+  [[nodiscard]] const Chunk& _chunkOf(std::size_t index) const {
+    return _chunks[_slotChunks[index >> slotShift]];
+  }
   [[nodiscard]] const Cell& _cellAt(std::size_t index) const {
     const Chunk& chunk = _chunkOf(index);
     return chunk.cells[index - chunk.first];

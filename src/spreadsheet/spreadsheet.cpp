@@ -75,7 +75,8 @@ struct DelimitedRows {
 
   Cell _cellOf(const std::string& field, CellTexts& make) {
     if (field.empty()) return make.text(field);
-    const std::size_t at = cursor < text.size() ? text.substr(cursor, field.size() + lookAhead).find(field) : npos;
+    const std::size_t at =
+        cursor < text.size() ? text.substr(cursor, field.size() + lookAhead).find(field) : npos;
     if (at == npos) {
       // Quoted with doubled quotes or over several lines: at least as long in the text.
       cursor += field.size();

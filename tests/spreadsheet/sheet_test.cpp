@@ -232,6 +232,31 @@ TEST(Sheet, takesCellsOverWithoutCopying) {
   EXPECT_EQ(grid(sheet), (Grid{{"a long header text that lives in the arena", "b"}, {"c", ""}}));
 }
 
+// A text that many cells share (a shared string, a repeated cell or row) is rewritten once: the
+// cells still share one text afterwards.
+TEST(Sheet, rewritesASharedTextOnceForEveryCellThatHoldsIt) {
+  auto texts = std::make_shared<TextArena>();
+  CellTexts make(*texts);
+  CellStore cells;
+  const Cell shared = make.text(" a\tb  c ");
+  const Cell longShared = make.text(std::string(100, 'x') + "\n");
+  cells.appendRow(std::vector<Cell>{make.text("h1"), make.text("h2")}, {});
+  cells.appendRow(std::vector<Cell>{shared, longShared}, {});
+  cells.repeatLastRow(3);
+  cells.appendRow(std::vector<Cell>{longShared, shared}, {});
+  const Sheet sheet(texts, std::move(cells), {});
+  const std::string rewritten = "a&tab;b c";
+  const std::string longRewritten = std::string(100, 'x') + "&hrt";
+  ASSERT_EQ(sheet.rowCount(), 6u);
+  for (std::size_t i = 1; i < 5; ++i) {
+    EXPECT_EQ(sheet.text(i, 0), rewritten);
+    EXPECT_EQ(sheet.text(i, 1), longRewritten);
+    EXPECT_EQ(sheet.text(i, 0).data(), sheet.text(1, 0).data());
+  }
+  EXPECT_EQ(sheet.text(5, 0).data(), sheet.text(1, 1).data());
+  EXPECT_EQ(sheet.text(5, 1).data(), sheet.text(1, 0).data());
+}
+
 TEST(Sheet, getHeadersGivesTheFirstRow) {
   LogRecorder log;
   const Sheet sheet(Grid{{"name", "age"}, {"Ann", "7"}});

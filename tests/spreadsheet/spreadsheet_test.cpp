@@ -127,6 +127,14 @@ TEST(Spreadsheet, delimitedImportTriesCommaSemicolonTab) {
       {"doubled quote becomes one", "plan.csv", "\"a\"\"b\",c", {{"a\"b", "c"}}},
       {"empty file", "plan.csv", "", {}},
       {"byte-order mark only", "plan.csv", "\xEF\xBB\xBF", {}},
+      // Fields refer to the file's text where they stand in it as they are; the others are copies.
+      {"fields that stand in the text changed, among fields that stand as they are",
+       "plan.csv",
+       "h1,h2,h3\n\"q\"\"q\",\"a\r\n\r\n\r\nb\",plain\n" + std::string(100, 'x') + ",\"" +
+           std::string(100, 'y') + "\"\"\",z\n",
+       {{"h1", "h2", "h3"},
+        {"q\"q", "a&hrt&hrt&hrtb", "plain"},
+        {std::string(100, 'x'), std::string(100, 'y') + "\"", "z"}}},
       {"non-ASCII text",
        "plan.csv",
        "caf\u00E9,\u20AC 5",

@@ -151,6 +151,22 @@ std::string styleWithBackground(const std::string& name, const std::string& colo
          "\"/></style:style>";
 }
 
+// Repeated rows and cells are kept once: the copies of a row share its cells, and a repeated
+// cell's text is stored once.
+TEST(OdsDecoder, keepsRepeatedRowsAndCellsOnce) {
+  const auto decoder = decode(document(table(
+      "S", row(textCell("a", R"( table:number-columns-repeated="3")"), R"( table:number-rows-repeated="4")") +
+               row(textCell("b")))));
+  const SpreadsheetTable& sheet = decoder->tables().begin()->second;
+  EXPECT_EQ(valuesOf(sheet), (Grid{{"\"a\"", "\"a\"", "\"a\""},
+                                   {"\"a\"", "\"a\"", "\"a\""},
+                                   {"\"a\"", "\"a\"", "\"a\""},
+                                   {"\"a\"", "\"a\"", "\"a\""},
+                                   {"\"b\"", "~", "~"}}));
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(sheet.store.rows[i], sheet.store.rows[0]);
+  EXPECT_EQ(sheet.store.cell(0, 0), sheet.store.cell(0, 2));
+}
+
 TEST(OdsDecoder, readsEachValueTypeFromItsAttributes) {
   struct Case {
     const char* rule;
