@@ -116,7 +116,7 @@ std::int64_t daysInMonth(std::int64_t year, std::int64_t month) {
   return month == 2 && isLeapYear(year) ? 29 : days[month - 1];
 }
 
-bool parseIsoDateTime(std::string_view text, IsoMoment& moment) {
+bool readIsoDateTimeForm(std::string_view text, IsoMoment& moment) {
   std::size_t pos = 0;
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -135,8 +135,28 @@ bool parseIsoDateTime(std::string_view text, IsoMoment& moment) {
   }
   if (yearDigits == 0 || !readDigits(text, pos, yearDigits, moment.year)) return false;
   if (negative) moment.year = -moment.year;
-  return moment.month >= 1 && moment.month <= 12 && moment.day >= 1 &&
+  return true;
+}
+
+bool parseIsoDateTime(std::string_view text, IsoMoment& moment) {
+  return readIsoDateTimeForm(text, moment) && moment.month >= 1 && moment.month <= 12 && moment.day >= 1 &&
          moment.day <= daysInMonth(moment.year, moment.month) && clockInRange(moment);
+}
+
+void rollOver(IsoMoment& moment) {
+  const std::int64_t months = moment.year * 12 + moment.month - 1;
+  const std::int64_t year = floorDivide(months, 12);
+  const std::int64_t days = daysFromCivil(year, months - year * 12 + 1, 1) + moment.day - 1;
+  const std::int64_t seconds = moment.hour * 3600 + moment.minute * 60 + moment.second;
+  const std::int64_t dayShift = floorDivide(seconds, 86'400);
+  const std::int64_t secondOfDay = seconds - dayShift * 86'400;
+  const CivilDate date = civilFromDays(days + dayShift);
+  moment.year = date.year;
+  moment.month = date.month;
+  moment.day = date.day;
+  moment.hour = secondOfDay / 3600;
+  moment.minute = secondOfDay / 60 % 60;
+  moment.second = secondOfDay % 60;
 }
 
 bool parseIsoTime(std::string_view text, IsoMoment& moment) {

@@ -46,6 +46,15 @@ struct IsoMoment {
 // text and for fields outside the calendar (month 13, 30 February, hour 24, second 60).
 bool parseIsoDateTime(std::string_view text, IsoMoment& moment);
 
+// Reads the same form as parseIsoDateTime but leaves the fields as written, two digits each, even
+// when they lie outside the calendar (month 13, 30 February, hour 24); rollOver makes a date of them.
+bool readIsoDateTimeForm(std::string_view text, IsoMoment& moment);
+
+// Carries fields beyond their range into the next larger unit, as calendar arithmetic does: month
+// 13 is January of the next year, day 0 the last day of the month before, 1900-02-29 is
+// 1900-03-01, hour 24 the start of the next day. A moment within the calendar stays as it is.
+void rollOver(IsoMoment& moment);
+
 // Reads an ISO 8601 time of day: "hh:mm", "hh:mm:ss" with an optional fraction, optionally
 // after a "T", with an optional zone as above. The date fields are left as they are.
 bool parseIsoTime(std::string_view text, IsoMoment& moment);

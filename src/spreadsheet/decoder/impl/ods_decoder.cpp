@@ -76,7 +76,8 @@ enum class Kind : std::uint8_t {
   paragraph,
   space,
   tab,
-  lineBreak
+  lineBreak,
+  rubyText
 };
 
 // The OpenDocument names the decoder reads.
@@ -107,6 +108,8 @@ Kind classifyQualified(std::string_view name) {
       return name == "text:tab" ? Kind::tab : Kind::other;
     case 11:
       return name == "table:table" ? Kind::table : name == "style:style" ? Kind::styleStyle : Kind::other;
+    case 14:
+      return name == "text:ruby-text" ? Kind::rubyText : Kind::other;
     case 15:
       return name == "table:table-row"   ? Kind::row
              : name == "text:line-break" ? Kind::lineBreak
@@ -136,6 +139,8 @@ Kind classify(const XmlName& name) {
           return local[0] == 'p' ? Kind::paragraph : local[0] == 's' ? Kind::space : Kind::other;
         case 3:
           return local == "tab" ? Kind::tab : Kind::other;
+        case 9:
+          return local == "ruby-text" ? Kind::rubyText : Kind::other;
         case 10:
           return local == "line-break" ? Kind::lineBreak : Kind::other;
         default:
@@ -196,13 +201,13 @@ DecodedValue readNumber(std::string_view text, std::string_view formula) {
 
 // An ISO 8601 date or date-time as text: 2024-03-01 gives 2024-03-01T00:00:00.000. A moment
 // without a zone is written as it stands (the file's local time, whatever this machine's zone);
-// one with a zone is moved to UTC and marked "Z". Fields outside the calendar (month 13, 30
-// February, hour 24, second 60, a zone beyond 23:59) are refused rather than rolled over into
-// another date: a sheet showing 30 February was written by something broken, and a silently
-// shifted date is worse than a clear error.
+// one with a zone is moved to UTC and marked "Z". Fields outside the calendar roll over as
+// calendar arithmetic does: Excel writes its 1900-02-29, a day that never was, as 1900-03-01's
+// neighbour, and 2021-04-31 is 2021-05-01. A zone beyond 23:59 is no date form at all.
 std::string readDate(std::string_view text) {
   IsoMoment moment;
-  if (!parseIsoDateTime(text, moment)) throw FormatError("Invalid date format");
+  if (!readIsoDateTimeForm(text, moment)) throw FormatError("Invalid date format");
+  rollOver(moment);
   shiftToUtc(moment);
   std::string out;
   out.reserve(32);
@@ -395,8 +400,11 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     }
   }
 
+  // A CDATA section is character data like any other text node.
+  void cdata(std::string_view text) override { this->text(text); }
+
   void text(std::string_view text) override {
-    if (_failure || !_text.active()) return;
+    if (_failure || !_showsText()) return;
     try {
       _text.appendText(text);
     } catch (const Error&) {
@@ -574,13 +582,20 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
         }
         break;
       case Kind::space:
-        if (_text.active()) _text.appendRepeated(' ', spaceCount(attributes));
+        if (_showsText()) _text.appendRepeated(' ', spaceCount(attributes));
         break;
       case Kind::tab:
-        if (_text.active()) _text.appendRepeated('\t', 1);
+        if (_showsText()) _text.appendRepeated('\t', 1);
         break;
       case Kind::lineBreak:
-        if (_text.active()) _text.appendRepeated('\n', 1);
+        if (_showsText()) _text.appendRepeated('\n', 1);
+        break;
+      case Kind::rubyText:
+        // The reading printed above East Asian text is no text of the cell.
+        if (_text.active()) {
+          ++_rubyTextDepth;
+          frame.kind = Kind::rubyText;
+        }
         break;
       default:
         break;
@@ -603,6 +618,9 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
         break;
       case Kind::table:
         _endTable();
+        break;
+      case Kind::rubyText:
+        --_rubyTextDepth;
         break;
       default:
         break;
@@ -918,20 +936,26 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
                                 std::optional<std::string_view> booleanValue,
                                 std::optional<std::string_view> dateValue,
                                 std::optional<std::string_view> timeValue) {
+    // A formula saved without its result (by a producer that does not calculate) holds no value
+    // yet, as an xlsx formula without a cached value; a plain cell without its value is broken.
+    auto missing = [&](std::string_view attribute) -> DecodedValue {
+      if (formula) return Absent{};
+      throw missingAttribute(element, attribute);
+    };
     if (valueType == "float" || valueType == "percentage" || valueType == "currency") {
-      if (!value) throw missingAttribute(element, "office:value");
+      if (!value) return missing("office:value");
       return readNumber(*value, formula.value_or("null"));
     }
     if (valueType == "boolean") {
-      if (!booleanValue) throw missingAttribute(element, "office:boolean-value");
+      if (!booleanValue) return missing("office:boolean-value");
       return StringExtension::toLowerCase(*booleanValue) == "true";
     }
     if (valueType == "date") {
-      if (!dateValue) throw missingAttribute(element, "office:date-value");
+      if (!dateValue) return missing("office:date-value");
       return readDate(*dateValue);
     }
     if (valueType == "time") {
-      if (!timeValue) throw missingAttribute(element, "office:time-value");
+      if (!timeValue) return missing("office:time-value");
       return readTime(*timeValue);
     }
     return Absent{};
@@ -994,6 +1018,9 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
 
   ParagraphText _text;
   std::vector<std::size_t> _pieceStarts;
+  std::size_t _rubyTextDepth = 0;  // open "text:ruby-text" elements inside the paragraph
+
+  [[nodiscard]] bool _showsText() const { return _text.active() && _rubyTextDepth == 0; }
 };
 
 OdsDecoder::OdsDecoder(std::unique_ptr<ZipArchive> archive) : SpreadsheetDecoder(std::move(archive)) {

@@ -325,6 +325,9 @@ class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
     --_depth;
   }
 
+  // A CDATA section is character data like any other text node.
+  void cdata(std::string_view node) override { text(node); }
+
   void text(std::string_view node) override {
     if (_items.empty()) return;
     _text.text(node, _depth, &XlsxDecoder::_parseStringValue);

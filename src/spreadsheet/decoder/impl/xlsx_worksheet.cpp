@@ -188,7 +188,8 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
       _checkTextSize(_richText.bytes());
     }
   }
-  void cdata(std::string_view /*text*/) override { _noteNode(); }
+  // A CDATA section is character data like any other text node.
+  void cdata(std::string_view node) override { text(node); }
   void comment(std::string_view /*text*/) override { _noteNode(); }
   void processingInstruction(std::string_view /*target*/, std::string_view /*data*/) override { _noteNode(); }
 
@@ -552,22 +553,22 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   }
 
   // The text of an ISO 8601 date cell ("t" "d"): the moment as a date-formatted serial number
-  // shows it, moved to UTC when it has a zone. A time alone falls on the first day of the
-  // workbook's date system, as its serial number would.
+  // shows it, moved to UTC when it has a zone. A time alone reads as a time-formatted serial
+  // number of that time of day shows it: HH:mm:ss, the fraction of a second cut off.
   [[nodiscard]] std::string _isoDateText() const {
     const std::string_view text = trimWhitespace(_value);
     IsoMoment moment;
-    if (!parseIsoDateTime(text, moment)) {
-      if (!parseIsoTime(text, moment)) throw FormatError("'" + _value + "' in " + _where() + " is no date");
-      const CivilDate first = civilFromDays(_decoder._date1904 ? serialDate1904EpochDays : serialDateEpochDays);
-      moment.year = first.year;
-      moment.month = first.month;
-      moment.day = first.day;
-    }
-    shiftToUtc(moment);
     std::string out;
     out.reserve(24);
-    appendIsoDateTime(out, moment);
+    if (parseIsoDateTime(text, moment)) {
+      shiftToUtc(moment);
+      appendIsoDateTime(out, moment);
+    } else if (parseIsoTime(text, moment)) {
+      shiftToUtc(moment);
+      appendClock(out, (moment.hour * 3600 + moment.minute * 60 + moment.second) * 1000, false);
+    } else {
+      throw FormatError("'" + _value + "' in " + _where() + " is no date");
+    }
     return out;
   }
 };

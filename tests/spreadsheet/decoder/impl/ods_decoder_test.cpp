@@ -256,6 +256,17 @@ TEST(OdsDecoder, readsNamesByNamespaceWhateverThePrefix) {
   EXPECT_EQ(backgroundsOf(*decoder->tables().find("T")), (Grid{{"FFFF0000", "FFFF0000", "default"}}));
 }
 
+// Producers that do not calculate save formulas without their results; such a cell holds no value
+// yet. Without a formula the missing value stays a fault (failsWithAClearErrorOnEachFault).
+TEST(OdsDecoder, readsAFormulaSavedWithoutItsResultAsAbsent) {
+  for (const char* type : {"float", "percentage", "currency", "date", "time", "boolean"}) {
+    SCOPED_TRACE(type);
+    EXPECT_EQ(cellValue(std::string(R"(<table:table-cell table:formula="of:=[.A1]*2" office:value-type=")") +
+                        type + "\"><text:p>12</text:p></table:table-cell>"),
+              "~");
+  }
+}
+
 TEST(OdsDecoder, readsAStringCellFromItsStringValueWhenItHasNoParagraph) {
   EXPECT_EQ(cellValue(R"(<table:table-cell office:value-type="string" office:string-value="kept"/>)"), "\"kept\"");
   EXPECT_EQ(cellValue(R"(<table:table-cell office:value-type="string" office:string-value="no"><text:p>p</text:p></table:table-cell>)"),
@@ -290,8 +301,15 @@ TEST(OdsDecoder, readsParagraphsWithTheirSpacesTabsAndLineBreaks) {
        "<text:list><text:list-item><text:p>a</text:p></text:list-item></text:list>", "~"},
       {"annotation left out",
        "<office:annotation><text:p>note</text:p></office:annotation><text:p>v</text:p>", "\"v\""},
-      {"comments, CDATA and instructions add nothing", "<text:p>a<!--c--><![CDATA[x]]><?pi d?>b</text:p>",
-       "\"ab\""},
+      {"comments and instructions add nothing", "<text:p>a<!--c--><?pi d?>b</text:p>", "\"ab\""},
+      {"character data is text", "<text:p>a<![CDATA[<x>]]><text:span><![CDATA[&]]></text:span>b</text:p>",
+       "\"a<x>&b\""},
+      {"character data folds CR LF", "<text:p><![CDATA[a\r\nb]]></text:p>", "\"a\nb\""},
+      // Tokyo in kanji with its reading above it: the reading is no text of the cell.
+      {"ruby text left out",
+       "<text:p><text:ruby><text:ruby-base>\xE6\x9D\xB1\xE4\xBA\xAC</text:ruby-base>"
+       "<text:ruby-text>to<text:s/>kio<![CDATA[!]]></text:ruby-text></text:ruby>!</text:p>",
+       "\"\xE6\x9D\xB1\xE4\xBA\xAC!\""},
       {"CR LF becomes LF", "<text:p>a&#13;&#10;b</text:p>", "\"a\nb\""},
       {"lone CR stays", "<text:p>a&#13;b</text:p>", "\"a\rb\""},
       {"one level shortens CR CR LF once", "<text:p>a&#13;&#13;&#10;b</text:p>", "\"a\r\nb\""},
@@ -351,19 +369,37 @@ TEST(OdsDecoder, writesDatesAsTextMovingZonedOnesToUtc) {
   }
 }
 
-// A date outside the calendar is refused rather than rolled over into another date.
-TEST(OdsDecoder, refusesDatesOutsideTheAcceptedFormOrTheCalendar) {
+// Fields outside their ranges roll over as calendar arithmetic does.
+TEST(OdsDecoder, rollsDateFieldsOutsideTheCalendarOver) {
+  struct Case {
+    const char* rule;
+    const char* value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Excel's 1900-02-29", "1900-02-29", "1900-03-01T00:00:00.000"},
+      {"29 February of a common year", "2023-02-29", "2023-03-01T00:00:00.000"},
+      {"31 April", "2021-04-31T10:00:00", "2021-05-01T10:00:00.000"},
+      {"month 13", "2024-13-01", "2025-01-01T00:00:00.000"},
+      {"month 00", "2024-00-10", "2023-12-10T00:00:00.000"},
+      {"day 00", "2024-03-00", "2024-02-29T00:00:00.000"},
+      {"day 99", "2024-01-99", "2024-04-08T00:00:00.000"},
+      {"hour 24", "2024-12-31T24:00:00", "2025-01-01T00:00:00.000"},
+      {"minute 60", "2024-03-01T08:60", "2024-03-01T09:00:00.000"},
+      {"second 60 keeps the fraction", "2024-03-01T23:59:60.25", "2024-03-02T00:00:00.250"},
+      {"rolled over, then moved to UTC", "2024-02-30T24:30+01:00", "2024-03-01T23:30:00.000Z"},
+      {"before year one", "0000-00-01", "-0001-12-01T00:00:00.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(cellValue(std::string(R"(<table:table-cell office:value-type="date" office:date-value=")") +
+                        c.value + "\"/>"),
+              std::string("\"") + c.expected + "\"");
+  }
+}
+
+TEST(OdsDecoder, refusesDatesOutsideTheAcceptedForm) {
   const char* const values[] = {
-      "2024-13-01",
-      "2024-00-10",
-      "2024-02-30",
-      "2023-02-29",
-      "1900-02-29",
-      "2024-04-31",
-      "2024-01-00",
-      "2024-03-01T24:00:00",
-      "2024-03-01T08:60",
-      "2024-03-01T08:30:60",
       "2024-03-01T08:30+24:00",
       "2024-03-01T08:30+01:60",
       "24-03-01",
@@ -597,7 +633,7 @@ TEST(OdsDecoder, failsWithAClearErrorOnEachFault) {
       {"broken cell among trailing cells",
        document(table("S", row(a + emptyCell() +
                                R"(<table:table-cell office:value-type="date" )"
-                               R"(office:date-value="2024-02-30"/>)" +
+                               R"(office:date-value="2024-02-3x"/>)" +
                                emptyCell()))),
        "FormatError: Invalid date format"},
       {"absurd run of spaces", document(table("S", row(textCell(R"(<text:s text:c="2000000000"/>)")))),

@@ -92,7 +92,13 @@ TEST(XlsxWorksheet, cellTypesGiveTheirValues) {
       {"v text split by a comment", "<c r=\"A1\"><v>1<!-- -->2</v></c>", "i:12"},
       {"v text inside child elements is no text", "<c r=\"A1\" t=\"str\"><v>a<b>x</b>c</v></c>", "s:ac"},
       {"CR LF in a value becomes LF", "<c r=\"A1\" t=\"str\"><v>a&#13;&#10;b</v></c>", "s:a\nb"},
-      {"character data adds nothing", "<c r=\"A1\" t=\"str\"><v><![CDATA[x]]></v></c>", "s:"},
+      {"character data is text", "<c r=\"A1\" t=\"str\"><v><![CDATA[x]]></v></c>", "s:x"},
+      {"a number given as character data", "<c r=\"A1\"><v><![CDATA[42]]></v></c>", "i:42"},
+      {"character data joins the text around it", "<c r=\"A1\"><v>4<![CDATA[2]]>.5</v></c>", "d:42.5"},
+      {"a shared-string index as character data", "<c r=\"A1\" t=\"s\"><v><![CDATA[1]]></v></c>", "s:one"},
+      {"inline character data", "<c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[a<b]]></t></is></c>", "s:a<b"},
+      {"inline character data in runs",
+       "<c r=\"A1\" t=\"inlineStr\"><is><r><t>a</t></r><r><t><![CDATA[&b]]></t></r></is></c>", "s:a&b"},
       {"an unknown type is numeric", "<c r=\"A1\" t=\"n\"><v>3</v></c>", "i:3"},
       {"text inside a child element of t is no text",
        "<c r=\"A1\" t=\"inlineStr\"><is><t>a<x>b</x>c</t></is></c>", "s:ac"},
@@ -446,7 +452,8 @@ TEST(XlsxWorksheet, cellsWithoutAValueAreAbsent) {
       {"a shared string without v", "<c r=\"A1\" t=\"s\"><is/></c>"},
       {"a shared string with an empty v", "<c r=\"A1\" t=\"s\"><v/></c>"},
       {"a number with an empty v", "<c r=\"A1\" s=\"3\"><v></v></c>"},
-      {"a number given as character data", "<c r=\"A1\"><v><![CDATA[1]]></v></c>"},
+      {"a number whose v is an empty CDATA section", "<c r=\"A1\"><v><![CDATA[]]></v></c>"},
+      {"a number whose v holds only an instruction", "<c r=\"A1\"><v><?pi 1?></v></c>"},
       {"a boolean whose v is no child", "<c r=\"A1\" t=\"b\"><x><v>1</v></x></c>"},
       {"an inline string without t or v", "<c r=\"A1\" t=\"inlineStr\"><is/></c>"},
       {"a date without v", "<c r=\"A1\" t=\"d\"><f>NOW()</f></c>"},
@@ -482,11 +489,15 @@ TEST(XlsxWorksheet, cellFormsThatProducersWrite) {
       {"an escape in an error text", "<c r=\"A1\" t=\"e\"><v>_x0023_N/A</v></c>", "s:#N/A"},
       {"escapes stay in numbers", "<c r=\"A1\" s=\"2\"><v>1_x0030_</v></c>", "s:1_x0030_"},
       {"an ISO date", "<c r=\"A1\" t=\"d\"><v>2021-01-01</v></c>", "s:2021-01-01T00:00:00.000"},
-      {"an ISO date and time with a fraction", "<c r=\"A1\" t=\"d\" s=\"6\"><v>2021-03-04T10:30:15.1234</v></c>",
-       "s:2021-03-04T10:30:15.123"},
+      {"an ISO date and time with a fraction",
+       "<c r=\"A1\" t=\"d\" s=\"6\"><v>2021-03-04T10:30:15.1234</v></c>", "s:2021-03-04T10:30:15.123"},
       {"an ISO date and time with a zone", "<c r=\"A1\" t=\"d\"><v>2021-01-01T01:30:00+02:00</v></c>",
        "s:2020-12-31T23:30:00.000"},
-      {"an ISO time", "<c r=\"A1\" t=\"d\"><v>10:30:00</v></c>", "s:1899-12-30T10:30:00.000"},
+      // A time alone reads as a time-formatted serial number of that time of day.
+      {"an ISO time", "<c r=\"A1\" t=\"d\"><v>10:30:00</v></c>", "s:10:30:00"},
+      {"an ISO time without seconds", "<c r=\"A1\" t=\"d\"><v>09:15</v></c>", "s:09:15:00"},
+      {"an ISO time with a fraction", "<c r=\"A1\" t=\"d\"><v>09:15:00.5</v></c>", "s:09:15:00"},
+      {"an ISO time after T with a zone", "<c r=\"A1\" t=\"d\"><v>T01:30:00+02:00</v></c>", "s:23:30:00"},
       // Excel's Strict form writes times as durations; the cell's number format shows them.
       {"a duration of whole days", "<c r=\"A1\" t=\"d\"><v>PT24H0M0.000S</v></c>", "i:1"},
       {"a duration as a time", "<c r=\"A1\" t=\"d\" s=\"5\"><v>PT12H30M15.500S</v></c>", "s:12:30:15"},
@@ -515,7 +526,7 @@ TEST(XlsxWorksheet, the1904DateSystemMovesDatesButNotTimes) {
                           "<c r=\"C1\" t=\"d\"><v>12:00</v></c></row>"));
     auto decoder = decode(package.build());
     EXPECT_EQ(values(table(*decoder, "S")),
-              (Grid{{"s:2021-01-01T00:00:00.000", "s:12:00:00", "s:1904-01-01T12:00:00.000"}}));
+              (Grid{{"s:2021-01-01T00:00:00.000", "s:12:00:00", "s:12:00:00"}}));
   }
 }
 
