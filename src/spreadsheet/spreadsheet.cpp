@@ -75,8 +75,18 @@ struct DelimitedRows {
 
   Cell _cellOf(const std::string& field, CellTexts& make) {
     if (field.empty()) return make.text(field);
-    const std::size_t at =
-        cursor < text.size() ? text.substr(cursor, field.size() + lookAhead).find(field) : npos;
+    // Most often the field starts right at the cursor or one separator after it.
+    std::size_t at = npos;
+    if (cursor < text.size()) {
+      const std::string_view ahead = text.substr(cursor, field.size() + lookAhead);
+      if (ahead.starts_with(field)) {
+        at = 0;
+      } else if (ahead.size() > 1 && ahead.substr(1).starts_with(field)) {
+        at = 1;
+      } else {
+        at = ahead.find(field);
+      }
+    }
     if (at == npos) {
       // Quoted with doubled quotes or over several lines: at least as long in the text.
       cursor += field.size();

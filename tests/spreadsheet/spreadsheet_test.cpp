@@ -135,6 +135,18 @@ TEST(Spreadsheet, delimitedImportTriesCommaSemicolonTab) {
        {{"h1", "h2", "h3"},
         {"q\"q", "a&hrt&hrt&hrtb", "plain"},
         {std::string(100, 'x'), std::string(100, 'y') + "\"", "z"}}},
+      {"a field over a hundred lines, then fields that stand as they are",
+       "plan.csv",
+       [] {
+         std::string text = "h1,h2\n\"";
+         for (int i = 0; i < 100; ++i) text += "line\r\n";
+         return text + "end\",x\ny,z\n";
+       }(),
+       [] {
+         std::string field;
+         for (int i = 0; i < 100; ++i) field += "line&hrt";
+         return Grid{{"h1", "h2"}, {field + "end", "x"}, {"y", "z"}};
+       }()},
       {"non-ASCII text",
        "plan.csv",
        "caf\u00E9,\u20AC 5",
