@@ -41,7 +41,7 @@ class TextArena {
     return _slots[offset >> blockShift] + (offset & blockMask);
   }
   [[nodiscard]] std::string_view view(std::uint64_t offset, std::size_t size) const {
-    return size == 0 ? std::string_view() : std::string_view(at(offset), size);
+    return size == 0 ? std::string_view("", 0) : std::string_view(at(offset), size);
   }
   // Bytes taken from the system so far.
   [[nodiscard]] std::size_t capacity() const { return _slots.size() << blockShift; }
@@ -170,7 +170,7 @@ class CellTexts {
       std::memcpy(&size, _arena->at(offset), sizeof size);
       return _arena->view(offset, sizeof size + size).substr(sizeof size);
     }
-    return {};
+    return std::string_view("", 0);  // never a null pointer, even when empty
   }
   [[nodiscard]] std::int64_t integerOf(Cell cell) const {
     if ((cell._bits & Cell::tagMask) == Cell::smallInteger) return static_cast<std::int64_t>(cell._bits) >> 3;
