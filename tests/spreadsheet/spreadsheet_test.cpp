@@ -135,8 +135,7 @@ TEST(Spreadsheet, delimitedImportTriesCommaSemicolonTab) {
        {{"h1", "h2", "h3"},
         {"q\"q", "a&hrt&hrt&hrtb", "plain"},
         {std::string(100, 'x'), std::string(100, 'y') + "\"", "z"}}},
-      {"a field over a hundred lines, then fields that stand as they are",
-       "plan.csv",
+      {"a field over a hundred lines, then fields that stand as they are", "plan.csv",
        [] {
          std::string text = "h1,h2\n\"";
          for (int i = 0; i < 100; ++i) text += "line\r\n";
