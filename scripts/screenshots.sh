@@ -4,9 +4,12 @@
 #   docs/screenshots/2-chosen.png    after choosing two files
 #   docs/screenshots/3-finished.png  the run's message, shown for four seconds
 #   docs/screenshots/4-failed.png    a run that ended with an error: the chosen files stay, with
-#                                    the "Fout: " lines of what went wrong
+#                                    the "Fout: " line naming the file and what went wrong
+#   docs/screenshots/5-wrong-columns.png  "Check of het aantal kollommen kloppen!" and the file's line
+#   docs/screenshots/6-progress.png  a run in progress ("Bezig: 1 van 3 ...", the button disabled)
 # The window is driven by VELLOR_SCREENSHOT_FILES (the dialog's answer, paths separated by ":")
-# and VELLOR_SCREENSHOT_RUN=1 (press "maak de upload files" too).
+# and VELLOR_SCREENSHOT_RUN=1 (press "maak de upload files" too; "slow": with a run that waits ten
+# seconds at every file).
 # Usage: scripts/screenshots.sh [BUILD_DIR]   (default: build; the window must be built there)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -40,6 +43,8 @@ printf '%s\n%s\n' "$header" "12-03-2024,09:00,Acme,P-1,Hal 2,Kade 1,1011 AB,Amst
 printf '%s\n%s\n' "$header" "19-03-2024,10:30,Acme,P-2,Hal 3,Kade 1,1011 AB,Amsterdam,Piet,0201234567,Afbouw,2,Geen,Open" \
   >"$work/briefingen/week-13.csv"
 files="$work/briefingen/week-12.csv:$work/briefingen/week-13.csv"
+# A sheet of 13 columns, for the message that names it.
+printf '%s\n' "${header%,Status}" >"$work/briefingen/week-15.csv"
 
 Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
@@ -59,4 +64,7 @@ mkdir -p "$out"
 shot 1-choose
 shot 2-chosen VELLOR_SCREENSHOT_FILES="$files"
 shot 3-finished VELLOR_SCREENSHOT_FILES="$files" VELLOR_SCREENSHOT_RUN=1
-shot 4-failed VELLOR_SCREENSHOT_FILES="$work/briefingen/week-14.csv" VELLOR_SCREENSHOT_RUN=1
+shot 4-failed VELLOR_SCREENSHOT_FILES="$work/briefingen/week-12.csv:$work/briefingen/week-14.csv" VELLOR_SCREENSHOT_RUN=1
+shot 5-wrong-columns VELLOR_SCREENSHOT_FILES="$work/briefingen/week-12.csv:$work/briefingen/week-15.csv" \
+  VELLOR_SCREENSHOT_RUN=1
+shot 6-progress VELLOR_SCREENSHOT_FILES="$files:$work/briefingen/week-15.csv" VELLOR_SCREENSHOT_RUN=slow

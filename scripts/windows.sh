@@ -5,7 +5,8 @@
 #   build-windows/vellor_tests.exe          the core tests and those of the page state and the
 #                                           Win32 window, run under Wine with Xvfb as the display
 #   build-windows/VellorBriefing-Setup-<version>.exe   the installer, installed and removed under Wine
-# and takes the screenshots docs/screenshots/windows-1-choose.png and windows-3-finished.png.
+# and takes the screenshots docs/screenshots/windows-1-choose.png, windows-3-finished.png,
+# windows-4-failed.png, windows-5-wrong-columns.png and windows-6-progress.png.
 # libzip, utf8proc and expat have no Windows build in Debian: their Debian source packages are
 # cross-built once into build-windows/deps, and kept until one of their versions changes.
 # Usage: scripts/windows.sh [--test]   (--test: everything but the screenshots)
@@ -265,6 +266,7 @@ if ((screenshots)); then
     >"$sample/week-12.csv"
   printf '%s\n%s\n' "$header" "19-03-2024,10:30,Acme,P-2,Hal 3,Kade 1,1011 AB,Amsterdam,Piet,0201234567,Afbouw,2,Geen,Open" \
     >"$sample/week-13.csv"
+  printf '%s\n' "${header%,Status}" >"$sample/week-15.csv"
 
   # Starts the window with the given environment, waits until it is drawn and saves it as $1.
   source "$root/scripts/capture.sh"
@@ -278,5 +280,11 @@ if ((screenshots)); then
   shot windows-1-choose
   shot windows-3-finished VELLOR_SCREENSHOT_RUN=1 \
     'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-13.csv'
+  shot windows-4-failed VELLOR_SCREENSHOT_RUN=1 \
+    'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-14.csv'
+  shot windows-5-wrong-columns VELLOR_SCREENSHOT_RUN=1 \
+    'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-15.csv'
+  shot windows-6-progress VELLOR_SCREENSHOT_RUN=slow \
+    'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-13.csv;C:\vellor-voorbeeld\briefingen\week-15.csv'
 fi
 step "done"

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "app/application/my_app.h"
 #include "app/pages/file_chooser.h"
+#include "app/pages/slowed_run.h"
 
 namespace vellor {
 
@@ -20,7 +22,8 @@ namespace {
 
 // For the screenshots of the documentation: VELLOR_SCREENSHOT_FILES (paths separated like PATH)
 // stands in for the dialog's answer and the page presses "Kies" by itself; with
-// VELLOR_SCREENSHOT_RUN=1 it then presses "maak de upload files" as well.
+// VELLOR_SCREENSHOT_RUN=1 it then presses "maak de upload files" as well, and with
+// VELLOR_SCREENSHOT_RUN=slow it does so with a run that waits ten seconds at every file.
 class PresetFileChooser : public FileChooser {
  public:
   explicit PresetFileChooser(std::vector<std::string> files) : _files(std::move(files)) {}
@@ -47,12 +50,15 @@ int run(int argc, char** argv) {
   QApplication application(argc, argv);
   std::vector<std::string> preset = presetFiles();
   const bool screenshot = !preset.empty();
-  MyApp app(screenshot ? std::make_unique<PresetFileChooser>(std::move(preset)) : makeNativeFileChooser());
+  const QString screenshotRun = qEnvironmentVariable("VELLOR_SCREENSHOT_RUN");
+  const bool slow = screenshot && screenshotRun == QLatin1String("slow");
+  MyApp app(screenshot ? std::make_unique<PresetFileChooser>(std::move(preset)) : makeNativeFileChooser(),
+            slow ? slowedBriefingRun(std::chrono::seconds(10)) : BriefingRun());
   app.show();
   if (screenshot) {
-    QTimer::singleShot(0, &app.homePage(), [&app] {
+    QTimer::singleShot(0, &app.homePage(), [&app, screenshotRun] {
       press(app.homePage(), "chooseButton");
-      if (qEnvironmentVariable("VELLOR_SCREENSHOT_RUN") == QLatin1String("1"))
+      if (screenshotRun == QLatin1String("1") || screenshotRun == QLatin1String("slow"))
         press(app.homePage(), "makeButton");
     });
   }

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "app/handlers/spreadsheet_handler.h"
-#include "core/diagnostics.h"
 #include "spreadsheet/spreadsheet.h"
 
 #ifndef VELLOR_VERSION
@@ -31,19 +30,6 @@ constexpr std::string_view usage =
     "  --version      show the version\n"
     "Exit codes: 0 briefings written, 1 a sheet without exactly 14 headers, 2 error, 64 usage.\n";
 
-// Sends the diagnostic output to `err` while it lives.
-class DiagnosticsTo {
- public:
-  explicit DiagnosticsTo(std::ostream& err)
-      : _previous(Diagnostics::setOutput([&err](std::string_view line) { err << line << '\n'; })) {}
-  ~DiagnosticsTo() { Diagnostics::setOutput(std::move(_previous)); }
-  DiagnosticsTo(const DiagnosticsTo&) = delete;
-  DiagnosticsTo& operator=(const DiagnosticsTo&) = delete;
-
- private:
-  Diagnostics::OutputSink _previous;
-};
-
 int printSheets(const std::string& file, std::ostream& out) {
   Spreadsheet spreadsheet(file);
   spreadsheet.readSync();
@@ -56,8 +42,16 @@ int printSheets(const std::string& file, std::ostream& out) {
   return exitWritten;
 }
 
-int makeBriefings(const std::vector<std::string>& files, std::ostream& out) {
-  const std::string message = SpreadsheetHandler(files.front()).makeBriefingFiles(files);
+int makeBriefings(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
+  BriefingReport report;
+  std::string message;
+  try {
+    message = SpreadsheetHandler(files.front()).makeBriefingFiles(files, report);
+  } catch (...) {
+    // A failed read ends the run; it is reported before the error that ends it.
+    for (const std::string& line : report.diagnosticLines()) err << line << '\n';
+    throw;
+  }
   out << message << '\n';
   return message == briefingsWrittenMessage ? exitWritten : exitWrongColumnCount;
 }
@@ -91,10 +85,9 @@ int runBriefingCli(const std::vector<std::string>& args, std::ostream& out, std:
     return exitUsage;
   }
 
-  DiagnosticsTo diagnostics(err);
   // The one place where the command line meets failures: each becomes one line and exit code 2.
   try {
-    return sheets ? printSheets(files.front(), out) : makeBriefings(files, out);
+    return sheets ? printSheets(files.front(), out) : makeBriefings(files, out, err);
   } catch (const std::exception& error) {
     std::string message = error.what();
     for (char& c : message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace vellor {
 
@@ -11,11 +12,24 @@ class Error : public std::runtime_error {
 };
 
 class UnsupportedError : public Error { public: using Error::Error; };
+class PasswordProtectedError : public UnsupportedError { public: using UnsupportedError::UnsupportedError; };
+class LegacyWorkbookError : public UnsupportedError { public: using UnsupportedError::UnsupportedError; };
 class StateError : public Error { public: using Error::Error; };
 class FormatError : public Error { public: using Error::Error; };
 class RangeError : public Error { public: using Error::Error; };
+// Input beyond one of the fixed limits (table cells, part sizes, text lengths).
+class LimitError : public RangeError { public: using RangeError::RangeError; };
 class MissingValueError : public Error { public: using Error::Error; };
-class FileSystemError : public Error { public: using Error::Error; };
+class FileSystemError : public Error {
+ public:
+  using Error::Error;
+  FileSystemError(const std::string& message, int osError) : Error(message), _osError(osError) {}
+  // The system's error number (errno) behind the failure; 0 when there is none.
+  int osError() const { return _osError; }
+
+ private:
+  int _osError = 0;
+};
 class DecodingError : public Error { public: using Error::Error; };
 class XmlError : public Error { public: using Error::Error; };
 

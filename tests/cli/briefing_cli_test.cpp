@@ -151,6 +151,19 @@ TEST(BriefingCli, usageHelpAndVersion) {
   const CliRun version = run({"--version"});
   EXPECT_EQ(version.code, 0);
   EXPECT_THAT(version.out, StartsWith("vellor-briefing-cli "));
+  // The number the package and the Windows installer carry.
+  EXPECT_EQ(version.out, "vellor-briefing-cli " VELLOR_PROJECT_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(BriefingCli, helpNamesEveryExitCode) {
+  const CliRun help = run({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_THAT(help.out, HasSubstr("--sheets FILE"));
+  EXPECT_THAT(help.out, HasSubstr("Exit codes: 0 briefings written, 1 a sheet without exactly 14 headers, 2 error, "
+                                  "64 usage."));
+  EXPECT_EQ(run({"-h"}).out, help.out);
 }
 
 }  // namespace

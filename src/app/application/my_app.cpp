@@ -17,14 +17,15 @@ constexpr int minimumHeight = 320;
 
 }  // namespace
 
-MyApp::MyApp(std::unique_ptr<FileChooser> chooser) {
+MyApp::MyApp(std::unique_ptr<FileChooser> chooser, BriefingRun run) {
   const QString appTitle = QString::fromLatin1(title);
   QApplication::setApplicationName(QStringLiteral("vellor-briefing"));
   QApplication::setApplicationDisplayName(appTitle);
   QApplication::setDesktopFileName(QStringLiteral("vellor-briefing"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellor-briefing")));
 
-  _homePage = std::make_unique<MyHomePage>(appTitle, std::move(chooser));
+  _homePage = std::make_unique<MyHomePage>(appTitle, std::move(chooser), MyHomePage::messageDuration, nullptr,
+                                           std::move(run));
   _homePage->setMinimumSize(minimumWidth, minimumHeight);
   _homePage->resize(initialWidth, initialHeight);
 }

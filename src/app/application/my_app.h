@@ -13,7 +13,9 @@ class MyApp {
   static constexpr const char* title = "Vellor - briefing generator";
 
   // Needs the QApplication to exist; the home page opens its dialogs through `chooser`.
-  explicit MyApp(std::unique_ptr<FileChooser> chooser = makeNativeFileChooser());
+  // `run` stands in for the briefing run (screenshots of a run in progress); without it the page
+  // runs SpreadsheetHandler's.
+  explicit MyApp(std::unique_ptr<FileChooser> chooser = makeNativeFileChooser(), BriefingRun run = nullptr);
 
   MyHomePage& homePage() { return *_homePage; }
   void show();

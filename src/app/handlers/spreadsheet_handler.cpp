@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
 
+#include "core/diagnostics.h"
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
 #include "core/extensions/path_extension.h"
@@ -125,22 +127,93 @@ void replaceFile(const std::string& target,
 
 }  // namespace
 
+std::string FileFailure::message() const {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& raised) {
+    return raised.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+std::vector<std::string> BriefingReport::diagnosticLines() const {
+  std::vector<std::string> lines;
+  for (const FileFailure& failure : failures) {
+    if (failure.step == FileFailure::Step::read) lines.push_back("Unhandled error: " + failure.message());
+  }
+  return lines;
+}
+
 std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>& files) const {
-  for (const std::string& file : files) {
-    Spreadsheet spreadsheet(file);
+  BriefingReport report;
+  try {
+    return makeBriefingFiles(files, report);
+  } catch (...) {
+    // A failed read always ends the run (its empty sheet has no headers), so its line goes out
+    // before the error that ends the run reaches the caller.
+    for (const std::string& line : report.diagnosticLines()) Diagnostics::write(line);
+    throw;
+  }
+}
+
+std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>& files,
+                                                  BriefingReport& report,
+                                                  BriefingRunListener* listener) const {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string& file = files[i];
+    if (listener != nullptr) {
+      if (listener->stopRequested()) {
+        report.stopped = true;
+        return std::string();
+      }
+      listener->fileStarted(i, files.size(), file);
+    }
+    // The error that ends the run is recorded with the file and step it ended on, then goes on to
+    // the caller unchanged.
+    const auto recordFailure = [&](FileFailure::Step step) {
+      report.failures.push_back(FileFailure{file, step, std::current_exception()});
+    };
+
+    std::optional<Spreadsheet> spreadsheet;
+    try {
+      spreadsheet.emplace(file);
+    } catch (...) {
+      recordFailure(FileFailure::Step::open);
+      throw;
+    }
     const std::string name = nameWithoutExtension(file);
-    // The outcome is left unobserved on purpose: a failed read leaves the spreadsheet empty and is
-    // reported on the diagnostic output when the result goes.
-    spreadsheet.read();
+    // A failed read does not end the run: the spreadsheet stays empty, and the run carries on with
+    // the empty sheet. Its failure is observed here, so the report carries it instead of the
+    // diagnostic output.
+    ReadResult result = spreadsheet->read();
+    const bool readFailed = result.failed();
+    if (readFailed) report.failures.push_back(FileFailure{file, FileFailure::Step::read, result.failure()});
 
     std::shared_ptr<const Sheet> stored;
     const Sheet* sheet = &Sheet::zero();
-    if (!spreadsheet.isEmpty()) {
-      stored = spreadsheet.getSheet(spreadsheet.getSheets().front());
+    if (!spreadsheet->isEmpty()) {
+      stored = spreadsheet->getSheet(spreadsheet->getSheets().front());
       sheet = stored.get();
     }
-    if (sheet->getHeaders().size() != expectedHeaderCount) return std::string(wrongColumnCountMessage);
-    _writeBriefing(*sheet, name);
+    std::size_t headers = 0;
+    try {
+      headers = sheet->getHeaders().size();
+    } catch (...) {
+      // After a failed read this is only its follow-on, already in the report.
+      if (!readFailed) recordFailure(FileFailure::Step::headers);
+      throw;
+    }
+    if (headers != expectedHeaderCount) {
+      report.wrongColumnCount = WrongColumnCount{file, headers};
+      return std::string(wrongColumnCountMessage);
+    }
+    try {
+      _writeBriefing(*sheet, name);
+    } catch (...) {
+      recordFailure(FileFailure::Step::write);
+      throw;
+    }
   }
   return std::string(briefingsWrittenMessage);
 }
@@ -148,6 +221,11 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
 void SpreadsheetHandler::writeNewSheet(const std::vector<std::vector<std::string>>& rows,
                                        std::string_view name) const {
   _writeBriefing(rows, false, name);
+}
+
+std::string SpreadsheetHandler::briefingFolder() const {
+  const std::size_t cut = filePath.rfind(FileExtension::getPathSeparator(filePath));
+  return cut == std::string::npos ? std::string() : filePath.substr(0, cut);
 }
 
 void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view name) const {
@@ -164,12 +242,10 @@ void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewri
 }
 
 std::string SpreadsheetHandler::_briefingPath(std::string_view name) const {
-  const std::string_view separator = FileExtension::getPathSeparator(filePath);
-  const std::size_t cut = filePath.rfind(separator);
   std::string path;
-  if (cut != std::string::npos) {
-    path = filePath.substr(0, cut);
-    path += separator;
+  if (filePath.find(FileExtension::getPathSeparator(filePath)) != std::string::npos) {
+    path = briefingFolder();
+    path += FileExtension::getPathSeparator(filePath);
   }
   path += "briefing_";
   path += name;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,50 @@ constexpr std::string_view briefingsWrittenMessage = "Briefingen zijn aangemaakt
 constexpr std::string_view wrongColumnCountMessage = "Check of het aantal kollommen kloppen!";
 constexpr std::size_t expectedHeaderCount = 14;
 
+// A file of a run that failed, with its error as raised.
+struct FileFailure {
+  enum class Step {
+    open,     // the extension check when the spreadsheet is made
+    read,     // reading the file; the run carries on with the empty sheet
+    headers,  // asking the first sheet for its headers
+    write,    // writing the briefing
+  };
+  std::string file;  // the chosen file's full path
+  Step step;
+  std::exception_ptr error;
+
+  // The error's own (English) message.
+  [[nodiscard]] std::string message() const;
+};
+
+// The sheet that ended a run with "Check of het aantal kollommen kloppen!".
+struct WrongColumnCount {
+  std::string file;  // the chosen file's full path
+  std::size_t headers;
+};
+
+// What a run reports beside its message, filled as it goes: it is complete also when an error has
+// ended the run. Then the last failure is that of the file the run ended on; when that file's read
+// failed, the error that ended the run ("No element" from the empty sheet) is only its follow-on.
+struct BriefingReport {
+  std::vector<FileFailure> failures;
+  std::optional<WrongColumnCount> wrongColumnCount;
+  bool stopped = false;  // the run was asked to stop and ended between two files
+
+  // The lines a failed read leaves on the diagnostic output: "Unhandled error: " + its message.
+  [[nodiscard]] std::vector<std::string> diagnosticLines() const;
+};
+
+// Follows a run from the thread that runs it, and may stop it between two files.
+class BriefingRunListener {
+ public:
+  virtual ~BriefingRunListener() = default;
+  // File `index` (from 0) of `count` is about to be read.
+  virtual void fileStarted(std::size_t index, std::size_t count, const std::string& file) = 0;
+  // Asked before every file: true ends the run there, before that file is read.
+  virtual bool stopRequested() = 0;
+};
+
 // One briefing run: reads each chosen file and writes its first sheet as a briefing next to the
 // first chosen file.
 class SpreadsheetHandler {
@@ -19,10 +66,16 @@ class SpreadsheetHandler {
   explicit SpreadsheetHandler(std::string path) : filePath(std::move(path)) {}
 
   // "Briefingen zijn aangemaakt" or "Check of het aantal kollommen kloppen!"; other failures are
-  // raised.
+  // raised. A failed read is written to the diagnostic output.
   [[nodiscard]] std::string makeBriefingFiles(const std::vector<std::string>& files) const;
+  // The same run, reporting into `report` and writing nothing to the diagnostic output. With a
+  // listener it may stop between two files: it then returns an empty text and marks the report.
+  [[nodiscard]] std::string makeBriefingFiles(const std::vector<std::string>& files, BriefingReport& report,
+                                              BriefingRunListener* listener = nullptr) const;
   // Writes "briefing_<name>.txt" into the folder of filePath, replacing an earlier one in one step.
   void writeNewSheet(const std::vector<std::vector<std::string>>& rows, std::string_view name) const;
+  // The folder the briefings go to: filePath up to its last separator (empty without one).
+  [[nodiscard]] std::string briefingFolder() const;
 
   const std::string filePath;
 

@@ -1,6 +1,7 @@
 #include "app/pages/my_home_page.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,19 +41,6 @@ constexpr int contentMargin = 16;
 // Error lines wrap at this width, or at the window's when that is narrower.
 constexpr int errorLinesWidth = 640;
 constexpr int errorLinesMinimumWidth = 240;
-
-// The synchronous run holds the window; the cursor says so until the run is over.
-class BusyCursor {
- public:
-  BusyCursor() {
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    // The run does not return to the event loop, so the new cursor is sent to the screen now.
-    QApplication::sync();
-  }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QString fromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -75,6 +64,20 @@ QPushButton* makeButton(const char* objectName, const QString& text, const QStri
   // Enter and Return press a focused button, as Space does, also outside a dialog.
   button->setAutoDefault(true);
   return button;
+}
+
+// Labels stacked without room between them: one item of a panel, as one text of a few lines.
+QWidget* makeStack(const char* objectName, QWidget* parent, std::initializer_list<QWidget*> items) {
+  auto* stack = new QWidget(parent);
+  stack->setObjectName(QString::fromLatin1(objectName));
+  auto* layout = new QVBoxLayout(stack);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  for (QWidget* item : items) {
+    item->setParent(stack);
+    layout->addWidget(item, 0, Qt::AlignHCenter);
+  }
+  return stack;
 }
 
 // A panel whose items are spread evenly over its height: equal room above, between and below.
@@ -118,8 +121,12 @@ void reportFailure(const char* what, const std::exception* error) {
 }  // namespace
 
 MyHomePage::MyHomePage(QString pageTitle, std::unique_ptr<FileChooser> chooser,
-                       std::chrono::milliseconds finishDelay, QWidget* parent)
-    : QWidget(parent), title(std::move(pageTitle)), _chooser(std::move(chooser)), _finishDelay(finishDelay) {
+                       std::chrono::milliseconds finishDelay, QWidget* parent, BriefingRun run)
+    : QWidget(parent),
+      title(std::move(pageTitle)),
+      _state(std::move(run)),
+      _chooser(std::move(chooser)),
+      _finishDelay(finishDelay) {
   setObjectName(QStringLiteral("homePage"));
   setWindowTitle(title);
   setAcceptDrops(true);
@@ -127,7 +134,7 @@ MyHomePage::MyHomePage(QString pageTitle, std::unique_ptr<FileChooser> chooser,
   _render();
 }
 
-MyHomePage::~MyHomePage() = default;
+MyHomePage::~MyHomePage() { _stopRun(); }
 
 void MyHomePage::_build() {
   auto* titleBar = makeLabel("titleBar", title, this);
@@ -155,12 +162,23 @@ void MyHomePage::_build() {
   _runErrors->setAccessibleName(QStringLiteral("foutmeldingen"));
   _runErrors->setTextInteractionFlags(Qt::TextSelectableByMouse);
   _runErrors->setStyleSheet(QStringLiteral("QLabel#runErrors { color: #b00020; }"));
+  // While a run goes on, its progress shows where a failed run's error lines show.
+  _runProgress = makeLabel("runProgress", QString(), this);
+  _runProgress->setAccessibleName(QStringLiteral("voortgang"));
+  auto* runStatus = makeStack("runStatus", this, {_runErrors, _runProgress});
   _chosenPanel =
-      makePanel("chosenPanel", chosenPanelHeight, this, {chosenLabel, _chosenFiles, _makeButton, _runErrors});
+      makePanel("chosenPanel", chosenPanelHeight, this, {chosenLabel, _chosenFiles, _makeButton, runStatus});
 
   _finishMessage = makeLabel("finishMessage", QString(), this);
   _finishMessage->setAccessibleName(QStringLiteral("melding"));
-  _finishPanel = makePanel("finishPanel", finishPanelHeight, this, {_finishMessage});
+  _finishDetail = makeLabel("finishDetail", QString(), this);
+  _finishDetail->setAccessibleName(QStringLiteral("toelichting"));
+  auto* finishTexts = makeStack("finishTexts", this, {_finishMessage, _finishDetail});
+  _finishPanel = makePanel("finishPanel", finishPanelHeight, this, {finishTexts});
+
+  _progressTimer = new QTimer(this);
+  _progressTimer->setSingleShot(true);
+  connect(_progressTimer, &QTimer::timeout, this, [this] { _runTookLong(); });
 
   // The panels sit centred as a group; a hidden panel takes no room. Content larger than the
   // window (a very long list of files) scrolls instead of being cut off.
@@ -211,20 +229,71 @@ void MyHomePage::ON_SelectSpreadsheet() {
   }
 }
 
+// The run goes on a worker thread; the window stays responsive and hears of the run's progress
+// and end through its event loop.
 void MyHomePage::ON_makeBriefingFiles() {
   try {
-    bool finished = false;
-    {
-      const BusyCursor busy;
-      finished = _state.makeBriefingFiles();
-    }
-    if (finished) QTimer::singleShot(_finishDelay, this, [this] { _finishTimedOut(); });
+    // The page waits for the run before it goes, so the run never calls a page that is gone.
+    const bool started = _state.startBriefingRun([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { _runChanged(); }, Qt::QueuedConnection);
+    });
+    if (!started) return;
+    _progressTimer->start(std::chrono::milliseconds(progressDelay));
     _render();
   } catch (const std::exception& error) {
     reportFailure("The briefing run failed", &error);
   } catch (...) {
     reportFailure("The briefing run failed", nullptr);
   }
+}
+
+void MyHomePage::_runChanged() {
+  try {
+    const std::optional<bool> finished = _state.finishRun();
+    if (finished) {
+      _progressTimer->stop();
+      _setBusyCursor(false);
+      if (*finished) QTimer::singleShot(_finishDelay, this, [this] { _finishTimedOut(); });
+    }
+    _render();
+    // The make button comes back after a failed run, and with it the keyboard's focus.
+    if (finished && _state.chosenVisible() && isActiveWindow()) _makeButton->setFocus(Qt::OtherFocusReason);
+  } catch (const std::exception& error) {
+    reportFailure("The briefing run failed", &error);
+  }
+}
+
+void MyHomePage::_runTookLong() {
+  if (!_state.running()) return;
+  _state.runTookLong();
+  _setBusyCursor(true);
+  _render();
+}
+
+void MyHomePage::_setBusyCursor(bool busy) {
+  if (busy == _busyCursor) return;
+  _busyCursor = busy;
+  if (busy) {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void MyHomePage::_stopRun() {
+  _state.stopRun();
+  _progressTimer->stop();
+  _setBusyCursor(false);
+}
+
+// Closing during a run lets the file under way finish; no further file is read.
+void MyHomePage::closeEvent(QCloseEvent* event) {
+  if (_state.running()) {
+    _setBusyCursor(true);
+    _stopRun();
+  }
+  QWidget::closeEvent(event);
 }
 
 void MyHomePage::dragEnterEvent(QDragEnterEvent* event) {
@@ -280,7 +349,13 @@ void MyHomePage::_render() {
   }
   _runErrors->setText(errors);
   _runErrors->setVisible(!errors.isEmpty());
+  const std::string progress = _state.progressText();
+  _runProgress->setText(fromUtf8(progress));
+  _runProgress->setVisible(!progress.empty());
+  _makeButton->setEnabled(!_state.running());
   _finishMessage->setText(fromUtf8(_state.finishMsg()));
+  _finishDetail->setText(fromUtf8(_state.finishDetail()));
+  _finishDetail->setVisible(!_state.finishDetail().empty());
 
   // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
   const QWidget* focused = focusWidget();

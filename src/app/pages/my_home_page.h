@@ -8,8 +8,10 @@
 #include "app/pages/file_chooser.h"
 #include "app/pages/my_home_page_state.h"
 
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QTimer;
 class QResizeEvent;
 class QLabel;
 class QPushButton;
@@ -22,10 +24,15 @@ class MyHomePage : public QWidget {
 
  public:
   static constexpr std::chrono::milliseconds messageDuration{4000};
+  // A run that takes longer than this shows its progress and a busy cursor.
+  static constexpr std::chrono::milliseconds progressDelay{500};
 
   // `chooser` opens the open-file dialogs; the message stays on the screen for `finishDelay`.
+  // `run` stands in for the briefing run (tests); without it the page runs SpreadsheetHandler's.
   MyHomePage(QString title, std::unique_ptr<FileChooser> chooser,
-             std::chrono::milliseconds finishDelay = messageDuration, QWidget* parent = nullptr);
+             std::chrono::milliseconds finishDelay = messageDuration, QWidget* parent = nullptr,
+             BriefingRun run = nullptr);
+  // A run under way finishes its current file first.
   ~MyHomePage() override;
 
   const MyHomePageState& state() const { return _state; }
@@ -33,6 +40,7 @@ class MyHomePage : public QWidget {
   const QString title;
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -52,12 +60,20 @@ class MyHomePage : public QWidget {
   QLabel* _chosenFiles = nullptr;
   QPushButton* _makeButton = nullptr;
   QLabel* _runErrors = nullptr;
+  QLabel* _runProgress = nullptr;
   QWidget* _finishPanel = nullptr;
   QLabel* _finishMessage = nullptr;
+  QLabel* _finishDetail = nullptr;
+  QTimer* _progressTimer = nullptr;
+  bool _busyCursor = false;
 
   void _build();
   void _takeChoice(std::vector<std::string> files);
   void _finishTimedOut();
+  void _runChanged();
+  void _runTookLong();
+  void _stopRun();
+  void _setBusyCursor(bool busy);
   void _render();
 };
 

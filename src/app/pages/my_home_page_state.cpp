@@ -1,10 +1,13 @@
 #include "app/pages/my_home_page_state.h"
 
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <utility>
 
-#include "app/handlers/spreadsheet_handler.h"
+#include "app/pages/run_failure_text.h"
 #include "core/diagnostics.h"
+#include "core/extensions/file_extension.h"
 
 namespace vellor {
 
@@ -14,7 +17,89 @@ constexpr const char* errorLinePrefix = "Fout: ";
 
 std::string fileText(const std::string& path) { return "File: '" + path + "'"; }
 
+std::string runHandler(const std::vector<std::string>& files, BriefingReport& report,
+                       BriefingRunListener& listener) {
+  return SpreadsheetHandler(files.front()).makeBriefingFiles(files, report, &listener);
+}
+
+// A listener for a run within the call: it never stops and tells nobody.
+class QuietListener : public BriefingRunListener {
+ public:
+  void fileStarted(std::size_t, std::size_t, const std::string&) override {}
+  bool stopRequested() override { return false; }
+};
+
 }  // namespace
+
+// What a run gave: its message, its report and the error that ended it, if any.
+struct MyHomePageState::Outcome {
+  std::string message;
+  BriefingReport report;
+  std::exception_ptr error;
+};
+
+// The run on its worker thread: where it is, whether it should stop, and, once over, its outcome.
+class MyHomePageState::Progress : public BriefingRunListener {
+ public:
+  Progress(std::vector<std::string> runFiles, std::function<void()> changed)
+      : files(std::move(runFiles)), _changed(std::move(changed)) {}
+
+  const std::vector<std::string> files;
+
+  void fileStarted(std::size_t index, std::size_t count, const std::string& file) override {
+    {
+      const std::lock_guard lock(_mutex);
+      _index = index;
+      _count = count;
+      _file = file;
+      _started = true;
+    }
+    _changed();
+  }
+  bool stopRequested() override { return _stop.load(); }
+  void requestStop() { _stop.store(true); }
+
+  void finish(Outcome outcome) {
+    {
+      const std::lock_guard lock(_mutex);
+      _outcome = std::move(outcome);
+      _over = true;
+    }
+    _changed();
+  }
+  bool over() const {
+    const std::lock_guard lock(_mutex);
+    return _over;
+  }
+  Outcome takeOutcome() {
+    const std::lock_guard lock(_mutex);
+    return std::move(_outcome);
+  }
+
+  std::string text() const {
+    const std::lock_guard lock(_mutex);
+    if (!_started) return std::string();
+    return "Bezig: " + std::to_string(_index + 1) + " van " + std::to_string(_count) + " \u2014 " +
+           std::string(FileExtension::getName(_file));
+  }
+
+ private:
+  std::function<void()> _changed;
+  mutable std::mutex _mutex;
+  std::size_t _index = 0;
+  std::size_t _count = 0;
+  std::string _file;
+  bool _started = false;
+  bool _over = false;
+  Outcome _outcome;
+  std::atomic<bool> _stop{false};
+};
+
+MyHomePageState::MyHomePageState() : MyHomePageState(runHandler) {}
+
+MyHomePageState::MyHomePageState(BriefingRun run) : _run(run ? std::move(run) : BriefingRun(runHandler)) {}
+
+MyHomePageState::~MyHomePageState() { stopRun(); }
 
 bool MyHomePageState::takeChoice(std::vector<std::string> files) {
   if (files.empty()) return false;
@@ -29,33 +114,88 @@ bool MyHomePageState::takeChoice(std::vector<std::string> files) {
 bool MyHomePageState::makeBriefingFiles() {
   // The chosen-files panel, and with it the make button, shows only after a choice of at least
   // one file; a call without one has nothing to run.
-  if (_spreadsheet.empty()) return false;
-
-  std::vector<std::string> reported;
-  std::string ending;
-  {
-    // The run reports a failed read only on the diagnostic output; the operator of a windowed
-    // program never sees that output, so the lines are kept for the screen as well.
-    const DiagnosticCapture capture;
-    try {
-      const SpreadsheetHandler handler(_spreadsheet.front());
-      _finishMsg = handler.makeBriefingFiles(_spreadsheet);
-      _chosenVisible = false;
-      _finishVisible = true;
-      _runErrors.clear();
-      return true;
-    } catch (const std::exception& error) {
-      ending = error.what();
-    } catch (...) {
-      ending = "unknown error";
-    }
-    reported = capture.lines();
+  if (_spreadsheet.empty() || running()) return false;
+  Outcome outcome;
+  QuietListener listener;
+  try {
+    outcome.message = _run(_spreadsheet, outcome.report, listener);
+  } catch (...) {
+    outcome.error = std::current_exception();
   }
+  return _takeOutcome(_spreadsheet, std::move(outcome));
+}
+
+bool MyHomePageState::startBriefingRun(std::function<void()> changed) {
+  if (_spreadsheet.empty() || running()) return false;
+  _runErrors.clear();
+  _progressVisible = false;
+  _progress = std::make_shared<Progress>(_spreadsheet, std::move(changed));
+  _worker = std::thread([progress = _progress, run = _run] {
+    Outcome outcome;
+    try {
+      outcome.message = run(progress->files, outcome.report, *progress);
+    } catch (...) {
+      outcome.error = std::current_exception();
+    }
+    progress->finish(std::move(outcome));
+  });
+  return true;
+}
+
+void MyHomePageState::runTookLong() {
+  if (running()) _progressVisible = true;
+}
+
+std::string MyHomePageState::progressText() const {
+  return progressVisible() ? _progress->text() : std::string();
+}
+
+std::optional<bool> MyHomePageState::finishRun() {
+  if (!running() || !_progress->over()) return std::nullopt;
+  _worker.join();
+  const std::shared_ptr<Progress> progress = std::move(_progress);
+  _progressVisible = false;
+  return _takeOutcome(progress->files, progress->takeOutcome());
+}
+
+void MyHomePageState::stopRun() {
+  if (!running()) return;
+  _progress->requestStop();
+  _worker.join();
+  _progress.reset();
+  _progressVisible = false;
+}
+
+bool MyHomePageState::_takeOutcome(const std::vector<std::string>& files, Outcome outcome) {
+  if (outcome.error == nullptr) {
+    _finishMsg = std::move(outcome.message);
+    _finishDetail = outcome.report.wrongColumnCount
+                        ? RunFailureText::wrongColumnCountLine(*outcome.report.wrongColumnCount)
+                        : std::string();
+    _chosenVisible = false;
+    _finishVisible = true;
+    _runErrors.clear();
+    return true;
+  }
+
+  // The diagnostic output gets the run's technical lines; the screen the operator's ones.
+  std::string ending = "unknown error";
+  try {
+    std::rethrow_exception(outcome.error);
+  } catch (const std::exception& error) {
+    ending = error.what();
+  } catch (...) {
+  }
+  for (const std::string& line : outcome.report.diagnosticLines()) Diagnostics::write(line);
   Diagnostics::write("error: " + ending);
 
   _runErrors.clear();
-  for (const std::string& line : reported) _runErrors.push_back(errorLinePrefix + line);
-  _runErrors.push_back(errorLinePrefix + ending);
+  const std::string folder = SpreadsheetHandler(files.front()).briefingFolder();
+  for (const FileFailure& failure : outcome.report.failures) {
+    _runErrors.push_back(RunFailureText::line(failure, folder));
+  }
+  // An error the run could not tie to a file is shown as it is.
+  if (_runErrors.empty()) _runErrors.push_back(errorLinePrefix + ending);
   return false;
 }
 

@@ -1,31 +1,73 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/handlers/spreadsheet_handler.h"
+
 namespace vellor {
+
+// The briefing run behind the make button: the chosen files, the report to fill and the listener
+// that follows it. The page runs SpreadsheetHandler's; tests put a slow or failing one in its place.
+using BriefingRun = std::function<std::string(const std::vector<std::string>& files, BriefingReport& report,
+                                              BriefingRunListener& listener)>;
 
 // The home page's state and its transitions, free of the toolkit: the page draws itself from it.
 class MyHomePageState {
  public:
+  MyHomePageState();
+  // Without a run (an empty function) the page runs SpreadsheetHandler's.
+  explicit MyHomePageState(BriefingRun run);
+  // A run still under way is stopped between two files and waited for.
+  ~MyHomePageState();
+  MyHomePageState(const MyHomePageState&) = delete;
+  MyHomePageState& operator=(const MyHomePageState&) = delete;
+
   const std::vector<std::string>& spreadsheet() const { return _spreadsheet; }
   bool chooseVisible() const { return _chooseVisible; }
   bool chosenVisible() const { return _chosenVisible; }
   bool finishVisible() const { return _finishVisible; }
   const std::string& finishMsg() const { return _finishMsg; }
-  // What the last failed run reported, each line beginning "Fout: "; empty after a choice or a
-  // run that returned its message.
+  // The line under the message: which file had another number of headers; empty otherwise.
+  const std::string& finishDetail() const { return _finishDetail; }
+  // What the last failed run reported, each line beginning "Fout: "; empty after a choice, at the
+  // start of a run and after a run that returned its message.
   const std::vector<std::string>& runErrors() const { return _runErrors; }
+
+  // A run is under way on its worker thread: the make button is disabled meanwhile.
+  bool running() const { return _worker.joinable(); }
+  // The run has gone on long enough to show its progress (and a busy cursor).
+  bool progressVisible() const { return running() && _progressVisible; }
+  // "Bezig: 3 van 10 — week-12.xlsx" while the progress shows, else empty.
+  std::string progressText() const;
 
   // Files returned by a dialog, in its order. Nothing happens for an empty choice; otherwise the
   // list goes to the diagnostic output and replaces the previous one, and the chosen-files panel
-  // takes the choose panel's place. Returns whether the state changed.
+  // takes the choose panel's place. Returns whether the state changed. A run under way goes on
+  // with the files it was started with.
   bool takeChoice(std::vector<std::string> files);
-  // Runs the briefing over the chosen files. When the run returns its message, the message panel
-  // takes the chosen-files panel's place and this returns true: the caller then starts the timer
-  // that calls finishTimedOut. When the run ends with an error, that error goes to the diagnostic
-  // output, only the run's error lines change, and this returns false.
+  // Runs the briefing over the chosen files within the call. When the run returns its message,
+  // the message panel takes the chosen-files panel's place and this returns true: the caller then
+  // starts the timer that calls finishTimedOut. When the run ends with an error, that error goes
+  // to the diagnostic output, only the run's error lines change, and this returns false.
   bool makeBriefingFiles();
+  // Starts the same run on a worker thread; false when nothing is chosen or a run is under way.
+  // `changed` is called on the worker thread whenever the run moves to the next file and once when
+  // it is over; the window passes it on to its own thread, redraws and calls finishRun there.
+  bool startBriefingRun(std::function<void()> changed);
+  // The run has taken long enough (about half a second): its progress shows from now on.
+  void runTookLong();
+  // Takes the outcome of a run started by startBriefingRun once it is over, as makeBriefingFiles
+  // does: true when the message panel now shows, false when the run ended with an error. Nothing
+  // while the run goes on or when none was started.
+  std::optional<bool> finishRun();
+  // The window closes: the run finishes its current file, reads no further file and is waited
+  // for; its outcome is dropped.
+  void stopRun();
   // The message has been shown long enough: back to the choose panel.
   void finishTimedOut();
 
@@ -35,12 +77,24 @@ class MyHomePageState {
   static std::string choiceText(const std::vector<std::string>& files);
 
  private:
+  struct Outcome;
+  class Progress;
+
   std::vector<std::string> _spreadsheet;
   bool _chooseVisible = true;
   bool _chosenVisible = false;
   bool _finishVisible = false;
   std::string _finishMsg;
+  std::string _finishDetail;
   std::vector<std::string> _runErrors;
+
+  BriefingRun _run;
+  bool _progressVisible = false;
+  std::shared_ptr<Progress> _progress;  // shared with the worker while it runs
+  std::thread _worker;
+
+  // Applies what a run gave: its message, or the error that ended it.
+  bool _takeOutcome(const std::vector<std::string>& files, Outcome outcome);
 };
 
 }  // namespace vellor

@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -101,25 +102,15 @@ std::vector<std::string> supportedDroppedFiles(HDROP drop) {
   return files;
 }
 
-// The synchronous run holds the window; the cursor says so until the run is over.
-class BusyCursor {
- public:
-  BusyCursor() : _previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~BusyCursor() { SetCursor(_previous); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-
- private:
-  HCURSOR _previous;
-};
-
 }  // namespace
 
-HomeWindow::HomeWindow(HINSTANCE instance, std::wstring title) : _instance(instance), _title(std::move(title)) {
+HomeWindow::HomeWindow(HINSTANCE instance, std::wstring title, BriefingRun run)
+    : _instance(instance), _title(std::move(title)), _state(std::move(run)) {
   _create();
 }
 
 HomeWindow::~HomeWindow() {
+  _stopRun();
   if (_window != nullptr) DestroyWindow(_window);
   for (HGDIOBJ object : std::initializer_list<HGDIOBJ>{_font, _titleFont, _titleBrush, _background}) {
     if (object != nullptr) DeleteObject(object);
@@ -144,11 +135,12 @@ void HomeWindow::_create() {
   RECT frame{0, 0, MulDiv(initialWidth, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI),
              MulDiv(initialHeight, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI)};
   AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, systemDpi);
-  _window = CreateWindowExW(WS_EX_CONTROLPARENT, windowClass, _title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                            CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                            nullptr, nullptr, _instance, this);
-  if (_window == nullptr) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                                  "Cannot create the window");
+  _window = CreateWindowExW(
+      WS_EX_CONTROLPARENT, windowClass, _title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+      CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, _instance, this);
+  if (_window == nullptr)
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                            "Cannot create the window");
 }
 
 LRESULT CALLBACK HomeWindow::_windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -191,7 +183,9 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       _chosenFiles = label(L"", SS_LEFT, IDC_CHOSEN_FILES);
       _makeButton = button(L"&maak de upload files", IDC_MAKE);
       _runErrors = label(L"", SS_LEFT, IDC_RUN_ERRORS);
+      _runProgress = label(L"", SS_CENTER, IDC_RUN_PROGRESS);
       _finishMessage = label(L"", SS_CENTER, IDC_FINISH_MESSAGE);
+      _finishDetail = label(L"", SS_CENTER, IDC_FINISH_DETAIL);
       _makeFonts();
       DragAcceptFiles(_window, TRUE);
       _render();
@@ -200,7 +194,7 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {
         if (LOWORD(wParam) == IDC_CHOOSE && _state.chooseVisible()) ON_SelectSpreadsheet();
-        if (LOWORD(wParam) == IDC_MAKE && _state.chosenVisible()) ON_makeBriefingFiles();
+        if (LOWORD(wParam) == IDC_MAKE && _state.chosenVisible() && !_state.running()) ON_makeBriefingFiles();
       }
       return 0;
     case DM_GETDEFID:
@@ -212,7 +206,22 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == finishTimer) {
         KillTimer(_window, finishTimer);  // one shot
         _finishTimedOut();
+      } else if (wParam == progressTimer) {
+        KillTimer(_window, progressTimer);
+        _runTookLong();
       }
+      return 0;
+    case WM_SETCURSOR:
+      // A long run shows the busy cursor over the whole window.
+      if (_state.progressVisible() && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        return TRUE;
+      }
+      return DefWindowProcW(_window, message, wParam, lParam);
+    case WM_CLOSE:
+      // Closing during a run lets the file under way finish; no further file is read.
+      _stopRun();
+      DestroyWindow(_window);
       return 0;
     case runTaskMessage: {
       const std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
@@ -244,7 +253,8 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, reinterpret_cast<HWND>(lParam) == _runErrors ? errorText : GetSysColor(COLOR_WINDOWTEXT));
+      SetTextColor(dc,
+                   reinterpret_cast<HWND>(lParam) == _runErrors ? errorText : GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(_background);
     }
     case WM_PAINT: {
@@ -263,7 +273,9 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-int HomeWindow::_scale(int logical) const { return MulDiv(logical, static_cast<int>(_dpi), USER_DEFAULT_SCREEN_DPI); }
+int HomeWindow::_scale(int logical) const {
+  return MulDiv(logical, static_cast<int>(_dpi), USER_DEFAULT_SCREEN_DPI);
+}
 
 void HomeWindow::_makeFonts() {
   NONCLIENTMETRICSW metrics{};
@@ -277,7 +289,7 @@ void HomeWindow::_makeFonts() {
   _font = CreateFontIndirectW(&metrics.lfMessageFont);
   _titleFont = CreateFontIndirectW(&title);
   for (HWND control : {_chooseLabel, _chooseButton, _chosenLabel, _chosenFiles, _makeButton, _runErrors,
-                       _finishMessage}) {
+                       _runProgress, _finishMessage, _finishDetail}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
   }
 }
@@ -302,7 +314,8 @@ void HomeWindow::_paintTitle(HDC dc) {
   const HGDIOBJ previous = SelectObject(dc, _titleFont);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, titleText);
-  DrawTextW(dc, _title.c_str(), -1, &band, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawTextW(dc, _title.c_str(), -1, &band,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   SelectObject(dc, previous);
 }
 
@@ -322,9 +335,11 @@ void HomeWindow::show(int how) {
 }
 
 void HomeWindow::pressButtons(bool run) {
-  PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_CHOOSE, BN_CLICKED), reinterpret_cast<LPARAM>(_chooseButton));
+  PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_CHOOSE, BN_CLICKED),
+               reinterpret_cast<LPARAM>(_chooseButton));
   if (run) {
-    PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_MAKE, BN_CLICKED), reinterpret_cast<LPARAM>(_makeButton));
+    PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_MAKE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(_makeButton));
   }
 }
 
@@ -343,20 +358,50 @@ void HomeWindow::ON_SelectSpreadsheet() {
   }
 }
 
+// The run goes on a worker thread; the window keeps handling its messages and hears of the run's
+// progress and end through its message queue.
 void HomeWindow::ON_makeBriefingFiles() {
   try {
-    bool finished = false;
-    {
-      const BusyCursor busy;
-      finished = _state.makeBriefingFiles();
-    }
-    if (finished) SetTimer(_window, finishTimer, messageDurationMs, nullptr);
+    // The window waits for the run before it goes, so the run never posts to a window that is gone.
+    if (!_state.startBriefingRun([this] { post([this] { _runChanged(); }); })) return;
+    SetTimer(_window, progressTimer, progressDelayMs, nullptr);
     _render();
   } catch (const std::exception& error) {
     reportFailure("The briefing run failed", &error);
   } catch (...) {
     reportFailure("The briefing run failed", nullptr);
   }
+}
+
+void HomeWindow::_runChanged() {
+  const std::optional<bool> finished = _state.finishRun();
+  if (finished) {
+    KillTimer(_window, progressTimer);
+    if (*finished) SetTimer(_window, finishTimer, messageDurationMs, nullptr);
+  }
+  _render();
+  if (finished) {
+    // The cursor follows the window again, and a failed run gives the make button back its focus.
+    POINT cursor;
+    if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == _window)
+      SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    if (_state.chosenVisible() && GetActiveWindow() == _window) SetFocus(_makeButton);
+  }
+}
+
+void HomeWindow::_runTookLong() {
+  if (!_state.running()) return;
+  _state.runTookLong();
+  POINT cursor;
+  if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == _window) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  _render();
+}
+
+void HomeWindow::_stopRun() {
+  if (!_state.running()) return;
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  _state.stopRun();
+  if (_window != nullptr) KillTimer(_window, progressTimer);
 }
 
 void HomeWindow::_takeChoice(std::vector<std::string> files) {
@@ -392,7 +437,13 @@ void HomeWindow::_render() {
     errors += line;
   }
   SetWindowTextW(_runErrors, WideText::fromUtf8(errors).c_str());
+  const std::string progress = _state.progressText();
+  SetWindowTextW(_runProgress, WideText::fromUtf8(progress).c_str());
   SetWindowTextW(_finishMessage, WideText::fromUtf8(_state.finishMsg()).c_str());
+  SetWindowTextW(_finishDetail, WideText::fromUtf8(_state.finishDetail()).c_str());
+  // Disabling the focused button would leave the keyboard nowhere: the window keeps the focus.
+  if (_state.running() && GetFocus() == _makeButton) SetFocus(_window);
+  EnableWindow(_makeButton, _state.running() ? FALSE : TRUE);
 
   // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
   const HWND focused = GetFocus();
@@ -406,7 +457,9 @@ void HomeWindow::_render() {
   show({_chooseLabel, _chooseButton}, _state.chooseVisible());
   show({_chosenLabel, _chosenFiles, _makeButton}, _state.chosenVisible());
   show({_runErrors}, _state.chosenVisible() && !errors.empty());
+  show({_runProgress}, _state.chosenVisible() && !progress.empty());
   show({_finishMessage}, _state.finishVisible());
+  show({_finishDetail}, _state.finishVisible() && !_state.finishDetail().empty());
   _layout();
 
   if (focusGoes && GetActiveWindow() == _window) {
@@ -427,13 +480,14 @@ void HomeWindow::_layout() {
   GetClientRect(_window, &client);
   const int width = client.right;
   const int top = _titleHeight();
-  const int errorsWidth =
-      std::clamp(width - _scale(2 * contentMargin + scrollBarRoom), _scale(errorLinesMinimumWidth),
-                 _scale(errorLinesWidth));
+  const int errorsWidth = std::clamp(width - _scale(2 * contentMargin + scrollBarRoom),
+                                     _scale(errorLinesMinimumWidth), _scale(errorLinesWidth));
 
   struct Item {
     HWND control;
     Extent size;
+    HWND below = nullptr;  // a second text right under the first, as one item
+    Extent belowSize{0, 0};
   };
   const auto labelItem = [this](HWND control) { return Item{control, textSize(control, _font)}; };
   const auto buttonItem = [this](HWND control) {
@@ -451,18 +505,26 @@ void HomeWindow::_layout() {
   panels.push_back(Panel{_state.chooseVisible(), _scale(choosePanelHeight),
                          std::vector<Item>{labelItem(_chooseLabel), buttonItem(_chooseButton)}, 2});
   std::vector<Item> chosenItems{labelItem(_chosenLabel), labelItem(_chosenFiles), buttonItem(_makeButton)};
-  if (!_state.runErrors().empty()) {
-    chosenItems.push_back(Item{_runErrors, Extent{errorsWidth, textSize(_runErrors, _font, errorsWidth).height}});
+  // While a run goes on, its progress takes the place of a failed run's error lines.
+  if (!_state.progressText().empty()) {
+    chosenItems.push_back(labelItem(_runProgress));
+  } else if (!_state.runErrors().empty()) {
+    chosenItems.push_back(
+        Item{_runErrors, Extent{errorsWidth, textSize(_runErrors, _font, errorsWidth).height}});
   }
   panels.push_back(Panel{_state.chosenVisible(), _scale(chosenPanelHeight), chosenItems, 4});
-  panels.push_back(
-      Panel{_state.finishVisible(), _scale(finishPanelHeight), std::vector<Item>{labelItem(_finishMessage)}, 1});
+  Item message = labelItem(_finishMessage);
+  if (!_state.finishDetail().empty()) {
+    message.below = _finishDetail;
+    message.belowSize = textSize(_finishDetail, _font);
+  }
+  panels.push_back(Panel{_state.finishVisible(), _scale(finishPanelHeight), std::vector<Item>{message}, 1});
 
   int total = 0;
   for (Panel& panel : panels) {
     if (!panel.visible) continue;
     int content = 0;
-    for (const Item& item : panel.items) content += item.size.height;
+    for (const Item& item : panel.items) content += item.size.height + item.belowSize.height;
     panel.height = std::max(panel.height, content);
     total += panel.height;
   }
@@ -472,12 +534,19 @@ void HomeWindow::_layout() {
   for (const Panel& panel : panels) {
     if (!panel.visible) continue;
     int content = 0;
-    for (const Item& item : panel.items) content += item.size.height;
+    for (const Item& item : panel.items) content += item.size.height + item.belowSize.height;
     const int gap = (panel.height - content) / (panel.slots + 1);
     int itemTop = y + gap;
     for (const Item& item : panel.items) {
-      MoveWindow(item.control, (width - item.size.width) / 2, itemTop, item.size.width, item.size.height, TRUE);
-      itemTop += item.size.height + gap;
+      MoveWindow(item.control, (width - item.size.width) / 2, itemTop, item.size.width, item.size.height,
+                 TRUE);
+      itemTop += item.size.height;
+      if (item.below != nullptr) {
+        MoveWindow(item.below, (width - item.belowSize.width) / 2, itemTop, item.belowSize.width,
+                   item.belowSize.height, TRUE);
+        itemTop += item.belowSize.height;
+      }
+      itemTop += gap;
     }
     y += panel.height;
   }

@@ -22,13 +22,19 @@ namespace vellor {
 class HomeWindow {
  public:
   static constexpr UINT messageDurationMs = 4000;
+  // A run that takes longer than this shows its progress and a busy cursor.
+  static constexpr UINT progressDelayMs = 500;
   // The one-shot timer that ends the message.
   static constexpr UINT_PTR finishTimer = 1;
+  // The one-shot timer after which a run under way shows its progress.
+  static constexpr UINT_PTR progressTimer = 2;
 
   // Throws std::system_error when the window cannot be made (under Wine without a display, say).
   // The chooser given by setChooser opens the dialogs; it may hand its files back at once or later
-  // on the window's thread.
-  HomeWindow(HINSTANCE instance, std::wstring title);
+  // on the window's thread. `run` stands in for the briefing run (tests); without it the window
+  // runs SpreadsheetHandler's, on a worker thread.
+  HomeWindow(HINSTANCE instance, std::wstring title, BriefingRun run = nullptr);
+  // A run under way finishes its current file first.
   ~HomeWindow();
   HomeWindow(const HomeWindow&) = delete;
   HomeWindow& operator=(const HomeWindow&) = delete;
@@ -62,7 +68,9 @@ class HomeWindow {
   HWND _chosenFiles = nullptr;
   HWND _makeButton = nullptr;
   HWND _runErrors = nullptr;
+  HWND _runProgress = nullptr;
   HWND _finishMessage = nullptr;
+  HWND _finishDetail = nullptr;
 
   static LRESULT CALLBACK _windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT _handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -72,6 +80,9 @@ class HomeWindow {
   void ON_makeBriefingFiles();
   void _takeChoice(std::vector<std::string> files);
   void _finishTimedOut();
+  void _runChanged();
+  void _runTookLong();
+  void _stopRun();
   void _dropFiles(HDROP drop);
   void _render();
   void _layout();

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 // clang-format on
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/pages/file_chooser.h"
+#include "app/pages/slowed_run.h"
 #include "app/pages/windows_file_chooser.h"
 #include "app/win32/home_window.h"
 #include "core/diagnostics.h"
@@ -24,7 +26,8 @@ constexpr wchar_t title[] = L"Vellor - briefing generator";
 
 // For the screenshots of the documentation, as in the Qt window: VELLOR_SCREENSHOT_FILES (paths
 // separated by ";") stands in for the dialog's answer and the page presses "Kies" by itself; with
-// VELLOR_SCREENSHOT_RUN=1 it then presses "maak de upload files" as well.
+// VELLOR_SCREENSHOT_RUN=1 it then presses "maak de upload files" as well, and with
+// VELLOR_SCREENSHOT_RUN=slow it does so with a run that waits ten seconds at every file.
 class PresetFileChooser : public FileChooser {
  public:
   explicit PresetFileChooser(std::vector<std::string> files) : _files(std::move(files)) {}
@@ -59,9 +62,11 @@ int run(HINSTANCE instance, int show) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
-  HomeWindow window(instance, title);
   std::vector<std::string> preset = presetFiles();
   const bool screenshot = !preset.empty();
+  const std::wstring screenshotRun = environment(L"VELLOR_SCREENSHOT_RUN");
+  const bool slow = screenshot && screenshotRun == L"slow";
+  HomeWindow window(instance, title, slow ? slowedBriefingRun(std::chrono::seconds(10)) : BriefingRun());
   if (screenshot) {
     window.setChooser(std::make_unique<PresetFileChooser>(std::move(preset)));
   } else {
@@ -69,7 +74,7 @@ int run(HINSTANCE instance, int show) {
         [&window](std::function<void()> task) { window.post(std::move(task)); }));
   }
   window.show(show);
-  if (screenshot) window.pressButtons(environment(L"VELLOR_SCREENSHOT_RUN") == L"1");
+  if (screenshot) window.pressButtons(screenshotRun == L"1" || slow);
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -394,13 +394,13 @@ struct XmlReader::State {
   }
 
   [[noreturn]] void throwMarkupLimit() const {
-    throw RangeError("markup in '" + partName + "' is larger than the limit of " +
+    throw LimitError("markup in '" + partName + "' is larger than the limit of " +
                      std::to_string(maxXmlTextSize) + " bytes");
   }
 
   void checkTextLimit(std::size_t have, std::size_t adding) const {
     if (adding > maxXmlTextSize - have) {
-      throw RangeError("text in '" + partName + "' is larger than the limit of " +
+      throw LimitError("text in '" + partName + "' is larger than the limit of " +
                        std::to_string(maxXmlTextSize) + " bytes");
     }
   }

@@ -269,7 +269,7 @@ std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t m
     return std::nullopt;
   }
   const auto tooLarge = [&] {
-    return RangeError("part '" + std::string(name) + "' is larger than the limit of " + std::to_string(maxSize) +
+    return LimitError("part '" + std::string(name) + "' is larger than the limit of " + std::to_string(maxSize) +
                       " bytes");
   };
   const std::uint64_t declared = _state->declaredSize(*index);

@@ -97,8 +97,8 @@ const XmlNode* manifestEntry(const XmlDocument& manifest, std::string_view path)
   return nullptr;
 }
 
-UnsupportedError passwordProtected(std::string_view fileName) {
-  return UnsupportedError("'" + std::string(fileName) +
+PasswordProtectedError passwordProtected(std::string_view fileName) {
+  return PasswordProtectedError("'" + std::string(fileName) +
                           "' is protected with a password; save it without one and choose it again");
 }
 
@@ -108,7 +108,7 @@ void checkTableSize(std::string_view sheetName, std::int64_t rows, std::int64_t 
   if (rows <= 0 || columns <= 0 || rows <= maxTableCells / columns) {
     return;
   }
-  throw RangeError("Sheet '" + std::string(sheetName) + "' is too large: " + std::to_string(rows) + " rows x " +
+  throw LimitError("Sheet '" + std::string(sheetName) + "' is too large: " + std::to_string(rows) + " rows x " +
                    std::to_string(columns) + " columns exceed the limit of " + std::to_string(maxTableCells) +
                    " cells");
 }
@@ -120,8 +120,8 @@ SpreadsheetDecoder::~SpreadsheetDecoder() = default;
 std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes, std::string_view fileName) {
   if (std::string_view(bytes).substr(0, compoundFileSignature.size()) == compoundFileSignature) {
     if (hasEncryptionInfoStream(bytes)) throw passwordProtected(fileName);
-    throw UnsupportedError("'" + std::string(fileName) +
-                           "' is a legacy binary workbook (xls); save it as xlsx and choose it again");
+    throw LegacyWorkbookError("'" + std::string(fileName) +
+                              "' is a legacy binary workbook (xls); save it as xlsx and choose it again");
   }
   return _newSpreadsheetDecoder(std::make_unique<ZipArchive>(std::move(bytes)), fileName);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,7 +47,8 @@ std::string fourteenTabbed(const std::string& prefix) {
 TEST(SpreadsheetHandler, writesTheBriefingBytesOfA14ColumnSheet) {
   TempDir dir;
   writeFile(dir.file("week.csv"), fourteen("h") + "\r\n" + fourteen("v") + "\r\n");
-  const std::string message = SpreadsheetHandler(dir.file("week.csv")).makeBriefingFiles({dir.file("week.csv")});
+  const std::string message =
+      SpreadsheetHandler(dir.file("week.csv")).makeBriefingFiles({dir.file("week.csv")});
   EXPECT_EQ(message, "Briefingen zijn aangemaakt");
   EXPECT_EQ(readFile(dir.file("briefing_week.txt")), fourteenTabbed("h") + "\n" + fourteenTabbed("v") + "\n");
 }
@@ -145,8 +148,9 @@ TEST(SpreadsheetHandler, emptyCsvEndsTheRunWithNoElementWithoutDiagnostic) {
   TempDir dir;
   writeFile(dir.file("empty.csv"), "");
   DiagnosticCapture capture;
-  EXPECT_THAT([&] { (void)SpreadsheetHandler(dir.file("empty.csv")).makeBriefingFiles({dir.file("empty.csv")}); },
-              ThrowsMessage<StateError>(StrEq("No element")));
+  EXPECT_THAT(
+      [&] { (void)SpreadsheetHandler(dir.file("empty.csv")).makeBriefingFiles({dir.file("empty.csv")}); },
+      ThrowsMessage<StateError>(StrEq("No element")));
   EXPECT_THAT(capture.lines(), IsEmpty());
 }
 
@@ -154,9 +158,12 @@ TEST(SpreadsheetHandler, unsupportedExtensionEndsTheRunAndKeepsEarlierBriefings)
   TempDir dir;
   writeFile(dir.file("a.csv"), fourteen("a") + "\n");
   writeFile(dir.file("report.xls"), "whatever");
-  EXPECT_THAT([&] {
-    (void)SpreadsheetHandler(dir.file("a.csv")).makeBriefingFiles({dir.file("a.csv"), dir.file("report.xls")});
-  }, ThrowsMessage<Error>(StrEq("Unhandled format '.xls'.")));
+  EXPECT_THAT(
+      [&] {
+        (void)SpreadsheetHandler(dir.file("a.csv"))
+            .makeBriefingFiles({dir.file("a.csv"), dir.file("report.xls")});
+      },
+      ThrowsMessage<Error>(StrEq("Unhandled format '.xls'.")));
   EXPECT_EQ(readFile(dir.file("briefing_a.txt")), fourteenTabbed("a") + "\n");
 }
 
@@ -191,6 +198,121 @@ TEST(SpreadsheetHandler, pathWithoutSeparatorWritesIntoTheCurrentFolder) {
   std::filesystem::current_path(previous);
   EXPECT_EQ(message, "Briefingen zijn aangemaakt");
   EXPECT_EQ(readFile(dir.file("briefing_local.txt")), fourteenTabbed("a") + "\n");
+}
+
+// The report carries each failed file with the step it failed in and its error as raised; the
+// run's outcome, the error that ends it included, stays as it was, and nothing goes to the
+// diagnostic output.
+TEST(SpreadsheetHandler, reportNamesTheFailedFileItsStepAndItsTypedError) {
+  struct Case {
+    const char* rule;
+    std::string name;
+    const char* content;  // null: not created
+    bool briefingIsAFolder;
+    FileFailure::Step step;
+    std::string ending;  // the message of the error that ends the run
+  };
+  const std::vector<Case> cases = {
+      {"a file that is gone", "gone.csv", nullptr, false, FileFailure::Step::read, "No element"},
+      {"an extension that is not read", "notes.pdf", "%PDF", false, FileFailure::Step::open,
+       "Unhandled format '.pdf'."},
+      {"an empty csv", "empty.csv", "", false, FileFailure::Step::headers, "No element"},
+      {"a briefing that cannot be written", "week.csv", "a,b,c,d,e,f,g,h,i,j,k,l,m,n\n", true,
+       FileFailure::Step::write, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    TempDir dir;
+    writeFile(dir.file("first.csv"), fourteen("a") + "\n");
+    if (c.content != nullptr) writeFile(dir.file(c.name), c.content);
+    if (c.briefingIsAFolder) std::filesystem::create_directory(dir.file("briefing_week.txt"));
+    const std::vector<std::string> files = {dir.file("first.csv"), dir.file(c.name), dir.file("never.csv")};
+    BriefingReport report;
+    DiagnosticCapture capture;
+    try {
+      (void)SpreadsheetHandler(files[0]).makeBriefingFiles(files, report);
+      ADD_FAILURE() << "the run returned";
+    } catch (const std::exception& error) {
+      if (!c.ending.empty()) {
+        EXPECT_STREQ(error.what(), c.ending.c_str());
+      }
+    }
+    EXPECT_THAT(capture.lines(), IsEmpty());
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].file, dir.file(c.name));
+    EXPECT_EQ(report.failures[0].step, c.step);
+    EXPECT_FALSE(report.wrongColumnCount.has_value());
+    EXPECT_EQ(readFile(dir.file("briefing_first.txt")), fourteenTabbed("a") + "\n");
+  }
+}
+
+TEST(SpreadsheetHandler, reportKeepsTheSystemErrorOfAFailedReadAndItsDiagnosticLine) {
+  TempDir dir;
+  BriefingReport report;
+  EXPECT_THROW(
+      (void)SpreadsheetHandler(dir.file("gone.csv")).makeBriefingFiles({dir.file("gone.csv")}, report),
+      StateError);
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_THROW(std::rethrow_exception(report.failures[0].error), FileSystemError);
+  try {
+    std::rethrow_exception(report.failures[0].error);
+  } catch (const FileSystemError& error) {
+    EXPECT_EQ(error.osError(), ENOENT);
+  }
+  EXPECT_THAT(report.failures[0].message(), HasSubstr("gone.csv"));
+  EXPECT_THAT(report.diagnosticLines(),
+              ::testing::ElementsAre("Unhandled error: " + report.failures[0].message()));
+}
+
+TEST(SpreadsheetHandler, reportNamesTheSheetWithTheWrongNumberOfHeaders) {
+  TempDir dir;
+  writeFile(dir.file("one.csv"), fourteen("a") + "\n");
+  writeFile(dir.file("two.csv"), "a,b,c,d,e,f,g,h,i,j,k,l,m\n");
+  const std::vector<std::string> files = {dir.file("one.csv"), dir.file("two.csv"), dir.file("three.csv")};
+  BriefingReport report;
+  EXPECT_EQ(SpreadsheetHandler(files[0]).makeBriefingFiles(files, report),
+            "Check of het aantal kollommen kloppen!");
+  ASSERT_TRUE(report.wrongColumnCount.has_value());
+  EXPECT_EQ(report.wrongColumnCount->file, dir.file("two.csv"));
+  EXPECT_EQ(report.wrongColumnCount->headers, 13u);
+  EXPECT_THAT(report.failures, IsEmpty());
+}
+
+// Records what the run tells its listener; asks it to stop before file `stopBefore` (from 0).
+class RecordingListener : public BriefingRunListener {
+ public:
+  explicit RecordingListener(std::size_t stopBefore) : _stopBefore(stopBefore) {}
+  void fileStarted(std::size_t index, std::size_t count, const std::string& file) override {
+    started.push_back(std::to_string(index) + "/" + std::to_string(count) + " " + file);
+  }
+  bool stopRequested() override { return started.size() >= _stopBefore; }
+  std::vector<std::string> started;
+
+ private:
+  std::size_t _stopBefore;
+};
+
+TEST(SpreadsheetHandler, listenerFollowsEveryFileAndMayStopTheRunBetweenFiles) {
+  TempDir dir;
+  writeFile(dir.file("a.csv"), fourteen("a") + "\n");
+  writeFile(dir.file("b.csv"), fourteen("b") + "\n");
+  const std::vector<std::string> files = {dir.file("a.csv"), dir.file("b.csv")};
+
+  RecordingListener all(99);
+  BriefingReport report;
+  EXPECT_EQ(SpreadsheetHandler(files[0]).makeBriefingFiles(files, report, &all),
+            "Briefingen zijn aangemaakt");
+  EXPECT_THAT(all.started, ::testing::ElementsAre("0/2 " + files[0], "1/2 " + files[1]));
+  EXPECT_FALSE(report.stopped);
+
+  std::filesystem::remove(dir.file("briefing_a.txt"));
+  std::filesystem::remove(dir.file("briefing_b.txt"));
+  RecordingListener first(1);
+  BriefingReport stopped;
+  EXPECT_EQ(SpreadsheetHandler(files[0]).makeBriefingFiles(files, stopped, &first), "");
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_THAT(first.started, ::testing::ElementsAre("0/2 " + files[0]));
+  EXPECT_THAT(filesIn(dir.path()), ::testing::ElementsAre("a.csv", "b.csv", "briefing_a.txt"));
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "support/blocking_run.h"
 #include "support/package_builder.h"
 
 namespace vellor {
@@ -14,6 +18,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+using testing::StartsWith;
 
 // The panels shown, as the operator tells the states apart.
 struct Panels {
@@ -113,8 +118,177 @@ TEST(MyHomePageState, aFailedRunChangesOnlyItsErrorLines) {
   EXPECT_FALSE(state.makeBriefingFiles());
   EXPECT_EQ(panelsOf(state), (Panels{false, true, false}));
   EXPECT_EQ(state.finishMsg(), "Briefingen zijn aangemaakt");
-  EXPECT_THAT(state.runErrors(), ElementsAre("Fout: Unhandled format '.xls'."));
+  EXPECT_THAT(
+      state.runErrors(),
+      ElementsAre(
+          "Fout: week.XLS: dit is een oud Excel-bestand (xls); sla het op als xlsx en kies het opnieuw"));
   EXPECT_THAT(diagnostics.lines(), ElementsAre("error: Unhandled format '.xls'."));
+}
+
+// The operator reads one Dutch line per failed file; the diagnostic output keeps the technical
+// lines, the failed read's included, and the follow-on "No element" shows only there.
+TEST(MyHomePageState, aFailedRunShowsOneDutchLinePerFileAndKeepsTheTechnicalLines) {
+  struct Case {
+    const char* rule;
+    std::string name;
+    const char* content;  // null: the file is not created
+    std::string line;
+    std::vector<std::string> diagnosticStarts;
+  };
+  const std::vector<Case> cases = {
+      {"a file that has gone",
+       "week-14.csv",
+       nullptr,
+       "Fout: week-14.csv: het bestand bestaat niet (meer)",
+       {"Unhandled error: Cannot open file, path = '", "error: No element"}},
+      {"bytes that are no workbook",
+       "week-15.xlsx",
+       "no zip at all",
+       "Fout: week-15.xlsx: het bestand is beschadigd of geen spreadsheet",
+       {"Unhandled error: ", "error: No element"}},
+      {"an empty csv",
+       "week-16.csv",
+       "",
+       "Fout: week-16.csv: het eerste werkblad is leeg",
+       {"error: No element"}},
+      {"an extension that is not read",
+       "week-17.pdf",
+       "%PDF",
+       "Fout: week-17.pdf: dit soort bestand wordt niet ondersteund",
+       {"error: Unhandled format '.pdf'."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const test::TempDir dir;
+    if (c.content != nullptr) test::writeFile(dir.file(c.name), c.content);
+    MyHomePageState state;
+    ASSERT_TRUE(state.takeChoice({dir.file(c.name)}));
+    const DiagnosticCapture diagnostics;
+    EXPECT_FALSE(state.makeBriefingFiles());
+    EXPECT_EQ(panelsOf(state), (Panels{false, true, false}));
+    EXPECT_THAT(state.runErrors(), ElementsAre(c.line));
+    ASSERT_EQ(diagnostics.lines().size(), c.diagnosticStarts.size());
+    for (std::size_t i = 0; i < c.diagnosticStarts.size(); ++i) {
+      EXPECT_THAT(diagnostics.lines()[i], StartsWith(c.diagnosticStarts[i]));
+    }
+  }
+}
+
+TEST(MyHomePageState, anUnwritableBriefingNamesTheFolder) {
+  const test::TempDir dir;
+  const std::string week = dir.file("week.csv");
+  test::writeFile(week, fourteenColumns());
+  std::filesystem::create_directory(dir.file("briefing_week.txt"));  // a folder where the file goes
+  MyHomePageState state;
+  ASSERT_TRUE(state.takeChoice({week}));
+  const DiagnosticCapture diagnostics;
+  EXPECT_FALSE(state.makeBriefingFiles());
+  EXPECT_THAT(state.runErrors(),
+              ElementsAre("Fout: week.csv: de briefing kan niet worden geschreven in " + dir.path()));
+  ASSERT_EQ(diagnostics.lines().size(), 1u);
+  EXPECT_THAT(diagnostics.lines()[0], StartsWith("error: Cannot write '"));
+}
+
+// The message stays the run's own; the line under it names the file and its number of headers.
+TEST(MyHomePageState, aWrongColumnCountNamesTheFileUnderTheMessage) {
+  const test::TempDir dir;
+  test::writeFile(dir.file("week-11.csv"), fourteenColumns());
+  test::writeFile(dir.file("week-12.csv"), "a,b,c,d,e,f,g,h,i,j,k,l,m\n");
+  MyHomePageState state;
+  ASSERT_TRUE(state.takeChoice({dir.file("week-11.csv"), dir.file("week-12.csv"), dir.file("week-13.csv")}));
+  EXPECT_TRUE(state.makeBriefingFiles());
+  EXPECT_EQ(state.finishMsg(), "Check of het aantal kollommen kloppen!");
+  EXPECT_EQ(state.finishDetail(), "week-12.csv heeft 13 kolommen; 14 verwacht");
+  EXPECT_THAT(test::filesIn(dir.path()), ElementsAre("briefing_week-11.txt", "week-11.csv", "week-12.csv"));
+
+  state.finishTimedOut();
+  ASSERT_TRUE(state.takeChoice({dir.file("week-11.csv")}));
+  EXPECT_TRUE(state.makeBriefingFiles());
+  EXPECT_EQ(state.finishMsg(), "Briefingen zijn aangemaakt");
+  EXPECT_EQ(state.finishDetail(), "");
+}
+
+// The run on its worker thread: the state shows it under way, its progress once it takes long,
+// and takes its outcome as the run within the call does.
+TEST(MyHomePageState, aRunOnItsThreadShowsProgressAndEndsAsTheRunInTheCall) {
+  const test::BlockingRun slow;
+  MyHomePageState state(slow.run());
+  ASSERT_TRUE(state.takeChoice({"/p/week-11.xlsx", "/p/week-12.xlsx", "/p/week-13.xlsx"}));
+  test::ChangeSignal changes;
+
+  ASSERT_TRUE(state.startBriefingRun(changes.callback()));
+  EXPECT_TRUE(state.running());
+  EXPECT_FALSE(state.startBriefingRun(changes.callback()));  // one run at a time
+  EXPECT_FALSE(state.makeBriefingFiles());
+  slow.waitAtFile(1);
+  EXPECT_FALSE(state.finishRun().has_value());
+  EXPECT_EQ(panelsOf(state), (Panels{false, true, false}));
+  EXPECT_FALSE(state.progressVisible());
+  EXPECT_EQ(state.progressText(), "");  // the first half second shows nothing
+
+  state.runTookLong();
+  EXPECT_TRUE(state.progressVisible());
+  EXPECT_EQ(state.progressText(), "Bezig: 1 van 3 \u2014 week-11.xlsx");
+  slow.release(2);
+  slow.waitAtFile(3);
+  EXPECT_EQ(state.progressText(), "Bezig: 3 van 3 \u2014 week-13.xlsx");
+  EXPECT_FALSE(state.finishRun().has_value());
+
+  slow.releaseAll();
+  EXPECT_TRUE(test::finishWhenOver(state, changes));
+  EXPECT_FALSE(state.running());
+  EXPECT_FALSE(state.progressVisible());
+  EXPECT_EQ(state.progressText(), "");
+  EXPECT_EQ(panelsOf(state), (Panels{false, false, true}));
+  EXPECT_EQ(state.finishMsg(), "Briefingen zijn aangemaakt");
+  EXPECT_THAT(slow.done(), ElementsAre("/p/week-11.xlsx", "/p/week-12.xlsx", "/p/week-13.xlsx"));
+  EXPECT_FALSE(state.finishRun().has_value());  // taken once
+}
+
+TEST(MyHomePageState, aRunOnItsThreadThatFailsKeepsTheChosenPanel) {
+  const test::TempDir dir;
+  MyHomePageState state;
+  ASSERT_TRUE(state.takeChoice({dir.file("gone.csv")}));
+  test::ChangeSignal changes;
+  const DiagnosticCapture diagnostics;
+  ASSERT_TRUE(state.startBriefingRun(changes.callback()));
+  EXPECT_FALSE(test::finishWhenOver(state, changes));
+  EXPECT_EQ(panelsOf(state), (Panels{false, true, false}));
+  EXPECT_THAT(state.runErrors(), ElementsAre("Fout: gone.csv: het bestand bestaat niet (meer)"));
+  ASSERT_EQ(diagnostics.lines().size(), 2u);
+  EXPECT_THAT(diagnostics.lines()[0], StartsWith("Unhandled error: Cannot open file"));
+  EXPECT_EQ(diagnostics.lines()[1], "error: No element");
+}
+
+// Closing the window during a run: the file under way finishes, no further file is read, and the
+// outcome is dropped.
+TEST(MyHomePageState, stoppingARunFinishesTheCurrentFileAndReadsNoFurther) {
+  const test::BlockingRun slow;
+  MyHomePageState state(slow.run());
+  ASSERT_TRUE(state.takeChoice({"/p/a.csv", "/p/b.csv", "/p/c.csv"}));
+  test::ChangeSignal changes;
+  ASSERT_TRUE(state.startBriefingRun(changes.callback()));
+  slow.release(1);
+  slow.waitAtFile(2);
+  state.stopRun();
+  EXPECT_FALSE(state.running());
+  EXPECT_THAT(slow.done(), ElementsAre("/p/a.csv", "/p/b.csv"));
+  EXPECT_FALSE(state.finishRun().has_value());
+  EXPECT_EQ(panelsOf(state), (Panels{false, true, false}));
+}
+
+// The page state may go while its run is under way; it waits for the file under way.
+TEST(MyHomePageState, aStateThatGoesDuringARunStopsIt) {
+  const test::BlockingRun slow;
+  test::ChangeSignal changes;
+  {
+    auto state = std::make_unique<MyHomePageState>(slow.run());
+    ASSERT_TRUE(state->takeChoice({"/p/a.csv", "/p/b.csv"}));
+    ASSERT_TRUE(state->startBriefingRun(changes.callback()));
+    slow.waitAtFile(1);
+    state.reset();
+  }
+  EXPECT_THAT(slow.done(), ElementsAre("/p/a.csv"));
 }
 
 // A dialog opened earlier may return while the message shows: its files replace the list and

@@ -23,6 +23,7 @@
 
 #include "core/diagnostics.h"
 #include "spreadsheet/spreadsheet.h"
+#include "support/blocking_run.h"
 #include "support/package_builder.h"
 
 namespace vellor {
@@ -30,7 +31,6 @@ namespace {
 
 using std::chrono_literals::operator""ms;
 using std::chrono_literals::operator""h;
-using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -88,9 +88,10 @@ class HomePage : public testing::Test {
   std::unique_ptr<MyHomePage> page;
   test::TempDir dir;
 
-  void open(std::chrono::milliseconds finishDelay = 1h) {
+  void open(std::chrono::milliseconds finishDelay = 1h, BriefingRun run = nullptr) {
     page = std::make_unique<MyHomePage>(QStringLiteral("Vellor - briefing generator"),
-                                        std::make_unique<FakeChooser>(requests), finishDelay);
+                                        std::make_unique<FakeChooser>(requests), finishDelay, nullptr,
+                                        std::move(run));
     page->resize(800, 560);
     page->show();
     QApplication::setActiveWindow(page.get());
@@ -105,6 +106,16 @@ class HomePage : public testing::Test {
   }
 
   void click(const char* button) const { QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton); }
+
+  // The run goes on its own thread: waits until the page has taken its outcome.
+  void waitForTheRun() const {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->state().running(); }));
+  }
+  // Presses "maak de upload files" and waits for the run.
+  void make() const {
+    click("makeButton");
+    waitForTheRun();
+  }
 
   // Presses "Kies" and lets its dialog return the files.
   void choose(std::vector<std::string> files) {
@@ -234,20 +245,22 @@ TEST_F(HomePage, aRunShowsItsMessageAlone) {
   struct Case {
     const char* rule;
     int columns;
-    const char* message;
+    std::vector<std::string> message;
   };
   const Case cases[] = {
-      {"fourteen columns are written", 14, "Briefingen zijn aangemaakt"},
-      {"thirteen columns are refused with a message", 13, "Check of het aantal kollommen kloppen!"},
+      {"fourteen columns are written", 14, {"Briefingen zijn aangemaakt"}},
+      {"thirteen columns are refused with a message and the file's line",
+       13,
+       {"Check of het aantal kollommen kloppen!", "week.csv heeft 13 kolommen; 14 verwacht"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     open();
     choose({file("week.csv", csvWithColumns(c.columns))});
 
-    click("makeButton");
+    make();
 
-    EXPECT_EQ(screen(), std::vector<std::string>{c.message});
+    EXPECT_EQ(screen(), c.message);
     EXPECT_EQ(find<QWidget>("finishPanel")->height(), 200);
     expectPanelsCentred();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the busy cursor is gone again
@@ -258,7 +271,7 @@ TEST_F(HomePage, theTimerBringsBackTheChoosePanelAndNotTheChosenFiles) {
   open(10ms);
   const std::string week = file("week.csv", csvWithColumns(14));
   choose({week});
-  click("makeButton");
+  make();
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("choosePanel")->isVisible(); }));
   EXPECT_EQ(screen(), chooseScreen);
@@ -271,18 +284,29 @@ TEST_F(HomePage, aFailedRunKeepsTheChosenFilesAndShowsWhatWentWrong) {
     const char* rule;
     std::string path;
     std::vector<std::string> errorLines;
+    std::vector<std::string> diagnostics;  // the technical lines, as before the Dutch ones
   };
   const std::string missing = dir.file("missing.csv");
   const std::string garbage = file("garbage.xlsx", "these bytes are no ZIP archive");
   const std::string legacy = file("plan.xls", "");
+  const std::string pdf = file("notes.pdf", "%PDF");
   const Case cases[] = {
       {"a file that is gone",
        missing,
-       {"Fout: Unhandled error: " + readFailureOf(missing), "Fout: No element"}},
+       {"Fout: missing.csv: het bestand bestaat niet (meer)"},
+       {"Unhandled error: " + readFailureOf(missing), "error: No element"}},
       {"a workbook that is no ZIP archive",
        garbage,
-       {"Fout: Unhandled error: " + readFailureOf(garbage), "Fout: No element"}},
-      {"an extension that is not supported", legacy, {"Fout: Unhandled format '.xls'."}},
+       {"Fout: garbage.xlsx: het bestand is beschadigd of geen spreadsheet"},
+       {"Unhandled error: " + readFailureOf(garbage), "error: No element"}},
+      {"an old Excel file",
+       legacy,
+       {"Fout: plan.xls: dit is een oud Excel-bestand (xls); sla het op als xlsx en kies het opnieuw"},
+       {"error: Unhandled format '.xls'."}},
+      {"an extension that is not supported",
+       pdf,
+       {"Fout: notes.pdf: dit soort bestand wordt niet ondersteund"},
+       {"error: Unhandled format '.pdf'."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -296,7 +320,7 @@ TEST_F(HomePage, aFailedRunKeepsTheChosenFilesAndShowsWhatWentWrong) {
     for (int press = 1; press <= 2; ++press) {  // pressing again repeats the whole run
       SCOPED_TRACE(press);
       const DiagnosticCapture diagnostics;
-      click("makeButton");
+      make();
 
       std::vector<std::string> expected = chosenScreen;
       expected.push_back(errors);
@@ -304,7 +328,7 @@ TEST_F(HomePage, aFailedRunKeepsTheChosenFilesAndShowsWhatWentWrong) {
       expectNothingCutOff();
       EXPECT_EQ(page->state().runErrors(), c.errorLines);
       EXPECT_EQ(page->state().finishMsg(), "");
-      EXPECT_THAT(diagnostics.lines(), Contains("error: " + c.errorLines.back().substr(6)));
+      EXPECT_EQ(diagnostics.lines(), c.diagnostics);
       EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     QTest::qWait(50);  // no timer was started: the chosen files stay
@@ -323,17 +347,83 @@ TEST_F(HomePage, errorLinesGoWithANewChoiceOrARunThatReturnsItsMessage) {
                                                  "maak de upload files"};
 
   requests[0].chosen({late});
-  click("makeButton");
-  ASSERT_EQ(page->state().runErrors().size(), 2U);
+  make();
+  ASSERT_EQ(page->state().runErrors().size(), 1U);
   requests[1].chosen({late});  // the second dialog returns: a new choice
   EXPECT_EQ(screen(), chosenScreen);
 
-  click("makeButton");
-  ASSERT_EQ(page->state().runErrors().size(), 2U);
+  make();
+  ASSERT_EQ(page->state().runErrors().size(), 1U);
   test::writeFile(late, csvWithColumns(14));  // the file turns up; the same list runs again
-  click("makeButton");
+  make();
   EXPECT_EQ(screen(), std::vector<std::string>{"Briefingen zijn aangemaakt"});
   EXPECT_THAT(page->state().runErrors(), IsEmpty());
+}
+
+TEST_F(HomePage, aWrongColumnCountNamesTheFileUnderTheMessage) {
+  open();
+  choose({file("week-11.csv", csvWithColumns(14)), file("week-12.csv", csvWithColumns(13))});
+  make();
+  EXPECT_EQ(screen(), (std::vector<std::string>{"Check of het aantal kollommen kloppen!",
+                                                "week-12.csv heeft 13 kolommen; 14 verwacht"}));
+  EXPECT_EQ(find<QWidget>("finishPanel")->height(), 200);
+  expectPanelsCentred();
+  expectNothingCutOff();
+}
+
+// A slow run: the window stays alive, the make button is disabled, and after a moment the
+// progress and a busy cursor show; the run ends as a quick one does.
+TEST_F(HomePage, aSlowRunShowsItsProgressWithADisabledButton) {
+  const test::BlockingRun slow;
+  open(1h, slow.run());
+  choose({"/data/week-11.xlsx", "/data/week-12.xlsx", "/data/week-13.xlsx"});
+  const std::vector<std::string> chosenScreen = screen();
+  auto* makeButton = find<QPushButton>("makeButton");
+
+  click("makeButton");
+  slow.waitAtFile(1);
+  EXPECT_TRUE(page->state().running());
+  EXPECT_FALSE(makeButton->isEnabled());
+  EXPECT_EQ(screen(), chosenScreen);  // nothing more in the first moment
+  click("makeButton");                // a disabled button starts nothing
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("runProgress")->isVisible(); }));
+  slow.release(1);
+  slow.waitAtFile(2);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("runProgress")->text().startsWith("Bezig: 2"); }));
+  std::vector<std::string> progressScreen = chosenScreen;
+  progressScreen.push_back("Bezig: 2 van 3 \u2014 week-12.xlsx");
+  EXPECT_EQ(screen(), progressScreen);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  expectNothingCutOff();
+  // The window still handles its events: it repaints and can be moved.
+  page->move(page->pos() + QPoint(5, 5));
+  page->repaint();
+
+  slow.releaseAll();
+  waitForTheRun();
+  EXPECT_EQ(screen(), std::vector<std::string>{"Briefingen zijn aangemaakt"});
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_THAT(slow.done(), ElementsAre("/data/week-11.xlsx", "/data/week-12.xlsx", "/data/week-13.xlsx"));
+  EXPECT_TRUE(makeButton->isEnabled());
+}
+
+// Closing the window during a run: the file under way finishes, no further file is read.
+TEST_F(HomePage, closingDuringARunFinishesTheCurrentFileOnly) {
+  const test::BlockingRun slow;
+  open(1h, slow.run());
+  choose({"/data/a.csv", "/data/b.csv", "/data/c.csv"});
+  click("makeButton");
+  slow.release(1);
+  slow.waitAtFile(2);
+
+  page->close();
+  EXPECT_FALSE(page->state().running());
+  EXPECT_THAT(slow.done(), ElementsAre("/data/a.csv", "/data/b.csv"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  QTest::qWait(20);  // the run's last call reaches a page that has nothing left to take
+  page.reset();
 }
 
 TEST_F(HomePage, everyDialogThatReturnsFilesReplacesTheList) {
@@ -355,14 +445,15 @@ TEST_F(HomePage, aNewChoiceAfterAFinishedRunReplacesTheOldList) {
   const std::string first = file("first.csv", csvWithColumns(14));
   const std::string second = file("second.csv", csvWithColumns(13));
   choose({first});
-  click("makeButton");
+  make();
   ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("choosePanel")->isVisible(); }));
 
   choose({second});
   EXPECT_EQ(screen(), (std::vector<std::string>{"gekozen briefingen:", "File: '" + second + "'",
                                                 "maak de upload files"}));
-  click("makeButton");
-  EXPECT_EQ(screen(), std::vector<std::string>{"Check of het aantal kollommen kloppen!"});
+  make();
+  EXPECT_EQ(screen(), (std::vector<std::string>{"Check of het aantal kollommen kloppen!",
+                                                "second.csv heeft 13 kolommen; 14 verwacht"}));
 }
 
 TEST_F(HomePage, aDialogThatAnswersAfterThePageIsGoneChangesNothing) {
@@ -429,6 +520,7 @@ TEST_F(HomePage, theKeyboardReachesAndPressesTheButtons) {
     EXPECT_EQ(QApplication::focusWidget(), makeButton);
     EXPECT_EQ(makeButton->accessibleName().toStdString(), "maak de upload files");
     QTest::keyClick(makeButton, c.key);
+    waitForTheRun();
     EXPECT_EQ(screen(), std::vector<std::string>{"Briefingen zijn aangemaakt"});
   }
 }

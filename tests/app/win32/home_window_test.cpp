@@ -24,6 +24,7 @@
 #include "app/win32/resource.h"
 #include "core/extensions/path_extension.h"
 #include "core/text/wide_text.h"
+#include "support/blocking_run.h"
 #include "support/package_builder.h"
 
 namespace vellor {
@@ -32,8 +33,6 @@ namespace {
 using test::TempDir;
 using test::writeFile;
 using ::testing::ElementsAre;
-using ::testing::EndsWith;
-using ::testing::StartsWith;
 
 // Hands the files back at once, as a dialog that returned them would.
 class PresetChooser : public FileChooser {
@@ -48,9 +47,10 @@ class PresetChooser : public FileChooser {
 };
 
 // The window, or nothing when none can be made here.
-std::unique_ptr<HomeWindow> makeWindow(std::vector<std::string> chosen) {
+std::unique_ptr<HomeWindow> makeWindow(std::vector<std::string> chosen, BriefingRun run = nullptr) {
   try {
-    auto window = std::make_unique<HomeWindow>(GetModuleHandleW(nullptr), L"Vellor - briefing generator");
+    auto window = std::make_unique<HomeWindow>(GetModuleHandleW(nullptr), L"Vellor - briefing generator",
+                                               std::move(run));
     window->setChooser(std::make_unique<PresetChooser>(std::move(chosen)));
     return window;
   } catch (const std::system_error&) {
@@ -58,8 +58,8 @@ std::unique_ptr<HomeWindow> makeWindow(std::vector<std::string> chosen) {
   }
 }
 
-#define MAKE_WINDOW_OR_SKIP(window, ...)                                                              \
-  const std::unique_ptr<HomeWindow> window = makeWindow(__VA_ARGS__);                                 \
+#define MAKE_WINDOW_OR_SKIP(window, ...)                              \
+  const std::unique_ptr<HomeWindow> window = makeWindow(__VA_ARGS__); \
   if (!(window)) GTEST_SKIP() << "no window can be made here (Wine without a display gives none)"
 
 std::string textOf(HWND control) {
@@ -71,11 +71,12 @@ std::string textOf(HWND control) {
 // The texts of the controls on the screen, top to bottom, so a whole screen compares at once.
 std::vector<std::string> screen(const HomeWindow& window) {
   std::vector<std::string> texts;
-  for (const int id : {IDC_CHOOSE_LABEL, IDC_CHOOSE, IDC_CHOSEN_LABEL, IDC_CHOSEN_FILES, IDC_MAKE, IDC_RUN_ERRORS,
-                       IDC_FINISH_MESSAGE}) {
+  for (const int id : {IDC_CHOOSE_LABEL, IDC_CHOOSE, IDC_CHOSEN_LABEL, IDC_CHOSEN_FILES, IDC_MAKE,
+                       IDC_RUN_ERRORS, IDC_RUN_PROGRESS, IDC_FINISH_MESSAGE, IDC_FINISH_DETAIL}) {
     const HWND control = GetDlgItem(window.handle(), id);
     // Shown within the window, which itself stays hidden in a test.
-    if (control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0) texts.push_back(textOf(control));
+    if (control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0)
+      texts.push_back(textOf(control));
   }
   return texts;
 }
@@ -85,7 +86,27 @@ void press(const HomeWindow& window, int id) {
                reinterpret_cast<LPARAM>(GetDlgItem(window.handle(), id)));
 }
 
-void timerFires(const HomeWindow& window) { SendMessageW(window.handle(), WM_TIMER, HomeWindow::finishTimer, 0); }
+// Handles the thread's messages, the run's and the timers' among them, until `done` holds.
+template <class Done>
+void handleMessagesUntil(Done done) {
+  while (!done()) {
+    MSG message;
+    if (GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
+
+// Presses "maak de upload files" and waits until the window has taken the run's outcome.
+void make(const HomeWindow& window) {
+  press(window, IDC_MAKE);
+  handleMessagesUntil([&] { return !window.state().running(); });
+}
+
+void timerFires(const HomeWindow& window) {
+  SendMessageW(window.handle(), WM_TIMER, HomeWindow::finishTimer, 0);
+}
 
 // The button Enter presses, as a dialog asks for it.
 std::optional<int> enterButton(const HomeWindow& window) {
@@ -107,7 +128,8 @@ void drop(const HomeWindow& window, const std::vector<std::string>& paths) {
   auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
   files->pFiles = sizeof(DROPFILES);
   files->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  std::memcpy(reinterpret_cast<char*>(files) + sizeof(DROPFILES), names.data(),
+              names.size() * sizeof(wchar_t));
   GlobalUnlock(memory);
   // The window gives the block back with DragFinish.
   SendMessageW(window.handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
@@ -125,10 +147,11 @@ TEST(HomeWindow, leadsFromChoosingThroughTheRunToTheMessageAndBack) {
   EXPECT_EQ(enterButton(*window), IDC_CHOOSE);
 
   press(*window, IDC_CHOOSE);
-  EXPECT_THAT(screen(*window), ElementsAre("gekozen briefingen:", "File: '" + file + "'", "&maak de upload files"));
+  EXPECT_THAT(screen(*window),
+              ElementsAre("gekozen briefingen:", "File: '" + file + "'", "&maak de upload files"));
   EXPECT_EQ(enterButton(*window), IDC_MAKE);
 
-  press(*window, IDC_MAKE);
+  make(*window);
   EXPECT_THAT(screen(*window), ElementsAre("Briefingen zijn aangemaakt"));
   EXPECT_EQ(enterButton(*window), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_regular_file(PathExtension::fromUtf8(dir.file("briefing_week 12.txt"))));
@@ -142,15 +165,77 @@ TEST(HomeWindow, aFailedRunKeepsTheChosenFilesAndShowsItsFoutLines) {
   const std::string gone = dir.file("gone.csv");
   MAKE_WINDOW_OR_SKIP(window, {gone});
   press(*window, IDC_CHOOSE);
-  press(*window, IDC_MAKE);
+  make(*window);
 
-  const std::vector<std::string> shown = screen(*window);
-  ASSERT_EQ(shown.size(), 4u);
-  EXPECT_THAT(std::vector<std::string>(shown.begin(), shown.begin() + 3),
-              ElementsAre("gekozen briefingen:", "File: '" + gone + "'", "&maak de upload files"));
-  EXPECT_THAT(shown[3], StartsWith("Fout: Unhandled error: Cannot open file"));
-  EXPECT_THAT(shown[3], EndsWith("\r\nFout: No element"));
-  EXPECT_EQ(window->state().runErrors().size(), 2u);
+  EXPECT_THAT(screen(*window),
+              ElementsAre("gekozen briefingen:", "File: '" + gone + "'", "&maak de upload files",
+                          "Fout: gone.csv: het bestand bestaat niet (meer)"));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->handle(), IDC_MAKE)));
+}
+
+TEST(HomeWindow, aWrongColumnCountNamesTheFileUnderTheMessage) {
+  TempDir dir;
+  writeFile(dir.file("week-11.csv"), header14);
+  writeFile(dir.file("week-12.csv"), "a,b,c,d,e,f,g,h,i,j,k,l,m\n");
+  MAKE_WINDOW_OR_SKIP(window, {dir.file("week-11.csv"), dir.file("week-12.csv")});
+  press(*window, IDC_CHOOSE);
+  make(*window);
+  EXPECT_THAT(screen(*window), ElementsAre("Check of het aantal kollommen kloppen!",
+                                           "week-12.csv heeft 13 kolommen; 14 verwacht"));
+}
+
+// A slow run: the window keeps handling its messages, the make button is disabled, and after a
+// moment the progress shows where error lines would; the run ends as a quick one does.
+TEST(HomeWindow, aSlowRunShowsItsProgressWithADisabledButton) {
+  const test::BlockingRun slow;
+  MAKE_WINDOW_OR_SKIP(window, {"C:\\data\\week-11.xlsx", "C:\\data\\week-12.xlsx", "C:\\data\\week-13.xlsx"},
+                      slow.run());
+  press(*window, IDC_CHOOSE);
+  const std::vector<std::string> chosenScreen = screen(*window);
+  const HWND makeButton = GetDlgItem(window->handle(), IDC_MAKE);
+
+  press(*window, IDC_MAKE);
+  slow.waitAtFile(1);
+  EXPECT_TRUE(window->state().running());
+  EXPECT_FALSE(IsWindowEnabled(makeButton));
+  EXPECT_EQ(screen(*window), chosenScreen);  // nothing more in the first moment
+  press(*window, IDC_MAKE);                  // starts nothing while the run goes on
+
+  handleMessagesUntil([&] { return window->state().progressVisible(); });  // the timer's message
+  slow.release(1);
+  slow.waitAtFile(2);
+  handleMessagesUntil(
+      [&] { return textOf(GetDlgItem(window->handle(), IDC_RUN_PROGRESS)).rfind("Bezig: 2", 0) == 0; });
+  std::vector<std::string> progressScreen = chosenScreen;
+  progressScreen.push_back("Bezig: 2 van 3 \u2014 week-12.xlsx");
+  EXPECT_EQ(screen(*window), progressScreen);
+  EXPECT_FALSE(IsWindowEnabled(makeButton));
+
+  slow.releaseAll();
+  handleMessagesUntil([&] { return !window->state().running(); });
+  EXPECT_THAT(screen(*window), ElementsAre("Briefingen zijn aangemaakt"));
+  EXPECT_THAT(slow.done(),
+              ElementsAre("C:\\data\\week-11.xlsx", "C:\\data\\week-12.xlsx", "C:\\data\\week-13.xlsx"));
+  EXPECT_TRUE(IsWindowEnabled(makeButton));
+}
+
+// Closing the window during a run: the file under way finishes, no further file is read.
+TEST(HomeWindow, closingDuringARunFinishesTheCurrentFileOnly) {
+  const test::BlockingRun slow;
+  MAKE_WINDOW_OR_SKIP(window, {"C:\\data\\a.csv", "C:\\data\\b.csv", "C:\\data\\c.csv"}, slow.run());
+  press(*window, IDC_CHOOSE);
+  press(*window, IDC_MAKE);
+  slow.release(1);
+  slow.waitAtFile(2);
+
+  SendMessageW(window->handle(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(window->state().running());
+  EXPECT_THAT(slow.done(), ElementsAre("C:\\data\\a.csv", "C:\\data\\b.csv"));
+  EXPECT_EQ(window->handle(), nullptr);
+  // The quit message the closed window left behind is not for the next test.
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
 }
 
 TEST(HomeWindow, droppedFilesOfTheFiveExtensionsCountAsAChoice) {
@@ -167,7 +252,8 @@ TEST(HomeWindow, droppedFilesOfTheFiveExtensionsCountAsAChoice) {
        {dir.file("e.ods"), dir.file("c.txt"), dir.file("a.xlsx"), dir.file("d.xls"), dir.file("b.CSV"),
         dir.file("folder.tsv"), dir.file("missing.tsv")},
        {"gekozen briefingen:",
-        "File: '" + dir.file("e.ods") + "'\nFile: '" + dir.file("a.xlsx") + "'\nFile: '" + dir.file("b.CSV") + "'",
+        "File: '" + dir.file("e.ods") + "'\nFile: '" + dir.file("a.xlsx") + "'\nFile: '" + dir.file("b.CSV") +
+            "'",
         "&maak de upload files"}},
       {"a drop without a supported file changes nothing",
        {dir.file("c.txt"), dir.file("d.xls")},

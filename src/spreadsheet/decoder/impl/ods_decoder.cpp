@@ -61,8 +61,8 @@ std::int64_t countCharacters(std::string_view text) {
   return count;
 }
 
-RangeError cellTextTooLong() {
-  return RangeError("Cell text longer than " + std::to_string(maxCellTextLength) + " characters in " +
+LimitError cellTextTooLong() {
+  return LimitError("Cell text longer than " + std::to_string(maxCellTextLength) + " characters in " +
                     std::string(contentPart));
 }
 
@@ -661,7 +661,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     checkTableSize(state.name, rows, columns);
     const std::int64_t cells = multiplySaturated(rows, columns);
     if (addSaturated(_finishedCells + _openCells - state.cells, cells) > maxTableCells) {
-      throw RangeError("The tables of the workbook hold more than " + std::to_string(maxTableCells) +
+      throw LimitError("The tables of the workbook hold more than " + std::to_string(maxTableCells) +
                        " cells");
     }
     _openCells += cells - state.cells;
@@ -671,7 +671,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   void _chargeText(std::int64_t bytes) {
     _textBytes = addSaturated(_textBytes, bytes);
     if (_textBytes > maxWorkbookTextBytes) {
-      throw RangeError("The cell texts of the workbook exceed " + std::to_string(maxWorkbookTextBytes) +
+      throw LimitError("The cell texts of the workbook exceed " + std::to_string(maxWorkbookTextBytes) +
                        " bytes");
     }
   }

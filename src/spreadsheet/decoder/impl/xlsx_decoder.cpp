@@ -127,7 +127,7 @@ std::string XlsxDecoder::_partPath(std::string_view target) const {
 void XlsxDecoder::_holdText(std::size_t bytes, std::string_view partName) {
   _textBytes += static_cast<std::int64_t>(bytes);
   if (_textBytes > maxDecodedTextBytes) {
-    throw RangeError("The workbook holds more than " + std::to_string(maxDecodedTextBytes) +
+    throw LimitError("The workbook holds more than " + std::to_string(maxDecodedTextBytes) +
                      " bytes of text (reading '" + std::string(partName) + "')");
   }
 }

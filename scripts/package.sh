@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the Debian package vellor-briefing_<version>_<architecture>.deb with CPack: both programs
+# in /usr/bin, the desktop entry, the icon, the AppStream metadata (checked by appstreamcli) and the
+# command line's manual page; its dependencies come from dpkg-shlibdeps. Prints the package's path.
+# Usage: scripts/package.sh [BUILD_DIR]   (default build-package, configured without the tests; an
+#                                           existing build folder is used as it is configured)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+packages=(
+  cmake ninja-build g++ pkg-config dpkg-dev
+  qt6-base-dev libzip-dev libexpat1-dev libutf8proc-dev zlib1g-dev libmimalloc-dev
+  appstream desktop-file-utils
+)
+source scripts/packages.sh
+install_missing_packages "${packages[@]}"
+
+build_dir=${1:-build-package}
+if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELLOR_BUILD_APP=ON -DVELLOR_BUILD_TESTS=OFF \
+    >/dev/null
+fi
+build_dir=$(cd "$build_dir" && pwd)
+cmake --build "$build_dir" --target vellor-briefing vellor-briefing-cli vellor_manual >&2
+
+# The metadata and the desktop entry must be valid as the software centres read them.
+appstreamcli validate --no-net --pedantic "$build_dir/nl.vellor.briefing.metainfo.xml" >&2
+desktop-file-validate packaging/vellor-briefing.desktop >&2
+
+(cd "$build_dir" && cpack --config CPackConfig.cmake >&2)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+package="$build_dir/vellor-briefing_${version}_$(dpkg --print-architecture).deb"
+[[ -f "$package" ]] || { echo "package: $package was not made" >&2; exit 1; }
+# What the package holds and needs, for the log.
+dpkg-deb --field "$package" Package Version Depends >&2
+echo "$package"

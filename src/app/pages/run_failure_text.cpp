@@ -1,0 +1,95 @@
+#include "app/pages/run_failure_text.h"
+
+#include <cerrno>
+#include <exception>
+#include <new>
+
+#include "core/errors.h"
+#include "core/extensions/file_extension.h"
+#include "core/extensions/string_extension.h"
+
+namespace vellor {
+
+namespace {
+
+constexpr std::string_view errorLinePrefix = "Fout: ";
+
+FailureKind readFailureKind(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileSystemError& failure) {
+    if (failure.osError() == ENOENT || failure.osError() == ENOTDIR) return FailureKind::notFound;
+    // Without a system error the bytes were read but are not what the extension promised.
+    return failure.osError() != 0 ? FailureKind::noAccess : FailureKind::damaged;
+  } catch (const PasswordProtectedError&) {
+    return FailureKind::passwordProtected;
+  } catch (const LegacyWorkbookError&) {
+    return FailureKind::legacyWorkbook;
+  } catch (const LimitError&) {
+    return FailureKind::tooLarge;
+  } catch (const std::bad_alloc&) {
+    return FailureKind::tooLarge;
+  } catch (...) {
+    return FailureKind::damaged;
+  }
+}
+
+}  // namespace
+
+FailureKind RunFailureText::kindOf(const FileFailure& failure) {
+  switch (failure.step) {
+    case FileFailure::Step::open:
+      // An old Excel file chosen under its own extension gets the advice that helps.
+      return StringExtension::equalsIgnoreCase(FileExtension::getExtension(failure.file), "xls")
+                 ? FailureKind::legacyWorkbook
+                 : FailureKind::unsupportedExtension;
+    case FileFailure::Step::read:
+      return readFailureKind(failure.error);
+    case FileFailure::Step::headers:
+      return FailureKind::emptySheet;
+    case FileFailure::Step::write:
+      return FailureKind::briefingNotWritable;
+  }
+  return FailureKind::damaged;
+}
+
+std::string RunFailureText::sentence(FailureKind kind, std::string_view briefingFolder) {
+  switch (kind) {
+    case FailureKind::notFound:
+      return "het bestand bestaat niet (meer)";
+    case FailureKind::noAccess:
+      return "het bestand kan niet worden geopend; is het nog open in een ander programma?";
+    case FailureKind::passwordProtected:
+      return "het bestand is beveiligd met een wachtwoord; sla het op zonder wachtwoord en kies het opnieuw";
+    case FailureKind::legacyWorkbook:
+      return "dit is een oud Excel-bestand (xls); sla het op als xlsx en kies het opnieuw";
+    case FailureKind::damaged:
+      return "het bestand is beschadigd of geen spreadsheet";
+    case FailureKind::unsupportedExtension:
+      return "dit soort bestand wordt niet ondersteund";
+    case FailureKind::tooLarge:
+      return "het bestand is te groot om te lezen";
+    case FailureKind::emptySheet:
+      return "het eerste werkblad is leeg";
+    case FailureKind::briefingNotWritable:
+      return "de briefing kan niet worden geschreven in " + std::string(briefingFolder);
+  }
+  return "het bestand is beschadigd of geen spreadsheet";
+}
+
+std::string RunFailureText::line(const FileFailure& failure, std::string_view briefingFolder) {
+  std::string text(errorLinePrefix);
+  text += FileExtension::getName(failure.file);
+  text += ": ";
+  text += sentence(kindOf(failure), briefingFolder);
+  return text;
+}
+
+std::string RunFailureText::wrongColumnCountLine(const WrongColumnCount& wrong) {
+  std::string text(FileExtension::getName(wrong.file));
+  text += " heeft " + std::to_string(wrong.headers) + (wrong.headers == 1 ? " kolom" : " kolommen");
+  text += "; " + std::to_string(expectedHeaderCount) + " verwacht";
+  return text;
+}
+
+}  // namespace vellor

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/handlers/spreadsheet_handler.h"
+
+namespace vellor {
+
+// What went wrong with a file, as far as the operator can act on it.
+enum class FailureKind {
+  notFound,
+  noAccess,
+  passwordProtected,
+  legacyWorkbook,
+  damaged,
+  unsupportedExtension,
+  tooLarge,
+  emptySheet,
+  briefingNotWritable,
+};
+
+// The Dutch lines with which the page names a run's failures: "Fout: " + the file's name + ": " +
+// a sentence for the kind of failure.
+class RunFailureText {
+ public:
+  // Told by the step the file failed in and the type of its error.
+  static FailureKind kindOf(const FileFailure& failure);
+  // The sentence for the kind; `briefingFolder` is the folder the run writes into.
+  static std::string sentence(FailureKind kind, std::string_view briefingFolder);
+  // The whole line for one failed file.
+  static std::string line(const FileFailure& failure, std::string_view briefingFolder);
+  // "week-12.xlsx heeft 13 kolommen; 14 verwacht": the file that stopped a run on its headers.
+  static std::string wrongColumnCountLine(const WrongColumnCount& wrong);
+};
+
+}  // namespace vellor

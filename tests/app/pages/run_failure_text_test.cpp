@@ -1,0 +1,111 @@
+#include "app/pages/run_failure_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <exception>
+#include <new>
+#include <string>
+
+#include "core/errors.h"
+
+namespace vellor {
+namespace {
+
+using Step = FileFailure::Step;
+
+TEST(RunFailureText, everyKindOfFailureHasItsDutchLine) {
+  struct Case {
+    const char* rule;
+    std::string file;
+    Step step;
+    std::exception_ptr error;
+    FailureKind kind;
+    std::string line;
+  };
+  const std::string folder = "C:\\data";
+  const auto error = [](auto raised) { return std::make_exception_ptr(raised); };
+  const Case cases[] = {
+      {"a file that is gone", "C:\\data\\week-14.csv", Step::read,
+       error(FileSystemError("Cannot open file, path = 'C:\\data\\week-14.csv'", ENOENT)),
+       FailureKind::notFound, "Fout: week-14.csv: het bestand bestaat niet (meer)"},
+      {"a folder on the path that is gone", "/data/old/week.csv", Step::read,
+       error(FileSystemError("Cannot open file", ENOTDIR)), FailureKind::notFound,
+       "Fout: week.csv: het bestand bestaat niet (meer)"},
+      {"no access", "C:\\data\\week.xlsx", Step::read, error(FileSystemError("Cannot open file", EACCES)),
+       FailureKind::noAccess,
+       "Fout: week.xlsx: het bestand kan niet worden geopend; is het nog open in een ander programma?"},
+      {"a read that breaks off", "C:\\data\\week.ods", Step::read,
+       error(FileSystemError("Cannot read file", EIO)), FailureKind::noAccess,
+       "Fout: week.ods: het bestand kan niet worden geopend; is het nog open in een ander programma?"},
+      {"protected with a password", "C:\\data\\geheim.xlsx", Step::read,
+       error(PasswordProtectedError("'geheim.xlsx' is protected with a password")),
+       FailureKind::passwordProtected,
+       "Fout: geheim.xlsx: het bestand is beveiligd met een wachtwoord; sla het op zonder wachtwoord en kies "
+       "het "
+       "opnieuw"},
+      {"a legacy workbook renamed to xlsx", "C:\\data\\oud.xlsx", Step::read,
+       error(LegacyWorkbookError("'oud.xlsx' is a legacy binary workbook (xls)")),
+       FailureKind::legacyWorkbook,
+       "Fout: oud.xlsx: dit is een oud Excel-bestand (xls); sla het op als xlsx en kies het opnieuw"},
+      {"a legacy workbook under its own extension", "C:\\data\\oud.XLS", Step::open,
+       error(Error("Unhandled format '.xls'.")), FailureKind::legacyWorkbook,
+       "Fout: oud.XLS: dit is een oud Excel-bestand (xls); sla het op als xlsx en kies het opnieuw"},
+      {"text that is not UTF-8", "C:\\data\\week.csv", Step::read,
+       error(FileSystemError("Failed to decode data using encoding 'utf-8'")), FailureKind::damaged,
+       "Fout: week.csv: het bestand is beschadigd of geen spreadsheet"},
+      {"a delimited row that never ends", "C:\\data\\week.csv", Step::read,
+       error(Error("incomplete or invalid last row")), FailureKind::damaged,
+       "Fout: week.csv: het bestand is beschadigd of geen spreadsheet"},
+      {"no workbook inside", "C:\\data\\week.xlsx", Step::read,
+       error(UnsupportedError("Spreadsheet format unsupported")), FailureKind::damaged,
+       "Fout: week.xlsx: het bestand is beschadigd of geen spreadsheet"},
+      {"malformed XML", "C:\\data\\week.ods", Step::read, error(XmlError("mismatched tag")),
+       FailureKind::damaged, "Fout: week.ods: het bestand is beschadigd of geen spreadsheet"},
+      {"an index out of range is damage, not a limit", "C:\\data\\week.xlsx", Step::read,
+       error(RangeError("Shared-string index 9 is outside the list")), FailureKind::damaged,
+       "Fout: week.xlsx: het bestand is beschadigd of geen spreadsheet"},
+      {"an extension that is not read", "C:\\data\\notes.pdf", Step::open,
+       error(Error("Unhandled format '.pdf'.")), FailureKind::unsupportedExtension,
+       "Fout: notes.pdf: dit soort bestand wordt niet ondersteund"},
+      {"over a limit", "C:\\data\\huge.xlsx", Step::read, error(LimitError("Sheet 'a' is too large")),
+       FailureKind::tooLarge, "Fout: huge.xlsx: het bestand is te groot om te lezen"},
+      {"out of memory while reading", "C:\\data\\huge.ods", Step::read, error(std::bad_alloc()),
+       FailureKind::tooLarge, "Fout: huge.ods: het bestand is te groot om te lezen"},
+      {"an empty first sheet", "C:\\data\\leeg.csv", Step::headers, error(StateError("No element")),
+       FailureKind::emptySheet, "Fout: leeg.csv: het eerste werkblad is leeg"},
+      {"a briefing that cannot be written", "C:\\data\\week.csv", Step::write,
+       error(FileSystemError("Cannot write 'C:\\data\\briefing_week.txt': Permission denied", EACCES)),
+       FailureKind::briefingNotWritable,
+       "Fout: week.csv: de briefing kan niet worden geschreven in C:\\data"},
+      {"a path with forward slashes", "/home/op/week.csv", Step::read,
+       error(FileSystemError("Cannot open file", ENOENT)), FailureKind::notFound,
+       "Fout: week.csv: het bestand bestaat niet (meer)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const FileFailure failure{c.file, c.step, c.error};
+    EXPECT_EQ(RunFailureText::kindOf(failure), c.kind);
+    EXPECT_EQ(RunFailureText::line(failure, folder), c.line);
+  }
+}
+
+TEST(RunFailureText, wrongColumnCountNamesTheFileAndBothCounts) {
+  struct Case {
+    const char* rule;
+    WrongColumnCount wrong;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"too few", {"C:\\data\\week-12.xlsx", 13}, "week-12.xlsx heeft 13 kolommen; 14 verwacht"},
+      {"too many", {"/data/week-13.ods", 15}, "week-13.ods heeft 15 kolommen; 14 verwacht"},
+      {"one column", {"C:\\data\\lijst.csv", 1}, "lijst.csv heeft 1 kolom; 14 verwacht"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(RunFailureText::wrongColumnCountLine(c.wrong), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace vellor
