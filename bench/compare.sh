@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Side-by-side timing of whole runs: the command-line run against the inflate floor and common
 # tools on the same files, and the XML reader alone against expat alone on the inflated parts.
-# Usage: bench/compare.sh [csv|xlsx|ods|xml ...]   (default: all four)
+# Usage: bench/compare.sh [csv|xlsx|ods|xml|amplifiers ...]   (default: all five)
 # Each figure is the median of VELLOR_BENCH_RUNS (default 5) runs; the runs of the commands that are
 # compared are interleaved, so a busy moment of the machine falls on all of them alike.
 # Needs: python3 with xlsxwriter, unzip, xlsx2csv, ssconvert (gnumeric), LibreOffice for the ods
@@ -12,7 +12,7 @@ out="$root/bench/out"
 build="$root/build-bench"
 runs=${VELLOR_BENCH_RUNS:-5}
 formats=("$@")
-((${#formats[@]})) || formats=(csv xlsx ods xml)
+((${#formats[@]})) || formats=(csv xlsx ods xml amplifiers)
 
 "$root/scripts/setup.sh" "$build" -DVELLOR_BENCHMARKS=ON -DVELLOR_BUILD_APP=OFF -DVELLOR_BUILD_TESTS=OFF >/dev/null
 cli="$build/vellor-briefing-cli"
@@ -105,6 +105,15 @@ PY
       "$build/vellor_xml_throughput" "${parts[@]}" | while read -r file size reader stream expat; do
         printf '  %-30s %8.1f %10s %14s %8s\n' "$(basename "$file")" "$(awk "BEGIN{print $size/1e6}")" \
           "$reader" "$stream" "$expat"
+      done
+      ;;
+    amplifiers)
+      # Small files that stand for large tables (bench/amplifiers.py): what the model costs for
+      # what a table holds. The over-limit file is refused; its run counts all the same.
+      echo "amplifiers: --sheets FILE > /dev/null"
+      for file in $(/usr/bin/python3 "$root/bench/amplifiers.py" "$out"); do
+        { read -r at am; } < <(measure "'$cli' --sheets '$file' || true")
+        report "$(basename "$file") ($(du -h "$file" | cut -f1))" "$at" "$am"
       done
       ;;
     *) echo "unknown format $format" >&2; exit 64 ;;

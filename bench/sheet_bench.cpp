@@ -76,11 +76,8 @@ void normalise(benchmark::State& state, std::size_t specialEvery) {
   const auto rowCount = static_cast<std::size_t>(state.range(0));
   const std::vector<Row> source = makeRows(rowCount, specialEvery);
   for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<Row> rows = source;
-    state.ResumeTiming();
-    Sheet sheet(std::move(rows));
-    benchmark::DoNotOptimize(sheet.data.data());
+    Sheet sheet(source);
+    benchmark::DoNotOptimize(sheet.rowCount());
     state.PauseTiming();
     { const Sheet dropped = std::move(sheet); }
     state.ResumeTiming();

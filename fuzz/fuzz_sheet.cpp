@@ -26,14 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const std::size_t rowCount = rows.size();
-  Sheet sheet(std::move(rows));
-  if (sheet.data.size() > rowCount || sheet.style.size() < sheet.data.size()) __builtin_trap();
-  const std::size_t width = sheet.data.empty() ? 0 : sheet.data.front().size();
-  for (std::size_t i = 0; i < sheet.data.size(); ++i) {
-    if (sheet.data[i].size() != width || sheet.style[i].size() != width) __builtin_trap();
-    for (const std::string& text : sheet.data[i]) {
-      if (text.find('\n') != std::string::npos || text.find('\t') != std::string::npos) __builtin_trap();
-      if (text.find("  ") != std::string::npos || !isValidUtf8(text)) __builtin_trap();
+  const Sheet sheet(rows);
+  if (sheet.data().size() > rowCount) __builtin_trap();
+  const std::size_t width = sheet.data().empty() ? 0 : sheet.data().front().size();
+  for (const vellor::SheetRow row : sheet.data()) {
+    if (row.size() != width) __builtin_trap();
+    for (const std::string_view text : row) {
+      if (text.find('\n') != std::string_view::npos || text.find('\t') != std::string_view::npos)
+        __builtin_trap();
+      if (text.find("  ") != std::string_view::npos || !isValidUtf8(text)) __builtin_trap();
     }
   }
   (void)sheet.toString();

@@ -34,7 +34,10 @@ int printSheets(const std::string& file, std::ostream& out) {
   Spreadsheet spreadsheet(file);
   spreadsheet.readSync();
   for (const std::string& name : spreadsheet.getSheets()) {
-    out << "== " << name << '\n' << spreadsheet.getSheet(name)->toString();
+    out << "== " << name << '\n';
+    spreadsheet.getSheet(name)->write([&out](std::string_view piece) {
+      out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    });
   }
   return exitWritten;
 }

@@ -14,13 +14,14 @@ namespace vellor {
 // replaces the value in place.
 //
 // The entries sit in one vector in insertion order; an open-addressing table of positions
-// into it finds them. A sheet indexes every row, so this avoids a heap node per key.
-template <typename Value>
+// into it finds them. A sheet indexes every row, so this avoids a heap node per key. `Key` is
+// std::string, or std::string_view for keys that live as long as the map elsewhere.
+template <typename Value, typename Key = std::string>
 class OrderedMap {
  public:
-  using Entry = std::pair<std::string, Value>;
+  using Entry = std::pair<Key, Value>;
 
-  void set(std::string key, Value value) {
+  void set(Key key, Value value) {
     const std::size_t hash = _hash(key);
     if (!_slots.empty()) {
       if (const std::size_t at = _findSlot(key, hash); _slots[at] != 0) {
@@ -84,8 +85,7 @@ class OrderedMap {
     if (capacity <= _slots.size()) return;
     _slots.assign(capacity, 0);
     for (std::size_t i = 0; i < _entries.size(); ++i) {
-      _slots[_findSlot(_entries[i].first, _hash(_entries[i].first))] =
-          static_cast<std::uint32_t>(i + 1);
+      _slots[_findSlot(_entries[i].first, _hash(_entries[i].first))] = static_cast<std::uint32_t>(i + 1);
     }
   }
 };

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -105,19 +107,52 @@ bool isAlreadyClean(std::string_view text) {
 
 }  // namespace
 
-Sheet::Sheet() : Sheet(std::vector<Row>{}) {}
+Sheet::Sheet() : Sheet(std::make_shared<TextArena>(), CellStore{}, {}) {}
 
-Sheet::Sheet(std::vector<Row> rows, std::vector<StyleRow> styles)
-    : data(std::move(rows)),
-      style(std::move(styles)),
-      rowIndexer(&Sheet::_defaultRowIndexer),
-      columnIndexer(&Sheet::_defaultColumnIndexer) {
+Sheet::Sheet(const std::vector<Row>& rows, const std::vector<StyleRow>& styles)
+    : Sheet(std::make_shared<TextArena>(), CellStore{}, {}) {
+  // The constructor above normalised an empty store; this one fills its store first.
+  CellTexts make(*_texts);
+  std::unordered_map<const Style*, std::uint32_t> indexes;
+  std::vector<Cell> cells;
+  std::vector<std::uint32_t> styleIndexes;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    cells.clear();
+    for (const std::string& text : rows[i]) cells.push_back(make.text(text));
+    styleIndexes.clear();
+    if (i < styles.size()) {
+      for (std::size_t j = 0; j < styles[i].size() && j < rows[i].size(); ++j) {
+        const Style* style = styles[i][j];
+        if (style == nullptr || *style == Style::defaultStyle()) {
+          styleIndexes.push_back(0);
+          continue;
+        }
+        auto [found, added] = indexes.try_emplace(style, static_cast<std::uint32_t>(_styles.size()));
+        if (added) _styles.push_back(style);
+        styleIndexes.push_back(found->second);
+      }
+    }
+    _cells.appendRow(cells, styleIndexes);
+  }
+  _cells.width = 0;
+  _doUpdate();
+}
+
+Sheet::Sheet(std::shared_ptr<TextArena> texts, CellStore cells, std::vector<const Style*> styles)
+    : rowIndexer(&Sheet::_defaultRowIndexer),
+      columnIndexer(&Sheet::_defaultColumnIndexer),
+      _texts(std::move(texts)),
+      _cells(std::move(cells)),
+      _styles(std::move(styles)) {
+  if (_styles.empty()) _styles.push_back(&Style::defaultStyle());
   _doUpdate();
 }
 
 std::vector<std::string> Sheet::getHeaders() const {
-  if (data.empty()) throw StateError("No element");
-  std::vector<std::string> headers = data.front();
+  if (rowCount() == 0) throw StateError("No element");
+  std::vector<std::string> headers;
+  headers.reserve(width());
+  for (std::string_view header : data().front()) headers.emplace_back(header);
   std::unordered_set<std::string_view> distinct(headers.begin(), headers.end());
   if (distinct.size() < headers.size()) {
     std::unordered_set<std::string_view> seen;
@@ -133,25 +168,34 @@ std::vector<std::string> Sheet::getHeaders() const {
 }
 
 std::int64_t Sheet::getColumnCount() const {
-  return data.empty() ? 0 : static_cast<std::int64_t>(data.front().size());
+  return rowCount() == 0 ? 0 : static_cast<std::int64_t>(width());
 }
 
 std::string Sheet::toString() const {
-  std::size_t size = 0;
-  for (const Row& row : data) {
-    for (const std::string& cell : row) size += cell.size() + 1;
-    if (row.empty()) ++size;
-  }
   std::string out;
-  out.reserve(size);
-  for (const Row& row : data) {
-    for (std::size_t j = 0; j < row.size(); ++j) {
-      if (j > 0) out.push_back('\t');
-      out += row[j];
-    }
-    out.push_back('\n');
-  }
+  write([&out](std::string_view piece) { out.append(piece); });
   return out;
+}
+
+void Sheet::write(const std::function<void(std::string_view)>& write) const {
+  constexpr std::size_t pieceSize = std::size_t{1} << 20;
+  const CellTexts texts(*_texts);
+  std::string piece;
+  for (std::size_t i = 0; i < rowCount(); ++i) {
+    const std::span<const Cell> cells = _cells.storedCells(i);
+    for (std::size_t j = 0; j < cells.size(); ++j) {
+      if (j > 0) piece.push_back('\t');
+      piece.append(texts.textOf(cells[j]));
+    }
+    // Cells beyond the row's own length are empty: only their tabs remain.
+    if (width() > cells.size()) piece.append(width() - std::max<std::size_t>(cells.size(), 1), '\t');
+    piece.push_back('\n');
+    if (piece.size() >= pieceSize) {
+      write(piece);
+      piece.clear();
+    }
+  }
+  if (!piece.empty()) write(piece);
 }
 
 const Sheet& Sheet::zero() {
@@ -170,28 +214,49 @@ void Sheet::_doUpdate() {
 }
 
 std::size_t Sheet::_getMaximumRowLength() const {
-  std::size_t length = 0;
-  for (const Row& row : data) length = std::max(length, row.size());
+  if (_cells.rows.empty()) return 0;
+  // A store handed over from a decoded table reads every row as `width` long.
+  std::size_t length = _cells.width;
+  for (const RowSpan& span : _cells.rows) length = std::max<std::size_t>(length, span.length);
   return length;
 }
 
 void Sheet::_doAdjustRowsToLength(std::size_t length) {
-  if (style.size() < data.size()) style.resize(data.size());
-  const Style* fill = &Style::defaultStyle();
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    if (data[i].size() < length) data[i].resize(length);
-    if (style[i].size() < length) style[i].resize(length, fill);
-  }
+  // Cells beyond a row's own length read as empty texts with the default style: nothing is stored.
+  _cells.width = length;
 }
 
 void Sheet::_doConvertSpecialCharacters() {
-  for (Row& row : data) {
-    for (std::string& cell : row) _doConvertSpecialCharactersOnCell(cell);
-  }
+  // Each stored text is rewritten once, however many cells refer to it (shared strings, repeated
+  // cells and rows); texts that need no rewrite, almost all, are only checked.
+  CellTexts texts(*_texts);
+  std::unordered_map<std::uint64_t, Cell> rewritten;
+  Cell lastIn;
+  Cell lastOut;
+  constexpr std::size_t checkedEachTime = 64;  // shorter clean texts are checked at every reference
+  _cells.forEachCell([&](Cell& cell) {
+    if (cell.isEmptyText()) return;
+    if (cell == lastIn) {
+      cell = lastOut;
+      return;
+    }
+    const std::string_view text = texts.textOf(cell);
+    Cell result = cell;
+    if (text.size() < checkedEachTime && isAlreadyClean(text)) {
+      // As it is.
+    } else if (auto found = rewritten.find(cell.bits()); found != rewritten.end()) {
+      result = found->second;
+    } else {
+      if (!isAlreadyClean(text)) result = texts.text(_doConvertSpecialCharactersOnCell(text));
+      rewritten.emplace(cell.bits(), result);
+    }
+    lastIn = cell;
+    lastOut = result;
+    cell = result;
+  });
 }
 
-void Sheet::_doConvertSpecialCharactersOnCell(std::string& text) {
-  if (isAlreadyClean(text)) return;
+std::string Sheet::_doConvertSpecialCharactersOnCell(std::string_view text) {
   // Line feeds and tabs become markers before the trim, so one at either end survives.
   std::string marked;
   marked.reserve(text.size() + 8);
@@ -214,16 +279,21 @@ void Sheet::_doConvertSpecialCharactersOnCell(std::string& text) {
   }
   // A leading soft hyphen goes together with the user-perceived character it belongs to.
   if (collapsed.starts_with(softHyphen)) collapsed = StringExtension::getRange(collapsed, 1);
-  text = std::move(collapsed);
+  return collapsed;
 }
 
 std::size_t Sheet::_getEmptyLastColumns() const {
-  if (data.empty()) return 0;
-  const std::size_t width = data.front().size();
+  if (_cells.rows.empty()) return 0;
+  const std::size_t width = _cells.width;
   std::size_t filledWidth = 0;  // one past the last column with a non-empty cell
-  for (const Row& row : data) {
-    for (std::size_t j = std::min(row.size(), width); j > filledWidth; --j) {
-      if (!row[j - 1].empty()) {
+  RowSpan previous{0, 0};
+  for (std::size_t i = 0; i < _cells.rows.size(); ++i) {
+    // Rows that repeat the previous one share its cells: nothing new to find there.
+    if (i > 0 && _cells.rows[i] == previous) continue;
+    previous = _cells.rows[i];
+    const std::span<const Cell> cells = _cells.storedCells(i);
+    for (std::size_t j = cells.size(); j > filledWidth; --j) {
+      if (!cells[j - 1].isEmptyText()) {
         filledWidth = j;
         break;
       }
@@ -233,41 +303,29 @@ std::size_t Sheet::_getEmptyLastColumns() const {
 }
 
 void Sheet::_doRemoveLastColumns(std::size_t count) {
-  const std::size_t width = data.front().size();
-  const std::size_t from = width - count;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    Row& row = data[i];
-    row.erase(row.begin() + static_cast<std::ptrdiff_t>(std::min(from, row.size())),
-              row.begin() + static_cast<std::ptrdiff_t>(std::min(width, row.size())));
-    if (i < style.size()) {
-      StyleRow& styles = style[i];
-      styles.erase(styles.begin() + static_cast<std::ptrdiff_t>(std::min(from, styles.size())),
-                   styles.begin() + static_cast<std::ptrdiff_t>(std::min(width, styles.size())));
-    }
-  }
+  _cells.width -= count;
+  for (RowSpan& span : _cells.rows)
+    span.length = static_cast<std::uint32_t>(std::min<std::size_t>(span.length, _cells.width));
 }
 
 std::size_t Sheet::_getEmptyLastRows() const {
   std::size_t filledRows = 0;  // one past the last row with a non-empty cell
-  for (std::size_t i = data.size(); i > 0; --i) {
-    const Row& row = data[i - 1];
-    if (std::any_of(row.begin(), row.end(), [](const std::string& cell) { return !cell.empty(); })) {
+  RowSpan emptySpan{0, 0};
+  bool knownEmpty = false;
+  for (std::size_t i = _cells.rows.size(); i > 0; --i) {
+    if (knownEmpty && _cells.rows[i - 1] == emptySpan) continue;
+    const std::span<const Cell> cells = _cells.storedCells(i - 1);
+    if (std::any_of(cells.begin(), cells.end(), [](Cell cell) { return !cell.isEmptyText(); })) {
       filledRows = i;
       break;
     }
+    emptySpan = _cells.rows[i - 1];
+    knownEmpty = true;
   }
-  return filledRows == 0 ? 0 : data.size() - filledRows;
+  return filledRows == 0 ? 0 : _cells.rows.size() - filledRows;
 }
 
-void Sheet::_doRemoveLastRows(std::size_t count) {
-  const std::size_t rowCount = data.size();
-  const std::size_t from = rowCount - count;
-  data.resize(from);
-  if (style.size() > from) {
-    style.erase(style.begin() + static_cast<std::ptrdiff_t>(from),
-                style.begin() + static_cast<std::ptrdiff_t>(std::min(rowCount, style.size())));
-  }
-}
+void Sheet::_doRemoveLastRows(std::size_t count) { _cells.rows.resize(_cells.rows.size() - count); }
 
 void Sheet::_doUpdateIndex() {
   _index.clear();
@@ -276,25 +334,22 @@ void Sheet::_doUpdateIndex() {
   _index.columns = columnIndexer(*this);
 }
 
-OrderedMap<std::int64_t> Sheet::_defaultRowIndexer(const Sheet& sheet) {
-  OrderedMap<std::int64_t> rows;
-  if (sheet.data.empty() || sheet.data.front().empty()) return rows;
-  rows.reserve(sheet.data.size());
-  for (std::size_t i = 0; i < sheet.data.size(); ++i) {
-    const Row& row = sheet.data[i];
-    // Rows share one length after normalisation; an indexer set by hand may see others.
-    rows.set(row.empty() ? std::string() : row.front(), static_cast<std::int64_t>(i));
+IndexMap Sheet::_defaultRowIndexer(const Sheet& sheet) {
+  IndexMap rows;
+  if (sheet.rowCount() == 0 || sheet.width() == 0) return rows;
+  rows.reserve(sheet.rowCount());
+  for (std::size_t i = 0; i < sheet.rowCount(); ++i) {
+    rows.set(sheet.text(i, 0), static_cast<std::int64_t>(i));
   }
   return rows;
 }
 
-OrderedMap<std::int64_t> Sheet::_defaultColumnIndexer(const Sheet& sheet) {
-  OrderedMap<std::int64_t> columns;
-  if (sheet.data.empty() || sheet.data.front().empty()) return columns;
-  const Row& headers = sheet.data.front();
-  columns.reserve(headers.size());
-  for (std::size_t j = 0; j < headers.size(); ++j) {
-    columns.set(headers[j], static_cast<std::int64_t>(j));
+IndexMap Sheet::_defaultColumnIndexer(const Sheet& sheet) {
+  IndexMap columns;
+  if (sheet.rowCount() == 0 || sheet.width() == 0) return columns;
+  columns.reserve(sheet.width());
+  for (std::size_t j = 0; j < sheet.width(); ++j) {
+    columns.set(sheet.text(0, j), static_cast<std::int64_t>(j));
   }
   return columns;
 }

@@ -52,17 +52,64 @@ std::string_view decodeDelimitedText(std::string_view bytes, const std::string& 
   return text;
 }
 
-// A whole delimited table with its style rows: every cell gets the shared default style.
-void storeDelimitedSheet(OrderedMap<std::shared_ptr<const Sheet>>& sheets, std::vector<Row> rows) {
-  std::vector<StyleRow> style;
-  style.reserve(rows.size());
-  for (const Row& row : rows) style.emplace_back(row.size(), &Style::defaultStyle());
-  sheets.set("Sheet1", std::make_shared<const Sheet>(std::move(rows), std::move(style)));
+// The rows of a delimited file as they are parsed. The file's text is in the arena: a field that
+// stands in it as it is (almost every field) refers to it there, any other is copied in.
+struct DelimitedRows {
+  std::shared_ptr<TextArena> texts;
+  std::string_view text;  // the file's text in the arena, at offset `base`
+  std::uint64_t base = 0;
+  CellStore cells;
+  std::vector<Cell> row;
+  std::size_t cursor = 0;  // where the next field is looked for
+
+  void add(const Row& fields) {
+    CellTexts make(*texts);
+    row.clear();
+    for (const std::string& field : fields) row.push_back(_cellOf(field, make));
+    cells.appendRow(row, {});
+  }
+  [[nodiscard]] bool empty() const { return cells.rows.empty(); }
+
+ private:
+  // Fields follow one another in the text, a few bytes apart (separators, quotes, line ends).
+  static constexpr std::size_t lookAhead = 64;
+
+  Cell _cellOf(const std::string& field, CellTexts& make) {
+    if (field.empty()) return make.text(field);
+    // Most often the field starts right at the cursor or one separator after it.
+    std::size_t at = npos;
+    if (cursor < text.size()) {
+      const std::string_view ahead = text.substr(cursor, field.size() + lookAhead);
+      if (ahead.starts_with(field)) {
+        at = 0;
+      } else if (ahead.size() > 1 && ahead.substr(1).starts_with(field)) {
+        at = 1;
+      } else {
+        at = ahead.find(field);
+      }
+    }
+    if (at == npos) {
+      // Quoted with doubled quotes or over several lines: at least as long in the text.
+      cursor += field.size();
+      return make.text(field);
+    }
+    cursor += at;
+    const Cell cell = CellTexts::textAt(base + cursor, field.size());
+    cursor += field.size();
+    return cell;
+  }
+  static constexpr std::size_t npos = std::string_view::npos;
+};
+
+// A whole delimited table: every cell has the shared default style.
+void storeDelimitedSheet(OrderedMap<std::shared_ptr<const Sheet>>& sheets, DelimitedRows&& rows) {
+  sheets.set("Sheet1", std::make_shared<const Sheet>(std::move(rows.texts), std::move(rows.cells),
+                                                     std::vector<const Style*>{}));
 }
 
 // A first row is usable when it shows that the separator splits the text: anything but exactly
 // one field.
-bool isUsable(const std::vector<Row>& rows) { return !rows.empty() && rows.front().size() != 1; }
+bool isUsable(const DelimitedRows& rows) { return !rows.empty() && rows.cells.rows.front().length != 1; }
 
 }  // namespace
 
@@ -146,18 +193,24 @@ std::shared_ptr<const Sheet> Spreadsheet::getSheet(std::string_view name) const 
 }
 
 void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
-  std::string bytes = readFileBytes(file);
+  // The file's bytes go into the arena of the sheet's texts: the cells refer to them.
+  auto texts = std::make_shared<TextArena>();
+  std::uint64_t bytesOffset = 0;
+  const std::string_view bytes = texts->adopt(readFileBytes(file), bytesOffset);
   const std::string_view text = decodeDelimitedText(bytes, file);
-  // The rows hold their own copies: the file's bytes go before the sheet is built and normalised.
-  const auto store = [&](std::vector<Row>&& rows) {
-    std::string().swap(bytes);
-    storeDelimitedSheet(_sheets, std::move(rows));
+  const auto rowsOfText = [&] {
+    DelimitedRows rows;
+    rows.texts = texts;
+    rows.text = text;
+    rows.base = bytesOffset + static_cast<std::uint64_t>(text.data() - bytes.data());
+    return rows;
   };
+  const auto store = [&](DelimitedRows&& rows) { storeDelimitedSheet(_sheets, std::move(rows)); };
 
   if (StringExtension::equalsIgnoreCase(FileExtension::getExtension(file), "tsv")) {
-    std::vector<Row> rows;
+    DelimitedRows rows = rowsOfText();
     CSV("\t", "\x1B", false).parseText(text, [&](Row&& row) {  // escape as the quote
-      rows.push_back(std::move(row));
+      rows.add(row);
       return true;
     });
     store(std::move(rows));
@@ -172,10 +225,10 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
       CSV("\t", "\x1B", false),  // escape as the quote: double quotes are plain text here
   };
   std::exception_ptr firstFailure;
-  std::vector<Row> lastRows;
+  DelimitedRows lastRows = rowsOfText();
   for (std::size_t i = 0; i < attempts.size(); ++i) {
     const bool last = i + 1 == attempts.size();
-    std::vector<Row> rows;
+    DelimitedRows rows = rowsOfText();
     bool sawFirstRow = false;
     bool keep = false;
     bool abandoned = false;
@@ -194,7 +247,7 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
           // run to learn whether it fails.
           keep = usable || last;
         }
-        if (keep) rows.push_back(std::move(row));
+        if (keep) rows.add(row);
         return true;
       });
     } catch (const Error&) {

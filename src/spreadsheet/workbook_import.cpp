@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,88 +16,63 @@ namespace vellor {
 
 namespace {
 
-// The text of a decoded value.
-std::string textOf(const DecodedValue& value) {
-  switch (value.kind()) {
-    case DecodedValue::Kind::text:
-      return std::string(value.text());
-    case DecodedValue::Kind::integer:
-      return integerToText(value.integer());
-    case DecodedValue::Kind::real:
-      return doubleToText(value.real());
-    case DecodedValue::Kind::boolean:
-      return value.boolean() ? "true" : "false";
-    case DecodedValue::Kind::absent:
-      break;
-  }
-  return {};
-}
-
-// The sheet style of a cell style, found once per distinct cell style of the workbook.
-class StyleConverter {
- public:
-  const Style* operator()(const CellStyle* cellStyle) {
-    if (cellStyle == nullptr) {
-      return &Style::defaultStyle();
-    }
-    if (cellStyle == _lastCellStyle) {
-      return _lastStyle;
-    }
-    const Style*& style = _styles[cellStyle];
-    if (style == nullptr) {
-      style = Style::intern(cellStyle->foreground, cellStyle->background);
-    }
-    _lastCellStyle = cellStyle;
-    _lastStyle = style;
-    return style;
-  }
-
- private:
-  std::unordered_map<const CellStyle*, const Style*> _styles;
-  const CellStyle* _lastCellStyle = nullptr;
-  const Style* _lastStyle = nullptr;
-};
-
-// The sheet of one table. Each decoded row is released once its texts are taken, so the table
-// and the sheet are not both held whole.
-std::shared_ptr<const Sheet> toSheet(SpreadsheetTable& table, StyleConverter& styleOf) {
+// The sheet of one table, made from the table's own cells: every value becomes a text cell in
+// place (integers, doubles and booleans get their text form, absent cells stay absent and read as
+// the empty text), and the style indexes keep their meaning through a list of sheet styles.
+std::shared_ptr<const Sheet> toSheet(SpreadsheetTable& table) {
   const auto rowCount = static_cast<std::size_t>(std::max<std::int64_t>(table.maxRows, 0));
   const auto columnCount = static_cast<std::size_t>(std::max<std::int64_t>(table.maxCols, 0));
-  std::vector<Row> data;
-  std::vector<StyleRow> style;
-  data.reserve(rowCount);
-  style.reserve(rowCount);
-  for (std::size_t i = 0; i < rowCount; ++i) {
-    std::vector<DecodedValue> noValues;
-    std::vector<const CellStyle*> noStyles;
-    std::vector<DecodedValue>& values = i < table.rows.size() ? table.rows[i] : noValues;
-    // Style rows may be missing, short or hold absent entries: those cells get the default style.
-    std::vector<const CellStyle*>& styles = i < table.styles.size() ? table.styles[i] : noStyles;
-    Row& texts = data.emplace_back();
-    StyleRow& styleRow = style.emplace_back();
-    texts.reserve(columnCount);
-    styleRow.reserve(columnCount);
-    for (std::size_t j = 0; j < columnCount; ++j) {
-      styleRow.push_back(styleOf(j < styles.size() ? styles[j] : nullptr));
-      texts.push_back(j < values.size() ? textOf(values[j]) : std::string());
+  CellStore cells = std::move(table.store);
+  table.store = CellStore{};
+  // The decoders hand over normalised tables; this keeps to maxRows x maxCols whatever came.
+  if (cells.rows.size() > rowCount) cells.rows.resize(rowCount);
+  if (cells.rows.size() < rowCount) cells.appendEmptyRows(rowCount - cells.rows.size());
+  for (RowSpan& span : cells.rows)
+    span.length = static_cast<std::uint32_t>(std::min<std::size_t>(span.length, columnCount));
+  cells.width = columnCount;
+
+  CellTexts texts(*table.texts);
+  TextCache cache;
+  Cell trueText;
+  Cell falseText;
+  cells.forEachCell([&](Cell& cell) {
+    switch (cell.kind()) {
+      case DecodedValue::Kind::integer:
+        cell = cache.text(texts, integerToText(texts.integerOf(cell)));
+        break;
+      case DecodedValue::Kind::real:
+        cell = cache.text(texts, doubleToText(texts.realOf(cell)));
+        break;
+      case DecodedValue::Kind::boolean: {
+        const bool value = texts.decoded(cell).boolean();
+        Cell& text = value ? trueText : falseText;
+        if (text.isAbsent()) text = texts.text(value ? "true" : "false");
+        cell = text;
+        break;
+      }
+      case DecodedValue::Kind::text:
+      case DecodedValue::Kind::absent:
+        break;
     }
-    std::vector<DecodedValue>().swap(values);
-    std::vector<const CellStyle*>().swap(styles);
+  });
+
+  std::vector<const Style*> styles;
+  styles.reserve(table.cellStyles.size());
+  for (const CellStyle* style : table.cellStyles) {
+    styles.push_back(style == nullptr ? &Style::defaultStyle()
+                                      : Style::intern(style->foreground, style->background));
   }
-  table.rows.clear();
-  table.styles.clear();
-  return std::make_shared<const Sheet>(std::move(data), std::move(style));
+  return std::make_shared<const Sheet>(table.texts, std::move(cells), std::move(styles));
 }
 
 }  // namespace
 
 std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheetsFromTables(
     OrderedMap<SpreadsheetTable> tables) {
-  StyleConverter styleOf;
   std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheets;
   sheets.reserve(tables.size());
   for (auto& [name, table] : tables) {
-    sheets.emplace_back(name, toSheet(table, styleOf));
+    sheets.emplace_back(name, toSheet(table));
   }
   return sheets;
 }

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/diagnostics.h"
 #include "core/errors.h"
+#include "support/sheet_grid.h"
 
 namespace vellor {
 namespace {
@@ -18,7 +20,7 @@ using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
 using Grid = std::vector<Row>;
-using Entries = std::vector<std::pair<std::string, std::int64_t>>;
+using Entries = std::vector<std::pair<std::string_view, std::int64_t>>;
 
 const Style* const plain = &Style::defaultStyle();
 
@@ -33,8 +35,8 @@ class LogRecorder {
   };
 
   LogRecorder() {
-    _previous = Diagnostics::setLogSink(
-        [this](std::string_view logger, LogLevel level, std::string_view message) {
+    _previous =
+        Diagnostics::setLogSink([this](std::string_view logger, LogLevel level, std::string_view message) {
           _records.push_back({std::string(logger), level, std::string(message)});
         });
   }
@@ -55,8 +57,8 @@ void PrintTo(const LogRecorder::Record& record, std::ostream* out) {
 
 TEST(Sheet, withoutArgumentsHasNoRows) {
   const Sheet sheet;
-  EXPECT_EQ(sheet.data, Grid{});
-  EXPECT_TRUE(sheet.style.empty());
+  EXPECT_EQ(grid(sheet), Grid{});
+  EXPECT_TRUE(styleGrid(sheet).empty());
   EXPECT_EQ(sheet.getColumnCount(), 0);
   EXPECT_TRUE(sheet.index().rows.empty());
   EXPECT_TRUE(sheet.index().columns.empty());
@@ -65,15 +67,14 @@ TEST(Sheet, withoutArgumentsHasNoRows) {
 
 TEST(Sheet, zeroIsOneSharedEmptySheet) {
   EXPECT_EQ(&Sheet::zero(), &Sheet::zero());
-  EXPECT_EQ(Sheet::zero().data, Grid{});
-  EXPECT_THAT([] { (void)Sheet::zero().getHeaders(); },
-              ThrowsMessage<StateError>(StrEq("No element")));
+  EXPECT_EQ(grid(Sheet::zero()), Grid{});
+  EXPECT_THAT([] { (void)Sheet::zero().getHeaders(); }, ThrowsMessage<StateError>(StrEq("No element")));
 }
 
 TEST(Sheet, fillsShortRowsAndIndexesRowsAndColumns) {
   const Sheet sheet(Grid{{"a", "b", "c"}, {"d"}});
-  EXPECT_EQ(sheet.data, (Grid{{"a", "b", "c"}, {"d", "", ""}}));
-  EXPECT_EQ(sheet.style, (std::vector<StyleRow>{{plain, plain, plain}, {plain, plain, plain}}));
+  EXPECT_EQ(grid(sheet), (Grid{{"a", "b", "c"}, {"d", "", ""}}));
+  EXPECT_EQ(styleGrid(sheet), (std::vector<StyleRow>{{plain, plain, plain}, {plain, plain, plain}}));
   EXPECT_EQ(sheet.index().columns.entries(), (Entries{{"a", 0}, {"b", 1}, {"c", 2}}));
   EXPECT_EQ(sheet.index().rows.entries(), (Entries{{"a", 0}, {"d", 1}}));
   EXPECT_EQ(sheet.getColumnCount(), 3);
@@ -99,17 +100,34 @@ TEST(Sheet, rewritesEveryCellText) {
       {"a tab among whitespace survives as a marker", " \xC2\xA0\xE3\x80\x80\t\r", "&tab;"},
       {"only non-ASCII whitespace becomes empty", "\xC2\xA0\xE3\x80\x80\xEF\xBB\xBF", ""},
       {"no-break spaces at the ends are trimmed", "\xC2\xA0x\xC2\xA0", "x"},
-      {"no-break spaces inside stay", "a\xC2\xA0\xC2\xA0" "b", "a\xC2\xA0\xC2\xA0" "b"},
+      {"no-break spaces inside stay",
+       "a\xC2\xA0\xC2\xA0"
+       "b",
+       "a\xC2\xA0\xC2\xA0"
+       "b"},
       {"zero-width space is no whitespace", "\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},
       {"double space across an eight-byte boundary", "abcdefg  hij", "abcdefg hij"},
       {"tab after the first eight bytes", "abcdefghij\tk", "abcdefghij&tab;k"},
       {"line feed as the last of many bytes", "abcdefghijklmnopq\n", "abcdefghijklmnopq&hrt"},
-      {"single spaces in a long text stay", "one two three four five six !",
-       "one two three four five six !"},
-      {"leading soft hyphen is dropped", "\xC2\xAD" "abc", "abc"},
-      {"of two soft hyphens the second stays", "\xC2\xAD\xC2\xAD" "x", "\xC2\xAD" "x"},
-      {"trim runs before the soft-hyphen test", " \xC2\xAD" "x", "x"},
-      {"soft hyphen inside stays", "a\xC2\xAD" "b", "a\xC2\xAD" "b"},
+      {"single spaces in a long text stay", "one two three four five six !", "one two three four five six !"},
+      {"leading soft hyphen is dropped",
+       "\xC2\xAD"
+       "abc",
+       "abc"},
+      {"of two soft hyphens the second stays",
+       "\xC2\xAD\xC2\xAD"
+       "x",
+       "\xC2\xAD"
+       "x"},
+      {"trim runs before the soft-hyphen test",
+       " \xC2\xAD"
+       "x",
+       "x"},
+      {"soft hyphen inside stays",
+       "a\xC2\xAD"
+       "b",
+       "a\xC2\xAD"
+       "b"},
       {"text after the soft hyphen is not trimmed again", "\xC2\xAD x", " x"},
       // Segmentation treats the soft hyphen as a control: a following mark is its own character.
       {"combining mark after a soft hyphen stays", "\xC2\xAD\xCC\x81x", "\xCC\x81x"},
@@ -118,7 +136,7 @@ TEST(Sheet, rewritesEveryCellText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     const Sheet sheet(Grid{{"before", c.text, "after"}});
-    EXPECT_EQ(sheet.data, (Grid{{"before", c.expected, "after"}}));
+    EXPECT_EQ(grid(sheet), (Grid{{"before", c.expected, "after"}}));
   }
 }
 
@@ -141,7 +159,7 @@ TEST(Sheet, findsLineFeedTabAndDoubleSpaceAtEveryPlace) {
     }
   }
   const Sheet sheet(Grid{cells});
-  EXPECT_EQ(sheet.data, Grid{expected});
+  EXPECT_EQ(grid(sheet), Grid{expected});
 }
 
 TEST(Sheet, cutsTrailingEmptyColumnsAndRows) {
@@ -154,9 +172,7 @@ TEST(Sheet, cutsTrailingEmptyColumnsAndRows) {
   const Case cases[] = {
       {"empty columns at the right go", {{"a", "", ""}, {"b", "c", ""}}, {{"a", ""}, {"b", "c"}}},
       {"ragged rows are filled, then cut", {{"a"}, {"b", "c", ""}}, {{"a", ""}, {"b", "c"}}},
-      {"whitespace-only cells count as empty",
-       {{"a", " ", "\xC2\xA0"}, {"b", "", "\r\v"}},
-       {{"a"}, {"b"}}},
+      {"whitespace-only cells count as empty", {{"a", " ", "\xC2\xA0"}, {"b", "", "\r\v"}}, {{"a"}, {"b"}}},
       {"empty column in the middle stays", {{"a", "", "c"}}, {{"a", "", "c"}}},
       {"empty rows at the end go, an inner one stays",
        {{"a"}, {""}, {"b"}, {""}, {" ", "\xC2\xA0"}},
@@ -164,18 +180,17 @@ TEST(Sheet, cutsTrailingEmptyColumnsAndRows) {
       {"one header row of 16 cells ends at 14",
        {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "", ""}},
        {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}}},
-      {"all cells blank: every row and column stays", twentyBlankRows,
-       Grid(20, Row(14, ""))},
+      {"all cells blank: every row and column stays", twentyBlankRows, Grid(20, Row(14, ""))},
       {"rows without cells stay", {{}, {}}, {{}, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     const Sheet sheet(c.data);
-    EXPECT_EQ(sheet.data, c.expected);
+    EXPECT_EQ(grid(sheet), c.expected);
     std::vector<std::size_t> styleWidths;
-    for (const StyleRow& row : sheet.style) styleWidths.push_back(row.size());
+    for (const StyleRow& row : styleGrid(sheet)) styleWidths.push_back(row.size());
     std::vector<std::size_t> dataWidths;
-    for (const Row& row : sheet.data) dataWidths.push_back(row.size());
+    for (const Row& row : grid(sheet)) dataWidths.push_back(row.size());
     EXPECT_EQ(styleWidths, dataWidths);
   }
 }
@@ -185,14 +200,14 @@ TEST(Sheet, cutsGivenStylesAlongWithTheirCells) {
   const Style* blue = Style::intern("FF0000FF", "FFFFFFFF");
   const Sheet sheet(Grid{{"a", "b", ""}, {"c", "", ""}, {"", "", ""}},
                     {{red, blue, red}, {blue, red, blue}, {red, red, red}});
-  EXPECT_EQ(sheet.data, (Grid{{"a", "b"}, {"c", ""}}));
-  EXPECT_EQ(sheet.style, (std::vector<StyleRow>{{red, blue}, {blue, red}}));
+  EXPECT_EQ(grid(sheet), (Grid{{"a", "b"}, {"c", ""}}));
+  EXPECT_EQ(styleGrid(sheet), (std::vector<StyleRow>{{red, blue}, {blue, red}}));
 }
 
 TEST(Sheet, fillsMissingStyleRowsWithTheDefault) {
   const Style* red = Style::intern("FFFF0000", "FFFFFFFF");
   const Sheet sheet(Grid{{"a", "b"}, {"c", "d"}}, {{red}});
-  EXPECT_EQ(sheet.style, (std::vector<StyleRow>{{red, plain}, {plain, plain}}));
+  EXPECT_EQ(styleGrid(sheet), (std::vector<StyleRow>{{red, plain}, {plain, plain}}));
 }
 
 TEST(Sheet, indexKeepsFirstPlaceAndLastPosition) {
@@ -201,15 +216,45 @@ TEST(Sheet, indexKeepsFirstPlaceAndLastPosition) {
   EXPECT_EQ(sheet.index().columns.entries(), (Entries{{"k", 0}, {"a", 3}, {"b", 2}}));
 }
 
-TEST(Sheet, takesRowsOverWithoutCopying) {
-  std::vector<Row> rows = {{"a long header text that lives on the heap", "b"}, {"c", "d"}};
-  const Row* outer = rows.data();
-  const std::string* firstRow = rows[0].data();
-  const char* firstText = rows[0][0].data();
-  const Sheet sheet(std::move(rows));
-  EXPECT_EQ(sheet.data.data(), outer);
-  EXPECT_EQ(sheet.data[0].data(), firstRow);
-  EXPECT_EQ(sheet.data[0][0].data(), firstText);
+// The cells handed over stay where they are: the rows are views of the texts in the arena, and
+// a text that needs no rewrite is not copied.
+TEST(Sheet, takesCellsOverWithoutCopying) {
+  auto texts = std::make_shared<TextArena>();
+  CellTexts make(*texts);
+  CellStore cells;
+  const Cell header = make.text("a long header text that lives in the arena");
+  const Cell padded = make.text("  c  ");
+  cells.appendRow(std::vector<Cell>{header, make.text("b")}, {});
+  cells.appendRow(std::vector<Cell>{padded}, {});
+  const char* headerText = make.textOf(header).data();
+  const Sheet sheet(texts, std::move(cells), {});
+  EXPECT_EQ(sheet.data()[0][0].data(), headerText);
+  EXPECT_EQ(grid(sheet), (Grid{{"a long header text that lives in the arena", "b"}, {"c", ""}}));
+}
+
+// A text that many cells share (a shared string, a repeated cell or row) is rewritten once: the
+// cells still share one text afterwards.
+TEST(Sheet, rewritesASharedTextOnceForEveryCellThatHoldsIt) {
+  auto texts = std::make_shared<TextArena>();
+  CellTexts make(*texts);
+  CellStore cells;
+  const Cell shared = make.text(" a\tb  c ");
+  const Cell longShared = make.text(std::string(100, 'x') + "\n");
+  cells.appendRow(std::vector<Cell>{make.text("h1"), make.text("h2")}, {});
+  cells.appendRow(std::vector<Cell>{shared, longShared}, {});
+  cells.repeatLastRow(3);
+  cells.appendRow(std::vector<Cell>{longShared, shared}, {});
+  const Sheet sheet(texts, std::move(cells), {});
+  const std::string rewritten = "a&tab;b c";
+  const std::string longRewritten = std::string(100, 'x') + "&hrt";
+  ASSERT_EQ(sheet.rowCount(), 6u);
+  for (std::size_t i = 1; i < 5; ++i) {
+    EXPECT_EQ(sheet.text(i, 0), rewritten);
+    EXPECT_EQ(sheet.text(i, 1), longRewritten);
+    EXPECT_EQ(sheet.text(i, 0).data(), sheet.text(1, 0).data());
+  }
+  EXPECT_EQ(sheet.text(5, 0).data(), sheet.text(1, 1).data());
+  EXPECT_EQ(sheet.text(5, 1).data(), sheet.text(1, 0).data());
 }
 
 TEST(Sheet, getHeadersGivesTheFirstRow) {
@@ -223,8 +268,9 @@ TEST(Sheet, getHeadersLogsRepeatedHeaders) {
   LogRecorder log;
   const Sheet sheet(Grid{{"a", "b", "a", "a"}});
   EXPECT_EQ(sheet.getHeaders(), (std::vector<std::string>{"a", "b", "a", "a"}));
-  EXPECT_EQ(log.records(), (std::vector<LogRecorder::Record>{
-                               {"Sheet", LogLevel::severe, "Not all headers are unique. [a, a]"}}));
+  EXPECT_EQ(
+      log.records(),
+      (std::vector<LogRecorder::Record>{{"Sheet", LogLevel::severe, "Not all headers are unique. [a, a]"}}));
 }
 
 TEST(Sheet, getHeadersWithoutRowsIsAStateError) {

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "spreadsheet/vo/style.h"
 #include "support/package_builder.h"
+#include "support/sheet_grid.h"
 
 namespace vellor {
 namespace {
@@ -43,7 +44,7 @@ Grid readDelimited(const std::string& file) {
   Spreadsheet spreadsheet(file);
   spreadsheet.readSync();
   EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
-  return spreadsheet.getSheet("Sheet1")->data;
+  return grid(*spreadsheet.getSheet("Sheet1"));
 }
 
 TEST(Spreadsheet, admitsTheFiveExtensionsInAnyLetterCase) {
@@ -80,7 +81,7 @@ TEST(Spreadsheet, freshSpreadsheetHasNoSheetsAndGivesNewEmptySheets) {
   EXPECT_THAT(spreadsheet.getSheets(), IsEmpty());
   const auto first = spreadsheet.getSheet("Sheet1");
   const auto second = spreadsheet.getSheet("Sheet1");
-  EXPECT_THAT(first->data, IsEmpty());
+  EXPECT_THAT(grid(*first), IsEmpty());
   EXPECT_NE(first, second);
   EXPECT_NE(first.get(), &Sheet::zero());
 }
@@ -126,6 +127,25 @@ TEST(Spreadsheet, delimitedImportTriesCommaSemicolonTab) {
       {"doubled quote becomes one", "plan.csv", "\"a\"\"b\",c", {{"a\"b", "c"}}},
       {"empty file", "plan.csv", "", {}},
       {"byte-order mark only", "plan.csv", "\xEF\xBB\xBF", {}},
+      // Fields refer to the file's text where they stand in it as they are; the others are copies.
+      {"fields that stand in the text changed, among fields that stand as they are",
+       "plan.csv",
+       "h1,h2,h3\n\"q\"\"q\",\"a\r\n\r\n\r\nb\",plain\n" + std::string(100, 'x') + ",\"" +
+           std::string(100, 'y') + "\"\"\",z\n",
+       {{"h1", "h2", "h3"},
+        {"q\"q", "a&hrt&hrt&hrtb", "plain"},
+        {std::string(100, 'x'), std::string(100, 'y') + "\"", "z"}}},
+      {"a field over a hundred lines, then fields that stand as they are", "plan.csv",
+       [] {
+         std::string text = "h1,h2\n\"";
+         for (int i = 0; i < 100; ++i) text += "line\r\n";
+         return text + "end\",x\ny,z\n";
+       }(),
+       [] {
+         std::string field;
+         for (int i = 0; i < 100; ++i) field += "line&hrt";
+         return Grid{{"h1", "h2"}, {field + "end", "x"}, {"y", "z"}};
+       }()},
       {"non-ASCII text",
        "plan.csv",
        "caf\u00E9,\u20AC 5",
@@ -147,7 +167,7 @@ TEST(Spreadsheet, delimitedCellsGetTheDefaultStyle) {
   spreadsheet.readSync();
   const auto sheet = spreadsheet.getSheet("Sheet1");
   const StyleRow defaults(3, &Style::defaultStyle());
-  EXPECT_EQ(sheet->style, (std::vector<StyleRow>{defaults, defaults}));
+  EXPECT_EQ(styleGrid(*sheet), (std::vector<StyleRow>{defaults, defaults}));
 }
 
 TEST(Spreadsheet, delimitedImportFailures) {
@@ -219,7 +239,7 @@ TEST(Spreadsheet, secondReadStoresTheSheetAgainUnderItsName) {
   test::writeFile(file, "c,d");
   EXPECT_EQ(&spreadsheet.readSync(), &spreadsheet);
   EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Sheet1"));
-  EXPECT_EQ(spreadsheet.getSheet("Sheet1")->data, (Grid{{"c", "d"}}));
+  EXPECT_EQ(grid(*spreadsheet.getSheet("Sheet1")), (Grid{{"c", "d"}}));
 }
 
 TEST(Spreadsheet, readOfAFileThatReadsGivesTheSpreadsheetAndReportsNothing) {
@@ -234,7 +254,7 @@ TEST(Spreadsheet, readOfAFileThatReadsGivesTheSpreadsheetAndReportsNothing) {
   }
   spreadsheet.read();
   EXPECT_THAT(capture.lines(), IsEmpty());
-  EXPECT_EQ(spreadsheet.getSheet("Sheet1")->data, (Grid{{"a", "b"}}));
+  EXPECT_EQ(grid(*spreadsheet.getSheet("Sheet1")), (Grid{{"a", "b"}}));
 }
 
 TEST(Spreadsheet, readReportsAFailureNobodyObservedOnce) {

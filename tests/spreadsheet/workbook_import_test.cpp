@@ -12,6 +12,7 @@
 #include "spreadsheet/spreadsheet.h"
 #include "spreadsheet/vo/style.h"
 #include "support/package_builder.h"
+#include "support/sheet_grid.h"
 
 namespace vellor {
 namespace {
@@ -40,14 +41,14 @@ OrderedMap<SpreadsheetTable> tablesOf(std::vector<std::pair<std::string, Spreads
 // bold and italic must be those of the default style.
 std::vector<std::vector<std::string>> describeStyles(const Sheet& sheet) {
   std::vector<std::vector<std::string>> rows;
-  for (const StyleRow& row : sheet.style) {
+  for (const StyleRow& row : styleGrid(sheet)) {
     std::vector<std::string>& described = rows.emplace_back();
     for (const Style* style : row) {
       EXPECT_EQ(style->align(), "left");
       EXPECT_FALSE(style->bold());
       EXPECT_FALSE(style->italic());
-      described.push_back(*style == Style::defaultStyle() ? "default"
-                                                          : style->fontColor() + "/" + style->backgroundColor());
+      described.push_back(
+          *style == Style::defaultStyle() ? "default" : style->fontColor() + "/" + style->backgroundColor());
     }
   }
   return rows;
@@ -55,15 +56,16 @@ std::vector<std::vector<std::string>> describeStyles(const Sheet& sheet) {
 
 TEST(WorkbookImport, turnsEveryKindOfValueIntoText) {
   const DecodedValue absent;
-  const auto sheets = sheetsFromTables(tablesOf({{"Kinds",
-                                                  {Values{{std::int64_t{3}, std::int64_t{-42}, 3.0, 0.1, 123456789.0,
-                                                           1e21, -0.0, std::numeric_limits<double>::quiet_NaN(), true,
-                                                           false, absent, std::string("a\nb"), std::string("x")}},
-                                                   Styles{}, 1, 13}}}));
+  const auto sheets =
+      sheetsFromTables(tablesOf({{"Kinds",
+                                  {Values{{std::int64_t{3}, std::int64_t{-42}, 3.0, 0.1, 123456789.0, 1e21,
+                                           -0.0, std::numeric_limits<double>::quiet_NaN(), true, false,
+                                           absent, std::string("a\nb"), std::string("x")}},
+                                   Styles{}, 1, 13}}}));
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(sheets[0].first, "Kinds");
-  EXPECT_EQ(sheets[0].second->data, (Grid{{"3", "-42", "3.0", "0.1", "123456789.0", "1e+21", "-0.0", "NaN", "true",
-                                           "false", "", "a&hrtb", "x"}}));
+  EXPECT_EQ(grid(*sheets[0].second), (Grid{{"3", "-42", "3.0", "0.1", "123456789.0", "1e+21", "-0.0", "NaN",
+                                            "true", "false", "", "a&hrtb", "x"}}));
 }
 
 TEST(WorkbookImport, givesPresentStylesTheirColoursAndEveryOtherCellTheDefault) {
@@ -93,24 +95,27 @@ TEST(WorkbookImport, keepsTableOrderAndEmptyTables) {
   EXPECT_EQ(sheets[0].first, "Zeta");
   EXPECT_EQ(sheets[1].first, "Empty");
   EXPECT_EQ(sheets[2].first, "Alpha");
-  EXPECT_EQ(sheets[0].second->data, (Grid{{"z"}}));
-  EXPECT_THAT(sheets[1].second->data, IsEmpty());
-  EXPECT_EQ(sheets[2].second->data, (Grid{{"a", "b"}}));
+  EXPECT_EQ(grid(*sheets[0].second), (Grid{{"z"}}));
+  EXPECT_THAT(grid(*sheets[1].second), IsEmpty());
+  EXPECT_EQ(grid(*sheets[2].second), (Grid{{"a", "b"}}));
 }
 
 constexpr const char* workbookRelationships =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
     " Target=\"worksheets/sheet1.xml\"/>"
-    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
+    "<Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
     " Target=\"worksheets/sheet2.xml\"/>"
-    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
+    "<Relationship Id=\"rId3\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
     " Target=\"worksheets/sheet3.xml\"/>"
     "</Relationships>";
 
 std::string worksheet(const std::string& cells) {
-  return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + cells +
-         "</sheetData></worksheet>";
+  return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+         cells + "</sheetData></worksheet>";
 }
 
 std::string threeSheetWorkbook() {
@@ -123,11 +128,14 @@ std::string threeSheetWorkbook() {
            "<sheet name=\"Blank\" sheetId=\"3\" r:id=\"rId3\"/>"
            "</sheets></workbook>")
       .add("xl/_rels/workbook.xml.rels", workbookRelationships)
-      .add("xl/worksheets/sheet1.xml", worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>note</t></is></c></row>"))
-      .add("xl/worksheets/sheet2.xml",
-           worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>day</t></is></c><c r=\"C1\"><v>3</v></c></row>"
-                     "<row r=\"3\"><c r=\"B3\" t=\"b\"><v>1</v></c><c r=\"C3\"><v>0.5</v></c></row>"),
-           true)
+      .add("xl/worksheets/sheet1.xml",
+           worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>note</t></is></c></row>"))
+      .add(
+          "xl/worksheets/sheet2.xml",
+          worksheet(
+              "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>day</t></is></c><c r=\"C1\"><v>3</v></c></row>"
+              "<row r=\"3\"><c r=\"B3\" t=\"b\"><v>1</v></c><c r=\"C3\"><v>0.5</v></c></row>"),
+          true)
       .add("xl/worksheets/sheet3.xml", worksheet(""))
       .build();
 }
@@ -138,9 +146,9 @@ TEST(WorkbookImport, readsAWorkbookFileIntoSheetsInWorkbookOrder) {
   Spreadsheet spreadsheet(dir.file("plan.xlsx"));
   spreadsheet.readSync();
   EXPECT_THAT(spreadsheet.getSheets(), ElementsAre("Week", "Notes", "Blank"));
-  EXPECT_EQ(spreadsheet.getSheet("Week")->data, (Grid{{"day", "", "3"}, {"", "", ""}, {"", "true", "0.5"}}));
-  EXPECT_EQ(spreadsheet.getSheet("Notes")->data, (Grid{{"note"}}));
-  EXPECT_THAT(spreadsheet.getSheet("Blank")->data, IsEmpty());
+  EXPECT_EQ(grid(*spreadsheet.getSheet("Week")), (Grid{{"day", "", "3"}, {"", "", ""}, {"", "true", "0.5"}}));
+  EXPECT_EQ(grid(*spreadsheet.getSheet("Notes")), (Grid{{"note"}}));
+  EXPECT_THAT(grid(*spreadsheet.getSheet("Blank")), IsEmpty());
 }
 
 TEST(WorkbookImport, aFailedReadLeavesTheSheetsAsTheyWere) {

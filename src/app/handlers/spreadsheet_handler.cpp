@@ -48,12 +48,13 @@ void appendCell(std::string& out, std::string_view cell) {
 constexpr std::size_t writePieceSize = 1u << 20;
 
 // One line per row, cells joined by a tab, every line ended by a line feed; given to `write` in
-// pieces.
-void writeBriefingText(const std::vector<Row>& rows, bool rewriteLineBreaks,
+// pieces. `rows` are the rows of a vector or the row views of a sheet.
+template <typename Rows>
+void writeBriefingText(const Rows& rows, bool rewriteLineBreaks,
                        const std::function<void(std::string_view)>& write) {
   std::string piece;
   piece.reserve(writePieceSize + writePieceSize / 4);
-  for (const Row& row : rows) {
+  for (const auto& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (i > 0) piece.push_back('\t');
       if (rewriteLineBreaks) {
@@ -208,7 +209,7 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
       return std::string(wrongColumnCountMessage);
     }
     try {
-      _writeBriefing(sheet->data, true, name);
+      _writeBriefing(*sheet, name);
     } catch (...) {
       recordFailure(FileFailure::Step::write);
       throw;
@@ -227,8 +228,20 @@ std::string SpreadsheetHandler::briefingFolder() const {
   return cut == std::string::npos ? std::string() : filePath.substr(0, cut);
 }
 
+void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view name) const {
+  replaceFile(_briefingPath(name), [&](const std::function<void(std::string_view)>& write) {
+    writeBriefingText(sheet.data(), true, write);
+  });
+}
+
 void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewriteLineBreaks,
                                         std::string_view name) const {
+  replaceFile(_briefingPath(name), [&](const std::function<void(std::string_view)>& write) {
+    writeBriefingText(rows, rewriteLineBreaks, write);
+  });
+}
+
+std::string SpreadsheetHandler::_briefingPath(std::string_view name) const {
   std::string path;
   if (filePath.find(FileExtension::getPathSeparator(filePath)) != std::string::npos) {
     path = briefingFolder();
@@ -237,9 +250,7 @@ void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewri
   path += "briefing_";
   path += name;
   path += ".txt";
-  replaceFile(path, [&](const std::function<void(std::string_view)>& write) {
-    writeBriefingText(rows, rewriteLineBreaks, write);
-  });
+  return path;
 }
 
 }  // namespace vellor

@@ -9,6 +9,8 @@
 
 namespace vellor {
 
+class Sheet;
+
 constexpr std::string_view briefingsWrittenMessage = "Briefingen zijn aangemaakt";
 constexpr std::string_view wrongColumnCountMessage = "Check of het aantal kollommen kloppen!";
 constexpr std::size_t expectedHeaderCount = 14;
@@ -83,6 +85,9 @@ class SpreadsheetHandler {
   // line-break marker into "[LF]".
   void _writeBriefing(const std::vector<std::vector<std::string>>& rows, bool rewriteLineBreaks,
                       std::string_view name) const;
+  // The same, straight from the rows of a sheet with the line-break marker rewritten.
+  void _writeBriefing(const Sheet& sheet, std::string_view name) const;
+  [[nodiscard]] std::string _briefingPath(std::string_view name) const;
 };
 
 }  // namespace vellor

@@ -169,19 +169,13 @@ std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(s
 void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table) {
   const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(table.maxRows, 0));
   const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(table.maxCols, 0));
-  if (table.rows.size() > rows) {
-    table.rows.erase(table.rows.begin() + static_cast<std::ptrdiff_t>(rows), table.rows.end());
-  }
-  for (std::vector<DecodedValue>& row : table.rows) {
-    row.resize(columns);
-  }
-  if (table.styles.size() > rows) {
-    table.styles.erase(table.styles.begin() + static_cast<std::ptrdiff_t>(rows), table.styles.end());
-  }
-  // Entries added here are absent styles, never the default style.
-  for (std::vector<const CellStyle*>& row : table.styles) {
-    row.resize(columns, nullptr);
-  }
+  CellStore& store = table.store;
+  if (store.rows.size() > rows) store.rows.resize(rows);
+  // Rows are cut to the width here; shorter ones read as padded with absent values and absent
+  // styles (never the default style) without storing anything.
+  for (RowSpan& span : store.rows)
+    span.length = static_cast<std::uint32_t>(std::min<std::size_t>(span.length, columns));
+  store.width = columns;
 }
 
 void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table, std::string_view sheetName) {
@@ -190,7 +184,14 @@ void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table, std::string_vi
 }
 
 void SpreadsheetDecoder::_countFilledRow(SpreadsheetTable& table, const std::vector<DecodedValue>& values) {
-  const auto rowCount = static_cast<std::int64_t>(table.rows.size());
+  const auto rowCount = static_cast<std::int64_t>(table.rowCount());
+  if (table.maxRows < rowCount && _isNotEmptyRow(values)) {
+    table.maxRows = rowCount;
+  }
+}
+
+void SpreadsheetDecoder::_countFilledRow(SpreadsheetTable& table, std::span<const Cell> values) {
+  const auto rowCount = static_cast<std::int64_t>(table.rowCount());
   if (table.maxRows < rowCount && _isNotEmptyRow(values)) {
     table.maxRows = rowCount;
   }
@@ -204,8 +205,18 @@ void SpreadsheetDecoder::_countFilledColumn(SpreadsheetTable& table, const std::
   }
 }
 
+void SpreadsheetDecoder::_countFilledColumn(SpreadsheetTable& table, std::size_t length, Cell value) {
+  if (!value.isAbsent() && table.maxCols < static_cast<std::int64_t>(length)) {
+    table.maxCols = static_cast<std::int64_t>(length);
+  }
+}
+
 bool SpreadsheetDecoder::_isEmptyRow(const std::vector<DecodedValue>& row) {
   return std::all_of(row.begin(), row.end(), [](const DecodedValue& value) { return isAbsent(value); });
+}
+
+bool SpreadsheetDecoder::_isEmptyRow(std::span<const Cell> row) {
+  return std::all_of(row.begin(), row.end(), [](Cell value) { return value.isAbsent(); });
 }
 
 std::string SpreadsheetDecoder::_normalizeNewLine(std::string_view text) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,8 @@ class SpreadsheetDecoder {
   explicit SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive);
 
   std::unique_ptr<ZipArchive> _archive;
+  // The texts of every table of the workbook, shared strings included.
+  std::shared_ptr<TextArena> _texts = std::make_shared<TextArena>();
   OrderedMap<SpreadsheetTable> _tables;
   bool _update = false;
   bool _resolveSpans = false;
@@ -60,10 +63,15 @@ class SpreadsheetDecoder {
   // Checks the table's size against maxTableCells (RangeError naming the sheet), then normalises.
   static void _normalizeTable(SpreadsheetTable& table, std::string_view sheetName);
   static void _countFilledRow(SpreadsheetTable& table, const std::vector<DecodedValue>& values);
+  static void _countFilledRow(SpreadsheetTable& table, std::span<const Cell> values);
   static void _countFilledColumn(SpreadsheetTable& table, const std::vector<DecodedValue>& values,
                                  const DecodedValue& value);
+  // `length` is the number of values of the row so far, `value` the one just appended.
+  static void _countFilledColumn(SpreadsheetTable& table, std::size_t length, Cell value);
   static bool _isEmptyRow(const std::vector<DecodedValue>& row);
+  static bool _isEmptyRow(std::span<const Cell> row);
   static bool _isNotEmptyRow(const std::vector<DecodedValue>& row) { return !_isEmptyRow(row); }
+  static bool _isNotEmptyRow(std::span<const Cell> row) { return !_isEmptyRow(row); }
   // Every CR LF becomes LF; a lone CR stays.
   static std::string _normalizeNewLine(std::string_view text);
 };

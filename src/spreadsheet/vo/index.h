@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/ordered_map.h"
 
 namespace vellor {
 
-// Look-ups of a sheet by row key and by column header.
+// Look-ups of a sheet by row key and by column header. The keys are views of the sheet's own
+// cell texts.
+using IndexMap = OrderedMap<std::int64_t, std::string_view>;
 struct Index {
-  OrderedMap<std::int64_t> rows;
-  OrderedMap<std::int64_t> columns;
+  IndexMap rows;
+  IndexMap columns;
 
   void clear() {
     rows.clear();

@@ -40,24 +40,27 @@ constexpr const char* emptyWorkbook =
     "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets/></workbook>";
 
 constexpr const char* packageRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr const char* workbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+constexpr const char* workbookType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 
 // A package whose officeDocument relationship names `part`, with the content types given.
 PackageBuilder packageWithMainPart(const std::string& part, const std::string& contentTypes) {
   PackageBuilder package;
-  package.add("_rels/.rels", std::string("<Relationships xmlns=\"") + packageRelationships +
-                                 "\"><Relationship Id=\"rId1\" Type=\"http://purl.oclc.org/ooxml/officeDocument/"
-                                 "relationships/officeDocument\" Target=\"" + part + "\"/></Relationships>");
+  package.add("_rels/.rels",
+              std::string("<Relationships xmlns=\"") + packageRelationships +
+                  "\"><Relationship Id=\"rId1\" Type=\"http://purl.oclc.org/ooxml/officeDocument/"
+                  "relationships/officeDocument\" Target=\"" +
+                  part + "\"/></Relationships>");
   package.add("[Content_Types].xml",
-              "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">" + contentTypes +
-                  "</Types>");
+              "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">" +
+                  contentTypes + "</Types>");
   return package;
 }
 
 std::string manifest(const std::string& rootType, const std::string& contentEntry = "") {
   return "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
-         "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" + rootType + "\"/>" +
-         contentEntry + "</manifest:manifest>";
+         "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"" +
+         rootType + "\"/>" + contentEntry + "</manifest:manifest>";
 }
 
 std::string formatOf(const SpreadsheetDecoder& decoder) {
@@ -80,30 +83,40 @@ TEST(SpreadsheetDecoder, recognisesTheFormatFromTheMembers) {
     const char* format;
   };
   const Case cases[] = {
-      {"the spreadsheet media type gives ods", PackageBuilder().add("mimetype", odsType).add("content.xml", emptyOdsContent),
-       "ods"},
+      {"the spreadsheet media type gives ods",
+       PackageBuilder().add("mimetype", odsType).add("content.xml", emptyOdsContent), "ods"},
       {"the media type wins over a workbook part",
-       PackageBuilder().add("mimetype", odsType).add("content.xml", emptyOdsContent).add("xl/workbook.xml", emptyWorkbook),
+       PackageBuilder()
+           .add("mimetype", odsType)
+           .add("content.xml", emptyOdsContent)
+           .add("xl/workbook.xml", emptyWorkbook),
        "ods"},
       {"a byte-order mark before the media type is dropped",
-       PackageBuilder().add("mimetype", std::string("\xEF\xBB\xBF") + odsType).add("content.xml", emptyOdsContent),
+       PackageBuilder()
+           .add("mimetype", std::string("\xEF\xBB\xBF") + odsType)
+           .add("content.xml", emptyOdsContent),
        "ods"},
       {"a deflated mimetype counts alike",
        PackageBuilder().add("mimetype", odsType, true).add("content.xml", emptyOdsContent), "ods"},
-      {"a workbook part without mimetype gives xlsx", PackageBuilder().add("xl/workbook.xml", emptyWorkbook), "xlsx"},
-      {"a workbook part stored with a backslash", PackageBuilder().add("xl\\workbook.xml", emptyWorkbook), "xlsx"},
+      {"a workbook part without mimetype gives xlsx", PackageBuilder().add("xl/workbook.xml", emptyWorkbook),
+       "xlsx"},
+      {"a workbook part stored with a backslash", PackageBuilder().add("xl\\workbook.xml", emptyWorkbook),
+       "xlsx"},
       {"the package relationships name the workbook part",
-       packageWithMainPart("/book/main.xml", std::string("<Override PartName=\"/BOOK/main.xml\" ContentType=\"") +
-                                                 workbookType + "\"/>")
+       packageWithMainPart(
+           "/book/main.xml",
+           std::string("<Override PartName=\"/BOOK/main.xml\" ContentType=\"") + workbookType + "\"/>")
            .add("book/main.xml", emptyWorkbook),
        "xlsx"},
       {"a workbook part in other case found through the relationships",
        packageWithMainPart("xl/workbook.xml",
-                           "<Default Extension=\"XML\" ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\"/>")
+                           "<Default Extension=\"XML\" "
+                           "ContentType=\"application/vnd.ms-excel.sheet.macroEnabled.main+xml\"/>")
            .add("XL/Workbook.xml", emptyWorkbook),
        "xlsx"},
       {"a manifest names the spreadsheet media type",
-       PackageBuilder().add("META-INF/manifest.xml", manifest(odsType)).add("content.xml", emptyOdsContent), "ods"},
+       PackageBuilder().add("META-INF/manifest.xml", manifest(odsType)).add("content.xml", emptyOdsContent),
+       "ods"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -121,7 +134,9 @@ TEST(SpreadsheetDecoder, refusesPackagesOfNoKnownFormat) {
   };
   const Case cases[] = {
       {"another media type, even with a workbook part",
-       PackageBuilder().add("mimetype", "application/vnd.oasis.opendocument.text").add("xl/workbook.xml", emptyWorkbook)},
+       PackageBuilder()
+           .add("mimetype", "application/vnd.oasis.opendocument.text")
+           .add("xl/workbook.xml", emptyWorkbook)},
       {"the media type followed by a line feed",
        PackageBuilder().add("mimetype", std::string(odsType) + "\n").add("content.xml", emptyOdsContent)},
       {"the media type after a space", PackageBuilder().add("mimetype", std::string(" ") + odsType)},
@@ -131,7 +146,8 @@ TEST(SpreadsheetDecoder, refusesPackagesOfNoKnownFormat) {
       {"an empty archive", PackageBuilder()},
       {"content without mimetype", PackageBuilder().add("content.xml", emptyOdsContent)},
       {"a workbook part in other case", PackageBuilder().add("XL/workbook.xml", emptyWorkbook)},
-      {"a mimetype in other case", PackageBuilder().add("MIMETYPE", odsType).add("content.xml", emptyOdsContent)},
+      {"a mimetype in other case",
+       PackageBuilder().add("MIMETYPE", odsType).add("content.xml", emptyOdsContent)},
       {"the main part of a text document",
        packageWithMainPart("word/document.xml",
                            "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
@@ -153,12 +169,14 @@ TEST(SpreadsheetDecoder, refusesPackagesOfNoKnownFormat) {
 }
 
 TEST(SpreadsheetDecoder, aWorkbookPartElsewhereFindsItsPartsRelativeToItself) {
-  const std::string relationships = std::string("<Relationships xmlns=\"") + packageRelationships +
-                                     "\"><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                                     "2006/relationships/worksheet\" Target=\"sheets/one.xml\"/></Relationships>";
+  const std::string relationships =
+      std::string("<Relationships xmlns=\"") + packageRelationships +
+      "\"><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+      "2006/relationships/worksheet\" Target=\"sheets/one.xml\"/></Relationships>";
   const auto decoder = SpreadsheetDecoder::decodeBytes(
-      packageWithMainPart("book/main.xml", std::string("<Override PartName=\"/book/main.xml\" ContentType=\"") +
-                                               workbookType + "\"/>")
+      packageWithMainPart(
+          "book/main.xml",
+          std::string("<Override PartName=\"/book/main.xml\" ContentType=\"") + workbookType + "\"/>")
           .add("book/main.xml",
                "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
@@ -169,7 +187,8 @@ TEST(SpreadsheetDecoder, aWorkbookPartElsewhereFindsItsPartsRelativeToItself) {
                "<row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData></worksheet>")
           .build());
   ASSERT_EQ(decoder->tables().size(), 1u);
-  EXPECT_EQ(decoder->tables().find("One")->rows, (std::vector<std::vector<DecodedValue>>{{DecodedValue(std::int64_t{7})}}));
+  EXPECT_EQ(decoder->tables().find("One")->valueRows(),
+            (std::vector<std::vector<DecodedValue>>{{DecodedValue(std::int64_t{7})}}));
 }
 
 TEST(SpreadsheetDecoder, saysWhatAWorkbookItCannotReadIs) {
@@ -185,23 +204,27 @@ TEST(SpreadsheetDecoder, saysWhatAWorkbookItCannotReadIs) {
           .add("mimetype", odsType)
           .add("content.xml", "\x93\x01binary")
           .add("META-INF/manifest.xml",
-               manifest(odsType, "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\">"
-                                 "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry>"))
+               manifest(
+                   odsType,
+                   "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\">"
+                   "<manifest:encryption-data manifest:checksum-type=\"SHA1/1K\"/></manifest:file-entry>"))
           .build();
-  const std::string password = "'week.xlsx' is protected with a password; save it without one and choose it again";
+  const std::string password =
+      "'week.xlsx' is protected with a password; save it without one and choose it again";
   EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(encrypted, "week.xlsx"); },
               ThrowsMessage<UnsupportedError>(StrEq(password)));
   EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(encryptedOds, "week.xlsx"); },
               ThrowsMessage<UnsupportedError>(StrEq(password)));
   EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(legacy, "week.xlsx"); },
-              ThrowsMessage<UnsupportedError>(
-                  StrEq("'week.xlsx' is a legacy binary workbook (xls); save it as xlsx and choose it again")));
+              ThrowsMessage<UnsupportedError>(StrEq(
+                  "'week.xlsx' is a legacy binary workbook (xls); save it as xlsx and choose it again")));
 }
 
 TEST(SpreadsheetDecoder, errorsOfArchiveAndMediaTypePassUnchanged) {
   EXPECT_THAT([] { (void)SpreadsheetDecoder::decodeBytes("PK this is no archive"); },
               ThrowsMessage<FormatError>(StrEq("Not a zip archive")));
-  const std::string latin1 = PackageBuilder().add("mimetype", "application/vnd.oasis.opendocument.spr\xE9").build();
+  const std::string latin1 =
+      PackageBuilder().add("mimetype", "application/vnd.oasis.opendocument.spr\xE9").build();
   EXPECT_THAT([&] { (void)SpreadsheetDecoder::decodeBytes(latin1); },
               ThrowsMessage<DecodingError>(StartsWith("Invalid UTF-8 in 'mimetype'")));
 }
@@ -210,7 +233,7 @@ TEST(SpreadsheetDecoder, errorsOfArchiveAndMediaTypePassUnchanged) {
 // foreground after a "|".
 std::vector<std::string> describe(const SpreadsheetTable& table) {
   std::vector<std::string> lines;
-  for (const auto& row : table.rows) {
+  for (const auto& row : table.valueRows()) {
     std::string line;
     for (const DecodedValue& value : row) {
       line += line.empty() ? "" : " ";
@@ -226,7 +249,7 @@ std::vector<std::string> describe(const SpreadsheetTable& table) {
     }
     lines.push_back("[" + line + "]");
   }
-  for (const auto& row : table.styles) {
+  for (const auto& row : table.styleRows()) {
     std::string line;
     for (const CellStyle* style : row) {
       line += line.empty() ? "" : " ";
@@ -256,14 +279,13 @@ TEST(SpreadsheetDecoder, normalisesTablesToTheCountedRectangle) {
        {Values{{absent, absent}, {}}, Styles{{&red}, {}}, 0, 0},
        {}},
       {"short rows are padded with absent values and absent styles",
-       {Values{{std::int64_t{1}}, {}, {absent, absent, std::int64_t{3}}}, Styles{{&red}, {}, {&plain, &plain, &red}}, 3, 3},
+       {Values{{std::int64_t{1}}, {}, {absent, absent, std::int64_t{3}}},
+        Styles{{&red}, {}, {&plain, &plain, &red}}, 3, 3},
        {"[1 - -]", "[- - -]", "[- - 3]", "|R - -|", "|- - -|", "|FF000000 FF000000 R|"}},
       {"style rows keep their own length until cut or padded",
        {Values{{std::string("a"), std::string("")}}, Styles{{&red, &red, &red, &red}}, 1, 2},
        {"['a' '']", "|R R|"}},
-      {"columns without rows stay no rows",
-       {Values{}, Styles{}, 0, 5},
-       {}},
+      {"columns without rows stay no rows", {Values{}, Styles{}, 0, 5}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -300,15 +322,17 @@ TEST(SpreadsheetDecoder, refusesTablesBeyondTheSizeLimit) {
     if (c.message == nullptr) {
       EXPECT_NO_THROW(checkTableSize("S", c.rows, c.columns));
     } else {
-      EXPECT_THAT([&] { checkTableSize("S", c.rows, c.columns); }, ThrowsMessage<RangeError>(StrEq(c.message)));
+      EXPECT_THAT([&] { checkTableSize("S", c.rows, c.columns); },
+                  ThrowsMessage<RangeError>(StrEq(c.message)));
     }
   }
   // The check comes before any padding.
   SpreadsheetTable wide{{{std::int64_t{1}}}, {{nullptr}}, 1'000'000, 1'000};
-  EXPECT_THAT([&] { DecoderFrame::_normalizeTable(wide, "Wide"); },
-              ThrowsMessage<RangeError>(
-                  StrEq("Sheet 'Wide' is too large: 1000000 rows x 1000 columns exceed the limit of 50000000 cells")));
-  EXPECT_EQ(wide.rows.front().size(), 1u);
+  EXPECT_THAT(
+      [&] { DecoderFrame::_normalizeTable(wide, "Wide"); },
+      ThrowsMessage<RangeError>(StrEq(
+          "Sheet 'Wide' is too large: 1000000 rows x 1000 columns exceed the limit of 50000000 cells")));
+  EXPECT_EQ(wide.valueRows().front().size(), 1u);
 }
 
 TEST(SpreadsheetDecoder, countsTheFilledRectangle) {
@@ -326,7 +350,7 @@ TEST(SpreadsheetDecoder, countsTheFilledRectangle) {
   EXPECT_TRUE(DecoderFrame::_isNotEmptyRow(zero));
 
   SpreadsheetTable table;
-  table.rows.resize(3);
+  table.store.appendEmptyRows(3);
   DecoderFrame::_countFilledRow(table, onlyAbsent);
   EXPECT_EQ(table.maxRows, 0);
   DecoderFrame::_countFilledRow(table, zero);
@@ -379,7 +403,10 @@ TEST(CellReference, givesColumnAndRow) {
       {"a sign before the row", "A+5", 1, 5},
       {"a negative row", "C-2", 3, -2},
       {"leading zeros", "B007", 2, 7},
-      {"a combining accent joins its letter", "A\xCC\x81" "9", 1, 9},  // combining acute accent
+      {"a combining accent joins its letter",
+       "A\xCC\x81"
+       "9",
+       1, 9},  // combining acute accent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -402,13 +429,18 @@ TEST(CellReference, aRowTextThatIsNoDecimalIntegerIsAFormatError) {
       {"only a sign", "A-", "Invalid row number '-' in cell reference 'A-'"},
       {"a row beyond 64 bits", "A9223372036854775808",
        "Invalid row number '9223372036854775808' in cell reference 'A9223372036854775808'"},
-      {"a letter that is no ASCII letter", "\xC3\x89" "1",  // E with acute accent
-       "Invalid row number '\xC3\x89" "1' in cell reference '\xC3\x89" "1'"},
+      {"a letter that is no ASCII letter",
+       "\xC3\x89"
+       "1",  // E with acute accent
+       "Invalid row number '\xC3\x89"
+       "1' in cell reference '\xC3\x89"
+       "1'"},
       {"the empty reference", "", "Invalid row number '' in cell reference ''"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
-    EXPECT_THAT([&] { (void)cellCoordsFromCellId(c.reference); }, ThrowsMessage<FormatError>(StrEq(c.message)));
+    EXPECT_THAT([&] { (void)cellCoordsFromCellId(c.reference); },
+                ThrowsMessage<FormatError>(StrEq(c.message)));
   }
   EXPECT_EQ(cellCoordsFromCellId("A-9223372036854775808").second, std::numeric_limits<std::int64_t>::min());
 }
@@ -418,8 +450,13 @@ TEST(CellReference, lettersCountInBijectiveBase26) {
     const char* letters;
     std::int64_t number;
   };
-  const Case cases[] = {{"", 0},    {"A", 1},        {"Z", 26},         {"AA", 27},
-                        {"az", 52}, {"XFD", 16384}, {"AAAAAAAAAAAAAA", 2580398988131886039}};
+  const Case cases[] = {{"", 0},
+                        {"A", 1},
+                        {"Z", 26},
+                        {"AA", 27},
+                        {"az", 52},
+                        {"XFD", 16384},
+                        {"AAAAAAAAAAAAAA", 2580398988131886039}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letters);
     EXPECT_EQ(lettersToNumeric(c.letters), c.number);

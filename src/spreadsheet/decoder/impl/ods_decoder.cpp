@@ -543,10 +543,8 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     if (!anyDefault) return;
     // Cells whose style has the default colours share the one default style.
     for (auto& entry : _decoder._tables) {
-      for (auto& row : entry.second.styles) {
-        for (const CellStyle*& style : row) {
-          if (style != &fallback && style != nullptr && *style == fallback) style = &fallback;
-        }
+      for (const CellStyle*& style : entry.second.cellStyles) {
+        if (style != &fallback && style != nullptr && *style == fallback) style = &fallback;
       }
     }
   }
@@ -641,8 +639,9 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     TableState& state = _tables.emplace_back();
     state.name.assign(trimWhitespace(*name));
     state.order = ++_tablesSeen;
+    state.table = SpreadsheetTable(_decoder._texts);
     // A later table of the same name replaces the earlier one in its place.
-    _decoder._tables.set(state.name, SpreadsheetTable{});
+    _decoder._tables.set(state.name, SpreadsheetTable(_decoder._texts));
     _latestTable[state.name] = state.order;
   }
 
@@ -791,7 +790,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   }
 
   // Adds one row element to a table: held back while it has no value, expanded otherwise.
-  void _appendRow(TableState& state, RowContent& content, bool canMove) {
+  void _appendRow(TableState& state, RowContent& content, bool /*last*/) {
     if (!content.hasValue) {
       // Maybe a trailing row: its repeat count is read only once a row with a value follows.
       if (!content.repeatError.empty()) {
@@ -813,7 +812,7 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
       return;
     }
     const std::int64_t rows =
-        addSaturated(addSaturated(static_cast<std::int64_t>(table.rows.size()), state.heldCount), copies);
+        addSaturated(addSaturated(static_cast<std::int64_t>(table.rowCount()), state.heldCount), copies);
     _checkSize(state, rows, table.maxCols);
     _releaseHeldRows(state);
     if (copies > 0) {
@@ -825,26 +824,19 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
         }
       }
       _chargeText(multiplySaturated(rowText, copies));
-      const auto capacity = static_cast<std::size_t>(std::max(content.width, table.maxCols));
-      std::vector<DecodedValue> values;
-      std::vector<const CellStyle*> styles;
-      values.reserve(capacity);
-      styles.reserve(capacity);
-      for (CellRun& run : content.runs) {
-        for (std::int64_t k = 1; k < run.count; ++k) values.push_back(run.value);
-        values.push_back(canMove ? std::move(run.value) : run.value);
-        styles.insert(styles.end(), static_cast<std::size_t>(run.count), run.style);
+      // One text per run, one handle per cell; the copies of the row share its cells.
+      CellTexts make(*table.texts);
+      _rowCells.clear();
+      _rowStyles.clear();
+      for (const CellRun& run : content.runs) {
+        const auto count = static_cast<std::size_t>(run.count);
+        _rowCells.insert(_rowCells.end(), count, _textCache.value(make, run.value));
+        _rowStyles.insert(_rowStyles.end(), count, table.styleIndex(run.style));
       }
-      for (std::int64_t k = 1; k < copies; ++k) {
-        table.rows.emplace_back().reserve(capacity);
-        table.rows.back().assign(values.begin(), values.end());
-        table.styles.emplace_back().reserve(capacity);
-        table.styles.back().assign(styles.begin(), styles.end());
-      }
-      table.rows.push_back(std::move(values));
-      table.styles.push_back(std::move(styles));
+      table.store.appendRow(_rowCells, _rowStyles);
+      table.store.repeatLastRow(static_cast<std::size_t>(copies - 1));
     }
-    table.maxRows = static_cast<std::int64_t>(table.rows.size());
+    table.maxRows = static_cast<std::int64_t>(table.rowCount());
   }
 
   void _holdRows(TableState& state, std::int64_t count, std::int64_t width,
@@ -867,18 +859,18 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   // Rows held back turn out not to be trailing: they become rows of absent values.
   void _releaseHeldRows(TableState& state) {
     SpreadsheetTable& table = state.table;
-    const auto capacity = static_cast<std::size_t>(table.maxCols);
     for (const HeldRows& held : state.held) {
-      for (std::int64_t k = 0; k < held.count; ++k) {
-        std::vector<DecodedValue>& values = table.rows.emplace_back();
-        std::vector<const CellStyle*>& styles = table.styles.emplace_back();
-        if (held.width == 0) continue;
-        values.reserve(capacity);
-        values.resize(static_cast<std::size_t>(held.width));
-        styles.reserve(capacity);
-        for (const auto& [style, count] : held.styles)
-          styles.insert(styles.end(), static_cast<std::size_t>(count), style);
+      if (held.count <= 0) continue;
+      if (held.width == 0) {
+        table.store.appendEmptyRows(static_cast<std::size_t>(held.count));
+        continue;
       }
+      _rowCells.assign(static_cast<std::size_t>(held.width), Cell());
+      _rowStyles.clear();
+      for (const auto& [style, count] : held.styles)
+        _rowStyles.insert(_rowStyles.end(), static_cast<std::size_t>(count), table.styleIndex(style));
+      table.store.appendRow(_rowCells, _rowStyles);
+      table.store.repeatLastRow(static_cast<std::size_t>(held.count - 1));
     }
     state.held.clear();
     state.heldCount = 0;
@@ -1018,6 +1010,9 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
 
   std::vector<RowFrame> _rows;
   std::size_t _rowDepth = 0;
+  std::vector<Cell> _rowCells;  // the row being added to a table
+  TextCache _textCache;
+  std::vector<std::uint32_t> _rowStyles;
   std::vector<CellFrame> _cells;
   std::size_t _cellDepth = 0;
 

@@ -108,9 +108,8 @@ XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbo
   _styles.reset();
   _parseSharedStrings();
   _parseContent();
-  // The cells hold their own copies; the workbook import runs while the decoder lives.
-  std::string().swap(_sharedStringText);
-  std::vector<TextSpan>().swap(_sharedStrings);
+  // The cells refer to the shared strings in the arena; the list of them is no longer needed.
+  std::vector<Cell>().swap(_sharedStrings);
 }
 
 std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std::string_view name) {
@@ -307,9 +306,9 @@ class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
     if (_depth == 1 && name.is(sml::sst)) _reserve(attributes);
     if (name.is(sml::si)) {
       if (_items.empty()) _text.clear();
-      _decoder._holdText(sizeof(TextSpan), _partName);
+      _decoder._holdText(sizeof(Cell), _partName);
       _items.push_back(OpenItem{_depth, _decoder._sharedStrings.size(), _text.slotCount()});
-      _decoder._sharedStrings.push_back(TextSpan{0, 0});
+      _decoder._sharedStrings.push_back(Cell());
     } else if (!_items.empty()) {
       _text.startElement(name, _depth);
     }
@@ -349,18 +348,17 @@ class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
   std::size_t _depth = 0;
   std::vector<OpenItem> _items;  // more than one only when items nest
   XlsxRichText _text;
+  std::string _scratch;
 
   // Closes the innermost open item.
   void _parseSharedString() {
     OpenItem item = _items.back();
     _items.pop_back();
-    std::string& all = _decoder._sharedStringText;
     std::size_t size = _text.size(item.firstSlot);
     _decoder._holdText(size, _partName);
-    TextSpan& span = _decoder._sharedStrings[item.index];
-    span.offset = static_cast<std::uint32_t>(all.size());
-    span.length = static_cast<std::uint32_t>(size);
-    _text.appendTo(all, item.firstSlot);
+    _scratch.clear();
+    _text.appendTo(_scratch, item.firstSlot);
+    _decoder._sharedStrings[item.index] = CellTexts(*_decoder._texts).text(_scratch);
   }
 
   // Room for the items the part announces, within reason.

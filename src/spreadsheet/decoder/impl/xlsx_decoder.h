@@ -37,13 +37,9 @@ class XlsxDecoder : public SpreadsheetDecoder {
   // inspect them through a probe.
   std::vector<std::int64_t> _numFormats;
   std::unordered_map<std::int64_t, std::string> _numFormatCodes;
-  // Shared-string item k is the text at _sharedStrings[k] inside _sharedStringText.
-  struct TextSpan {
-    std::uint32_t offset;
-    std::uint32_t length;
-  };
-  std::string _sharedStringText;
-  std::vector<TextSpan> _sharedStrings;
+  // Shared-string item k as a text cell in the workbook's arena: every cell that uses it refers to
+  // that one copy.
+  std::vector<Cell> _sharedStrings;
   std::unordered_map<std::string, std::string> _worksheetTargets;
   // Ids of the workbook's relationships to sheets that hold no cells to read (chart sheets, dialog
   // sheets, macro sheets) and to any other part that is no worksheet.
@@ -56,7 +52,7 @@ class XlsxDecoder : public SpreadsheetDecoder {
   std::optional<std::string> _sharedStringsTarget;
 
   [[nodiscard]] std::string_view _sharedString(std::size_t k) const {
-    return std::string_view(_sharedStringText).substr(_sharedStrings[k].offset, _sharedStrings[k].length);
+    return CellTexts(*_texts).textOf(_sharedStrings[k]);
   }
 
  private:

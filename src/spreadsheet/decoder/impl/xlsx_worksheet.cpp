@@ -114,7 +114,11 @@ bool isTrueText(std::string_view text) { return text == "1" || text == "true" ||
 class XlsxDecoder::WorksheetReader : public XmlEventHandler {
  public:
   WorksheetReader(XlsxDecoder& decoder, SpreadsheetTable& table, std::string sheetName, std::string partName)
-      : _decoder(decoder), _table(table), _sheetName(std::move(sheetName)), _partName(std::move(partName)) {}
+      : _decoder(decoder),
+        _table(table),
+        _make(*table.texts),
+        _sheetName(std::move(sheetName)),
+        _partName(std::move(partName)) {}
 
   void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     const std::size_t parentDepth = _depth++;
@@ -199,6 +203,8 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
 
   XlsxDecoder& _decoder;
   SpreadsheetTable& _table;
+  CellTexts _make;
+  TextCache _textCache;
   std::string _sheetName;
   std::string _partName;
   std::size_t _depth = 0;
@@ -216,8 +222,8 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   std::int64_t _lastRow = 0;
   std::int64_t _lastColumn = 0;
   bool _rowHasValue = false;
-  std::vector<DecodedValue> _values;
-  std::vector<const CellStyle*> _styles;
+  std::vector<Cell> _values;
+  std::vector<std::uint32_t> _styles;
   std::int64_t _pendingFiller = 0;
   std::int64_t _pendingEmptyRows = 0;
 
@@ -303,7 +309,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
 
   // Rows held so far, counting those not made yet.
   [[nodiscard]] std::int64_t _rowCount() const {
-    return static_cast<std::int64_t>(_table.rows.size()) + _pendingEmptyRows;
+    return static_cast<std::int64_t>(_table.rowCount()) + _pendingEmptyRows;
   }
 
   void _parseRow() {
@@ -319,19 +325,12 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     const std::int64_t position = r > before + 1 ? r - 1 : before;
     checkTableSize(_sheetName, position + 1, _table.maxCols);
     const auto rows = static_cast<std::size_t>(position);
-    if (_table.rows.capacity() < rows + 1) {
-      std::size_t capacity = std::max(rows + 1, _table.rows.capacity() * 2);
-      _table.rows.reserve(capacity);
-      _table.styles.reserve(capacity);
-    }
-    _table.rows.resize(rows);
-    _table.styles.resize(rows);
+    _table.store.appendEmptyRows(rows - _table.rowCount());
     _pendingEmptyRows = 0;
-    _table.rows.push_back(std::move(_values));
-    _table.styles.push_back(std::move(_styles));
-    _values = {};
-    _styles = {};
-    _countFilledRow(_table, _table.rows.back());
+    _table.store.appendRow(_values, _styles);
+    _countFilledRow(_table, _values);
+    _values.clear();
+    _styles.clear();
   }
 
   [[nodiscard]] std::int64_t _getRowNumber() const {
@@ -378,9 +377,9 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     return _styleIndexValue;
   }
 
-  [[nodiscard]] DecodedValue _text(std::string_view text) {
+  [[nodiscard]] Cell _text(std::string_view text) {
     _decoder._holdText(text.size(), _partName);
-    return DecodedValue(text);
+    return _textCache.text(_make, text);
   }
 
   void _parseCell() {
@@ -393,30 +392,25 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     // shared-string or numeric cell whose value is empty.
     if (!_cellHasChild || !_holdsValue()) return;
 
-    DecodedValue value = _cellValue();
+    const Cell value = _cellValue();
 
     if (_pendingFiller > 0) {
       const std::int64_t width = static_cast<std::int64_t>(_values.size()) + _pendingFiller + 1;
       checkTableSize(_sheetName, _rowCount() + 1, width);
       _values.resize(_values.size() + static_cast<std::size_t>(_pendingFiller));
-      _styles.resize(_styles.size() + static_cast<std::size_t>(_pendingFiller), nullptr);
+      _styles.resize(_styles.size() + static_cast<std::size_t>(_pendingFiller), 0);
       _pendingFiller = 0;
     }
-    if (_values.capacity() == 0) {
-      const auto hint = static_cast<std::size_t>(std::max<std::int64_t>(_table.maxCols, 4));
-      _values.reserve(hint);
-      _styles.reserve(hint);
-    }
-    _values.push_back(std::move(value));
+    _values.push_back(value);
 
     // A style index beyond the cell formats adds no entry: later styles of the row shift left.
     const std::int64_t k = _hasStyle ? _styleIndex() : -1;
     if (k < 0) {
-      _styles.push_back(&CellStyle::defaultStyle());
+      _styles.push_back(_table.styleIndex(&CellStyle::defaultStyle()));
     } else if (k < static_cast<std::int64_t>(_decoder._cellStyles.size())) {
-      _styles.push_back(&_decoder._cellStyles[static_cast<std::size_t>(k)]);
+      _styles.push_back(_table.styleIndex(&_decoder._cellStyles[static_cast<std::size_t>(k)]));
     }
-    _countFilledColumn(_table, _values, _values.back());
+    _countFilledColumn(_table, _values.size(), value);
     _rowHasValue = true;
   }
 
@@ -432,7 +426,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     }
   }
 
-  [[nodiscard]] DecodedValue _cellValue() {
+  [[nodiscard]] Cell _cellValue() {
     switch (_type) {
       case CellType::sharedString: {
         auto index = readInteger(_value);
@@ -443,10 +437,13 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
                            " is outside the " + std::to_string(_decoder._sharedStrings.size()) +
                            " shared strings");
         }
-        return _text(_decoder._sharedString(static_cast<std::size_t>(*index)));
+        // The cell refers to the shared string; its bytes still count against the text limit.
+        const Cell shared = _decoder._sharedStrings[static_cast<std::size_t>(*index)];
+        _decoder._holdText(_make.textOf(shared).size(), _partName);
+        return shared;
       }
       case CellType::boolean:
-        return DecodedValue(_value == "1");
+        return Cell::boolean(_value == "1");
       case CellType::text:
         return _text(_value);
       case CellType::isoDate: {
@@ -475,18 +472,18 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     return _numericValue();
   }
 
-  [[nodiscard]] DecodedValue _numericValue() {
-    if (!_hasStyle) return _number();
+  [[nodiscard]] Cell _numericValue() {
+    if (!_hasStyle) return _make.value(_number());
     const std::int64_t k = _styleIndex();
     // A workbook without cell formats shows every number as General.
-    if (_decoder._numFormats.empty()) return _number();
+    if (_decoder._numFormats.empty()) return _make.value(_number());
     if (k < 0 || k >= static_cast<std::int64_t>(_decoder._numFormats.size())) {
       throw RangeError("Style index " + std::to_string(k) + " of " + _where() + " is outside the " +
                        std::to_string(_decoder._numFormats.size()) + " cell formats");
     }
     switch (_decoder._numberKinds[static_cast<std::size_t>(k)]) {
       case NumberKind::number:
-        return _number();
+        return _make.value(_number());
       case NumberKind::oneDecimal: {
         auto real = readDouble(_value);
         if (!real) throw FormatError("'" + _value + "' in " + _where() + " is no number");
@@ -496,7 +493,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
           text.erase(text.rfind('.'));
           return _text(std::move(text));
         }
-        return DecodedValue(*real);
+        return _make.real(*real);
       }
       case NumberKind::text:
         return _text(_value);
@@ -506,7 +503,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
       case NumberKind::time:
         return _text(_dateText(_serialMilliseconds(yearZeroEpochDays), false));
     }
-    return _number();
+    return _make.value(_number());
   }
 
   [[nodiscard]] DecodedValue _number() const {
@@ -637,7 +634,7 @@ void XlsxDecoder::_parseTable(const XmlNode& sheet) {
     throw MissingValueError("Sheet '" + name + "' has no worksheet relationship '" + std::string(*id) + "'");
   }
 
-  _tables.set(name, SpreadsheetTable{});
+  _tables.set(name, SpreadsheetTable(_texts));
   SpreadsheetTable& table = *_tables.find(name);
   if (!cellsToRead) return;
   const std::string path = _partPath(target->second);

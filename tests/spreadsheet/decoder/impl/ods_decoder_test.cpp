@@ -77,14 +77,16 @@ std::string show(const DecodedValue& value) {
 
 // Also checks the normalised shape: maxRows rows of maxCols entries, styles alike.
 Grid valuesOf(const SpreadsheetTable& table) {
-  EXPECT_EQ(table.rows.size(), static_cast<std::size_t>(table.maxRows));
-  EXPECT_EQ(table.styles.size(), table.rows.size());
+  const auto rows = table.valueRows();
+  const auto styles = table.styleRows();
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(table.maxRows));
+  EXPECT_EQ(styles.size(), rows.size());
   Grid grid;
-  for (std::size_t i = 0; i < table.rows.size(); ++i) {
-    EXPECT_EQ(table.rows[i].size(), static_cast<std::size_t>(table.maxCols));
-    EXPECT_EQ(table.styles[i].size(), table.rows[i].size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].size(), static_cast<std::size_t>(table.maxCols));
+    EXPECT_EQ(styles[i].size(), rows[i].size());
     auto& shown = grid.emplace_back();
-    for (const DecodedValue& value : table.rows[i]) shown.push_back(show(value));
+    for (const DecodedValue& value : rows[i]) shown.push_back(show(value));
   }
   return grid;
 }
@@ -93,7 +95,7 @@ Grid valuesOf(const SpreadsheetTable& table) {
 // foreground too when it is not black).
 Grid backgroundsOf(const SpreadsheetTable& table) {
   Grid grid;
-  for (const auto& styles : table.styles) {
+  for (const auto& styles : table.styleRows()) {
     auto& shown = grid.emplace_back();
     for (const CellStyle* style : styles) {
       if (style == nullptr) {
@@ -147,6 +149,22 @@ std::string styleWithBackground(const std::string& name, const std::string& colo
   return "<style:style style:name=\"" + name +
          "\" style:family=\"table-cell\"><style:table-cell-properties fo:background-color=\"" + colour +
          "\"/></style:style>";
+}
+
+// Repeated rows and cells are kept once: the copies of a row share its cells, and a repeated
+// cell's text is stored once.
+TEST(OdsDecoder, keepsRepeatedRowsAndCellsOnce) {
+  const auto decoder = decode(document(table(
+      "S", row(textCell("a", R"( table:number-columns-repeated="3")"), R"( table:number-rows-repeated="4")") +
+               row(textCell("b")))));
+  const SpreadsheetTable& sheet = decoder->tables().begin()->second;
+  EXPECT_EQ(valuesOf(sheet), (Grid{{"\"a\"", "\"a\"", "\"a\""},
+                                   {"\"a\"", "\"a\"", "\"a\""},
+                                   {"\"a\"", "\"a\"", "\"a\""},
+                                   {"\"a\"", "\"a\"", "\"a\""},
+                                   {"\"b\"", "~", "~"}}));
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(sheet.store.rows[i], sheet.store.rows[0]);
+  EXPECT_EQ(sheet.store.cell(0, 0), sheet.store.cell(0, 2));
 }
 
 TEST(OdsDecoder, readsEachValueTypeFromItsAttributes) {

@@ -112,7 +112,7 @@ inline std::string show(const DecodedValue& value) {
 
 inline Grid values(const SpreadsheetTable& table) {
   Grid grid;
-  for (const auto& row : table.rows) {
+  for (const auto& row : table.valueRows()) {
     auto& out = grid.emplace_back();
     for (const DecodedValue& value : row) out.push_back(show(value));
   }
@@ -122,7 +122,7 @@ inline Grid values(const SpreadsheetTable& table) {
 // Cell styles by background: "-" absent, "default" the shared default style.
 inline Grid styles(const SpreadsheetTable& table) {
   Grid grid;
-  for (const auto& row : table.styles) {
+  for (const auto& row : table.styleRows()) {
     auto& out = grid.emplace_back();
     for (const CellStyle* style : row) {
       if (style == nullptr) {

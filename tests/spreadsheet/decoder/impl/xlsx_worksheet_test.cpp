@@ -208,6 +208,17 @@ TEST(XlsxWorksheet, serialNumbersBeyondTheCalendarFail) {
   }
 }
 
+// A shared string is stored once: every cell that uses it refers to that one text.
+TEST(XlsxWorksheet, cellsReferToTheSharedStringTheyUse) {
+  auto decoder = decodeSheet(
+      "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c></row>"
+      "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>1</v></c><c r=\"B2\" t=\"str\"><v>one</v></c></row>");
+  const SpreadsheetTable& sheet = table(*decoder, "Sheet1");
+  EXPECT_EQ(values(sheet), (Grid{{"s:one", "s:zero"}, {"s:one", "s:one"}}));
+  EXPECT_EQ(sheet.store.cell(0, 0), sheet.store.cell(1, 0));
+  EXPECT_NE(sheet.store.cell(0, 0), sheet.store.cell(0, 1));
+}
+
 // ---- Rows, gaps and styles
 
 TEST(XlsxWorksheet, rowsLandAtTheirNumberAndTrailingEmptinessIsCut) {
@@ -288,7 +299,7 @@ TEST(XlsxWorksheet, sheetsAreReadInWorkbookOrderAndARepeatedNameKeepsItsFirstPla
                             .build());
   EXPECT_THAT(sheetNames(*decoder), ElementsAre("Zeta", "Alpha"));
   EXPECT_EQ(values(table(*decoder, "Zeta")), (Grid{{"i:3"}}));
-  EXPECT_THAT(table(*decoder, "Alpha").rows, IsEmpty());
+  EXPECT_THAT(table(*decoder, "Alpha").valueRows(), IsEmpty());
 }
 
 // A package around a hand-written workbook part, relationships and parts.

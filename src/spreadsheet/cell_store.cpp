@@ -1,0 +1,99 @@
+#include "spreadsheet/cell_store.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/errors.h"
+
+namespace vellor {
+
+char* TextArena::reserve(std::size_t size, std::uint64_t& offset) {
+  if (size == 0) {
+    offset = 0;
+    return nullptr;
+  }
+  if (size <= _end - _next) {
+    offset = _next;
+    _next += size;
+    return const_cast<char*>(at(offset));
+  }
+  const std::uint64_t first = _slots.size() << blockShift;
+  // A text of more than an eighth of a block gets a block of its own; the current one stays open.
+  const bool own = size > blockSize / 8;
+  const std::uint64_t bytes = own ? size : blockSize;
+  const std::uint64_t slots = (bytes + blockMask) >> blockShift;
+  if (first + (slots << blockShift) > (std::uint64_t{1} << 32)) {
+    throw RangeError("The texts of the file exceed 4 GiB");
+  }
+  _blocks.push_back(std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(bytes)));
+  char* block = _blocks.back().get();
+  for (std::uint64_t k = 0; k < slots; ++k) _slots.push_back(block + (k << blockShift));
+  offset = first;
+  if (!own) {
+    _next = first + size;
+    _end = first + blockSize;
+  }
+  return block;
+}
+
+std::string_view TextArena::adopt(std::string text, std::uint64_t& offset) {
+  const std::uint64_t first = _slots.size() << blockShift;
+  const std::uint64_t slots = std::max<std::uint64_t>((text.size() + blockMask) >> blockShift, 1);
+  if (first + (slots << blockShift) > (std::uint64_t{1} << 32)) {
+    throw RangeError("The texts of the file exceed 4 GiB");
+  }
+  _adopted.push_back(std::make_unique<std::string>(std::move(text)));
+  char* block = _adopted.back()->data();
+  for (std::uint64_t k = 0; k < slots; ++k) _slots.push_back(block + (k << blockShift));
+  offset = first;
+  return *_adopted.back();
+}
+
+void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::uint32_t> rowStyles) {
+  const std::size_t count = rowCells.size();
+  if (count == 0) {
+    rows.push_back(RowSpan{});
+    return;
+  }
+  if (_chunks.empty() || _chunks.back().cells.size() + count > _chunks.back().cells.capacity())
+    _newChunk(count);
+  Chunk& chunk = _chunks.back();
+  const std::size_t before = chunk.cells.size();
+  chunk.cells.insert(chunk.cells.end(), rowCells.begin(), rowCells.end());
+  rowStyles = rowStyles.first(std::min(rowStyles.size(), count));
+  const bool styled = std::any_of(rowStyles.begin(), rowStyles.end(), [](std::uint32_t s) { return s != 0; });
+  const bool wide =
+      std::any_of(rowStyles.begin(), rowStyles.end(), [](std::uint32_t s) { return s > 0xFFFF; });
+  if (wide && chunk.wideStyles.empty()) {
+    chunk.wideStyles.reserve(chunk.cells.capacity());
+    chunk.wideStyles.assign(chunk.styles.begin(), chunk.styles.end());
+    std::vector<std::uint16_t>().swap(chunk.styles);
+  }
+  if (!chunk.wideStyles.empty()) {
+    chunk.wideStyles.resize(before, 0);
+    chunk.wideStyles.insert(chunk.wideStyles.end(), rowStyles.begin(), rowStyles.end());
+    chunk.wideStyles.resize(chunk.cells.size(), 0);
+  } else if (styled || !chunk.styles.empty()) {
+    if (chunk.styles.empty()) chunk.styles.reserve(chunk.cells.capacity());
+    chunk.styles.resize(before, 0);
+    for (const std::uint32_t index : rowStyles) chunk.styles.push_back(static_cast<std::uint16_t>(index));
+    chunk.styles.resize(chunk.cells.size(), 0);
+  }
+  rows.push_back(
+      RowSpan{static_cast<std::uint32_t>(chunk.first + before), static_cast<std::uint32_t>(count)});
+}
+
+void CellStore::_newChunk(std::size_t cells) {
+  const std::size_t slots = (std::max(cells, chunkCells) + chunkCells - 1) >> slotShift;
+  const std::size_t first = _slotChunks.size() << slotShift;
+  if (first + (slots << slotShift) > (std::size_t{1} << 32)) {
+    throw RangeError("The table holds more than " +
+                     std::to_string(std::numeric_limits<std::uint32_t>::max()) + " cells");
+  }
+  Chunk& chunk = _chunks.emplace_back();
+  chunk.first = first;
+  chunk.cells.reserve(slots << slotShift);
+  _slotChunks.insert(_slotChunks.end(), slots, static_cast<std::uint32_t>(_chunks.size() - 1));
+}
+
+}  // namespace vellor

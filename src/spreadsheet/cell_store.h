@@ -1,0 +1,314 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "spreadsheet/decoder/models/decoded_value.h"
+
+namespace vellor {
+
+// Append-only storage for the texts of one file. Texts are copied into large blocks and known by
+// their offset: nothing is allocated per text, and a text used by many cells is stored once.
+// Offsets are 32-bit, so one arena holds up to 4 GiB; the texts of a file are held to far less.
+class TextArena {
+ public:
+  TextArena() = default;
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
+
+  // Copies `text` in and gives its offset.
+  std::uint64_t append(std::string_view text) {
+    std::uint64_t offset = 0;
+    char* to = reserve(text.size(), offset);
+    if (!text.empty()) std::memcpy(to, text.data(), text.size());
+    return offset;
+  }
+  // Room for `size` bytes that the caller fills at once; `offset` is set to where they stand.
+  char* reserve(std::size_t size, std::uint64_t& offset);
+  // Takes a whole text over without copying it (the bytes of a file whose cells are mostly pieces
+  // of it); gives where it stands and the text in its new place.
+  std::string_view adopt(std::string text, std::uint64_t& offset);
+
+  [[nodiscard]] const char* at(std::uint64_t offset) const {
+    return _slots[offset >> blockShift] + (offset & blockMask);
+  }
+  [[nodiscard]] std::string_view view(std::uint64_t offset, std::size_t size) const {
+    return size == 0 ? std::string_view("", 0) : std::string_view(at(offset), size);
+  }
+  // Bytes taken from the system so far.
+  [[nodiscard]] std::size_t capacity() const { return _slots.size() << blockShift; }
+
+ private:
+  static constexpr unsigned blockShift = 20;  // 1 MiB blocks
+  static constexpr std::uint64_t blockSize = std::uint64_t{1} << blockShift;
+  static constexpr std::uint64_t blockMask = blockSize - 1;
+
+  // One entry per 1 MiB of offsets; a text larger than a block has a block of its own that
+  // covers several entries.
+  std::vector<char*> _slots;
+  std::vector<std::unique_ptr<char[]>> _blocks;
+  std::vector<std::unique_ptr<std::string>> _adopted;
+  std::uint64_t _next = 0;  // offset of the first free byte of the current block
+  std::uint64_t _end = 0;   // offset one past the current block
+};
+
+// One cell in 8 bytes: absent, a text, an integer, a double or a boolean. Texts, doubles and large
+// integers live in a TextArena; the cell holds where. The low three bits tell the form.
+class Cell {
+ public:
+  Cell() = default;
+  [[nodiscard]] static Cell text(std::uint64_t offset, std::size_t size) {
+    if (size <= maxShortText) return Cell(shortText | offset << 3 | std::uint64_t{size} << lengthShift);
+    return Cell(longText | offset << 3);  // the length stands in the arena before the text
+  }
+  [[nodiscard]] static Cell boolean(bool value) { return Cell(booleanTag | (value ? 8u : 0u)); }
+
+  [[nodiscard]] DecodedValue::Kind kind() const {
+    switch (_bits & tagMask) {
+      case shortText:
+      case longText:
+        return DecodedValue::Kind::text;
+      case smallInteger:
+      case largeInteger:
+        return DecodedValue::Kind::integer;
+      case realTag:
+        return DecodedValue::Kind::real;
+      case booleanTag:
+        return DecodedValue::Kind::boolean;
+      default:
+        return DecodedValue::Kind::absent;
+    }
+  }
+  [[nodiscard]] bool isAbsent() const { return _bits == 0; }
+  [[nodiscard]] bool isText() const { return kind() == DecodedValue::Kind::text; }
+  // Absent or the empty text: what a sheet shows as an empty cell.
+  [[nodiscard]] bool isEmptyText() const {
+    return _bits == 0 || (_bits & (tagMask | lengthMask)) == shortText;
+  }
+  [[nodiscard]] std::uint64_t bits() const { return _bits; }
+  friend bool operator==(Cell a, Cell b) { return a._bits == b._bits; }
+
+ private:
+  friend class CellTexts;
+  static constexpr std::uint64_t tagMask = 7;
+  static constexpr std::uint64_t shortText = 1;
+  static constexpr std::uint64_t longText = 2;
+  static constexpr std::uint64_t smallInteger = 3;
+  static constexpr std::uint64_t largeInteger = 4;
+  static constexpr std::uint64_t realTag = 5;
+  static constexpr std::uint64_t booleanTag = 6;
+  static constexpr int lengthShift = 35;
+  static constexpr std::size_t maxShortText = (std::size_t{1} << 29) - 1;
+  static constexpr std::uint64_t lengthMask = ~((std::uint64_t{1} << lengthShift) - 1);
+
+  explicit Cell(std::uint64_t bits) : _bits(bits) {}
+  std::uint64_t _bits = 0;
+};
+
+static_assert(sizeof(Cell) == 8);
+
+// Makes and reads cells over one arena.
+class CellTexts {
+ public:
+  explicit CellTexts(TextArena& arena) : _arena(&arena) {}
+
+  // A cell of the text at `offset`, already in the arena.
+  [[nodiscard]] static Cell textAt(std::uint64_t offset, std::size_t size) {
+    return Cell::text(offset, size);
+  }
+  // A cell holding a copy of `text`.
+  Cell text(std::string_view text) {
+    if (text.size() <= Cell::maxShortText) return Cell::text(_arena->append(text), text.size());
+    std::uint64_t offset = 0;
+    char* to = _arena->reserve(sizeof(std::uint64_t) + text.size(), offset);
+    const std::uint64_t size = text.size();
+    std::memcpy(to, &size, sizeof size);
+    std::memcpy(to + sizeof size, text.data(), text.size());
+    return Cell::text(offset, text.size());
+  }
+  Cell integer(std::int64_t value) {
+    if (value >= -(std::int64_t{1} << 60) && value < (std::int64_t{1} << 60)) {
+      return Cell(Cell::smallInteger | static_cast<std::uint64_t>(value) << 3);
+    }
+    return Cell(Cell::largeInteger | _word(&value) << 3);
+  }
+  Cell real(double value) { return Cell(Cell::realTag | _word(&value) << 3); }
+  // The cell of a decoded value, its text copied.
+  Cell value(const DecodedValue& value) {
+    switch (value.kind()) {
+      case DecodedValue::Kind::text:
+        return text(value.text());
+      case DecodedValue::Kind::integer:
+        return integer(value.integer());
+      case DecodedValue::Kind::real:
+        return real(value.real());
+      case DecodedValue::Kind::boolean:
+        return Cell::boolean(value.boolean());
+      case DecodedValue::Kind::absent:
+        break;
+    }
+    return {};
+  }
+
+  // The text of a text cell; the empty text for any other.
+  [[nodiscard]] std::string_view textOf(Cell cell) const {
+    const std::uint64_t bits = cell._bits;
+    if ((bits & Cell::tagMask) == Cell::shortText) {
+      return _arena->view((bits >> 3) & 0xFFFFFFFFu, static_cast<std::size_t>(bits >> Cell::lengthShift));
+    }
+    if ((bits & Cell::tagMask) == Cell::longText) {
+      const std::uint64_t offset = (bits >> 3) & 0xFFFFFFFFu;
+      std::uint64_t size = 0;
+      std::memcpy(&size, _arena->at(offset), sizeof size);
+      return _arena->view(offset, sizeof size + size).substr(sizeof size);
+    }
+    return std::string_view("", 0);  // never a null pointer, even when empty
+  }
+  [[nodiscard]] std::int64_t integerOf(Cell cell) const {
+    if ((cell._bits & Cell::tagMask) == Cell::smallInteger) return static_cast<std::int64_t>(cell._bits) >> 3;
+    std::int64_t value = 0;
+    std::memcpy(&value, _arena->at(cell._bits >> 3), sizeof value);
+    return value;
+  }
+  [[nodiscard]] double realOf(Cell cell) const {
+    double value = 0;
+    std::memcpy(&value, _arena->at(cell._bits >> 3), sizeof value);
+    return value;
+  }
+  [[nodiscard]] DecodedValue decoded(Cell cell) const {
+    switch (cell.kind()) {
+      case DecodedValue::Kind::text:
+        return DecodedValue(textOf(cell));
+      case DecodedValue::Kind::integer:
+        return DecodedValue(integerOf(cell));
+      case DecodedValue::Kind::real:
+        return DecodedValue(realOf(cell));
+      case DecodedValue::Kind::boolean:
+        return DecodedValue((cell._bits & 8) != 0);
+      case DecodedValue::Kind::absent:
+        break;
+    }
+    return {};
+  }
+  [[nodiscard]] TextArena& arena() const { return *_arena; }
+
+ private:
+  TextArena* _arena;
+
+  std::uint64_t _word(const void* value) {
+    std::uint64_t offset = 0;
+    std::memcpy(_arena->reserve(8, offset), value, 8);
+    return offset;
+  }
+};
+
+// Remembers the cells of recently stored short texts, so that a text that recurs (a status, a
+// city, a date) is stored once however many cells hold it. Fixed size: a text that is not found
+// is simply stored again.
+class TextCache {
+ public:
+  Cell text(CellTexts& texts, std::string_view text) {
+    if (text.size() > maxCached || text.empty()) return texts.text(text);
+    Cell& entry = _entries[std::hash<std::string_view>()(text) & (entryCount - 1)];
+    if (!entry.isAbsent() && texts.textOf(entry) == text) return entry;
+    entry = texts.text(text);
+    return entry;
+  }
+  // The cell of a decoded value, its text stored or found as above.
+  Cell value(CellTexts& texts, const DecodedValue& value) {
+    return value.isText() ? text(texts, value.text()) : texts.value(value);
+  }
+
+ private:
+  static constexpr std::size_t maxCached = 64;
+  static constexpr std::size_t entryCount = 4096;
+  std::vector<Cell> _entries = std::vector<Cell>(entryCount);
+};
+
+// Where a row's cells stand in a CellStore. Rows that repeat one another share their cells.
+struct RowSpan {
+  std::uint32_t first = 0;
+  std::uint32_t length = 0;
+  friend bool operator==(RowSpan a, RowSpan b) = default;
+};
+
+// The cells of a table: every row is a span of cell handles, with a parallel style index per
+// cell (0 for a cell without a style of its own). Rows read as `width` cells long: cells beyond a
+// row's own length are absent, so padding a row costs nothing.
+//
+// Cells are kept in chunks that never move once made, so a growing table is never copied and
+// takes no more memory than it fills. A row's cells stand together in one chunk.
+class CellStore {
+ public:
+  std::vector<RowSpan> rows;
+  std::size_t width = 0;
+
+  // Appends a row; `rowStyles` may be shorter than `rowCells` (the missing entries are 0).
+  void appendRow(std::span<const Cell> rowCells, std::span<const std::uint32_t> rowStyles);
+  // Appends `count` rows that share the cells of the last row.
+  void repeatLastRow(std::size_t count) { rows.insert(rows.end(), count, rows.back()); }
+  // Appends `count` rows without cells.
+  void appendEmptyRows(std::size_t count) { rows.insert(rows.end(), count, RowSpan{}); }
+
+  [[nodiscard]] std::size_t rowCount() const { return rows.size(); }
+  // The stored cells of row i within the width.
+  [[nodiscard]] std::span<const Cell> storedCells(std::size_t i) const {
+    const RowSpan span = rows[i];
+    const std::size_t length = std::min<std::size_t>(span.length, width);
+    if (length == 0) return {};
+    return {&_cellAt(span.first), length};
+  }
+  [[nodiscard]] Cell cell(std::size_t i, std::size_t j) const {
+    const RowSpan span = rows[i];
+    return j < span.length ? _cellAt(span.first + j) : Cell();
+  }
+  [[nodiscard]] std::uint32_t style(std::size_t i, std::size_t j) const {
+    const RowSpan span = rows[i];
+    if (j >= span.length) return 0;
+    const Chunk& chunk = _chunkOf(span.first + j);
+    const std::size_t k = span.first + j - chunk.first;
+    if (!chunk.wideStyles.empty()) return chunk.wideStyles[k];
+    return chunk.styles.empty() ? 0 : chunk.styles[k];
+  }
+  // Calls `change` with every stored cell, once each, whichever rows use it.
+  template <typename Change>
+  void forEachCell(Change&& change) {
+    for (Chunk& chunk : _chunks) {
+      for (Cell& cell : chunk.cells) change(cell);
+    }
+  }
+
+ private:
+  static constexpr unsigned slotShift = 16;  // cell indexes are counted in slots of 65,536
+  static constexpr std::size_t chunkCells = std::size_t{1} << slotShift;
+
+  struct Chunk {
+    std::size_t first = 0;  // index of its first cell
+    std::vector<Cell> cells;
+    // Parallel to cells, or empty while all are 0; in 16 bits until an index needs more, then in
+    // wideStyles instead.
+    std::vector<std::uint16_t> styles;
+    std::vector<std::uint32_t> wideStyles;
+  };
+  std::vector<Chunk> _chunks;
+  std::vector<std::uint32_t> _slotChunks;  // the chunk of each slot of indexes
+
+  [[nodiscard]] const Chunk& _chunkOf(std::size_t index) const {
+    return _chunks[_slotChunks[index >> slotShift]];
+  }
+  [[nodiscard]] const Cell& _cellAt(std::size_t index) const {
+    const Chunk& chunk = _chunkOf(index);
+    return chunk.cells[index - chunk.first];
+  }
+  void _newChunk(std::size_t cells);
+};
+
+}  // namespace vellor

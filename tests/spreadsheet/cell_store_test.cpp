@@ -1,0 +1,161 @@
+#include "spreadsheet/cell_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace vellor {
+namespace {
+
+TEST(TextArena, keepsEveryTextWhereItWasStored) {
+  TextArena arena;
+  CellTexts texts(arena);
+  // Small texts fill blocks; texts of more than an eighth of a block get one of their own, texts
+  // beyond a block span several offsets' worth of it.
+  const std::vector<std::size_t> sizes{0,         1, 15, 16, 1000, 131'071, 131'073, 1 << 20, (1 << 20) + 1,
+                                       3'000'001, 7};
+  std::vector<std::string> stored;
+  std::vector<Cell> cells;
+  for (std::size_t k = 0; k < 300; ++k) {
+    for (std::size_t size : sizes) {
+      std::string text(size, static_cast<char>('a' + (k + size) % 26));
+      if (!text.empty()) text.back() = '!';
+      cells.push_back(texts.text(text));
+      stored.push_back(std::move(text));
+    }
+    if (k == 3) break;  // large texts: a few rounds are enough
+  }
+  for (std::size_t k = 0; k < 20'000; ++k) {  // many small ones across block ends
+    stored.push_back(std::string(k % 97, 'x') + std::to_string(k));
+    cells.push_back(texts.text(stored.back()));
+  }
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    ASSERT_EQ(texts.textOf(cells[k]), stored[k]) << k;
+    ASSERT_TRUE(cells[k].isText());
+    ASSERT_EQ(cells[k].isEmptyText(), stored[k].empty());
+  }
+}
+
+TEST(TextArena, adoptsATextWithoutCopyingIt) {
+  TextArena arena;
+  CellTexts texts(arena);
+  const Cell before = texts.text("before");
+  std::string bytes(3'000'000, 'z');
+  bytes.replace(2'999'990, 5, "hello");
+  const char* data = bytes.data();
+  std::uint64_t offset = 0;
+  const std::string_view adopted = arena.adopt(std::move(bytes), offset);
+  EXPECT_EQ(adopted.data(), data);
+  const Cell hello = CellTexts::textAt(offset + 2'999'990, 5);
+  const Cell after = texts.text("after");
+  EXPECT_EQ(texts.textOf(hello), "hello");
+  EXPECT_EQ(texts.textOf(before), "before");
+  EXPECT_EQ(texts.textOf(after), "after");
+}
+
+TEST(Cell, keepsTheFiveKindsApart) {
+  TextArena arena;
+  CellTexts texts(arena);
+  constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t smallest = std::numeric_limits<std::int64_t>::min();
+  const std::vector<DecodedValue> values{
+      DecodedValue(),
+      DecodedValue(std::string()),
+      DecodedValue("text"),
+      DecodedValue(std::string(40, 'l')),
+      DecodedValue(std::int64_t{0}),
+      DecodedValue(std::int64_t{-1}),
+      DecodedValue((std::int64_t{1} << 60) - 1),
+      DecodedValue(-(std::int64_t{1} << 60)),
+      DecodedValue(std::int64_t{1} << 60),
+      DecodedValue(largest),
+      DecodedValue(smallest),
+      DecodedValue(0.0),
+      DecodedValue(-0.0),
+      DecodedValue(3.5),
+      DecodedValue(std::numeric_limits<double>::infinity()),
+      DecodedValue(true),
+      DecodedValue(false),
+  };
+  for (const DecodedValue& value : values) {
+    const Cell cell = texts.value(value);
+    EXPECT_EQ(cell.kind(), value.kind());
+    EXPECT_EQ(texts.decoded(cell), value);
+    EXPECT_EQ(cell.isAbsent(), isAbsent(value));
+  }
+  EXPECT_TRUE(std::signbit(texts.realOf(texts.real(-0.0))));
+  EXPECT_TRUE(std::isnan(texts.realOf(texts.real(std::numeric_limits<double>::quiet_NaN()))));
+  EXPECT_TRUE(Cell().isEmptyText());
+  EXPECT_FALSE(texts.integer(0).isEmptyText());
+}
+
+TEST(CellStore, rowsAreSpansThatRepeatedRowsShare) {
+  TextArena arena;
+  CellTexts texts(arena);
+  CellStore store;
+  const Cell a = texts.text("a");
+  const Cell b = texts.text("b");
+  store.appendRow(std::vector<Cell>{a, b}, std::vector<std::uint32_t>{3});
+  store.repeatLastRow(2);
+  store.appendEmptyRows(1);
+  store.appendRow(std::vector<Cell>{b}, {});
+  store.width = 3;
+  ASSERT_EQ(store.rowCount(), 5u);
+  EXPECT_EQ(store.rows[0], store.rows[2]);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(store.cell(i, 0), a);
+    EXPECT_EQ(store.cell(i, 1), b);
+    EXPECT_TRUE(store.cell(i, 2).isAbsent());  // padding
+    EXPECT_EQ(store.style(i, 0), 3u);
+    EXPECT_EQ(store.style(i, 1), 0u);  // a shorter style row
+    EXPECT_EQ(store.style(i, 2), 0u);
+  }
+  EXPECT_TRUE(store.storedCells(3).empty());
+  EXPECT_EQ(store.storedCells(4).size(), 1u);
+  std::size_t stored = 0;
+  store.forEachCell([&](Cell&) { ++stored; });
+  EXPECT_EQ(stored, 3u);  // the repeated rows and the padding store nothing
+}
+
+TEST(CellStore, keepsEachRowInOnePieceAcrossChunks) {
+  TextArena arena;
+  CellTexts texts(arena);
+  CellStore store;
+  // Rows of 1,000 cells do not divide a chunk of 65,536; one row is longer than a chunk.
+  std::vector<Cell> row;
+  std::vector<std::uint32_t> styles;
+  for (std::size_t i = 0; i < 200; ++i) {
+    const std::size_t length = i == 100 ? 70'000 : 1'000;
+    row.assign(length, texts.integer(static_cast<std::int64_t>(i)));
+    styles.assign(length, i == 150 ? 70'000 : static_cast<std::uint32_t>(i));
+    store.appendRow(row, styles);
+  }
+  store.width = 70'000;
+  for (std::size_t i = 0; i < 200; ++i) {
+    const std::size_t length = i == 100 ? 70'000 : 1'000;
+    const std::span<const Cell> cells = store.storedCells(i);
+    ASSERT_EQ(cells.size(), length);
+    EXPECT_EQ(texts.integerOf(cells.front()), static_cast<std::int64_t>(i));
+    EXPECT_EQ(texts.integerOf(cells.back()), static_cast<std::int64_t>(i));
+    EXPECT_EQ(store.style(i, length - 1), i == 150 ? 70'000u : i);
+  }
+}
+
+TEST(TextCache, storesARecurringTextOnce) {
+  TextArena arena;
+  CellTexts texts(arena);
+  TextCache cache;
+  const Cell first = cache.text(texts, "klaar");
+  EXPECT_EQ(cache.text(texts, "klaar"), first);
+  EXPECT_EQ(cache.value(texts, DecodedValue("klaar")), first);
+  EXPECT_NE(cache.text(texts, "open"), first);
+  EXPECT_EQ(texts.textOf(cache.text(texts, std::string(100, 'x'))), std::string(100, 'x'));
+  EXPECT_EQ(texts.textOf(first), "klaar");
+}
+
+}  // namespace
+}  // namespace vellor
