@@ -35,24 +35,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Two briefings of 14 columns, so that the run ends with "Briefingen zijn aangemaakt".
-mkdir -p "$work/briefingen"
-header="Datum,Tijd,Klant,Project,Locatie,Adres,Postcode,Plaats,Contact,Telefoon,Taak,Aantal,Opmerking,Status"
-printf '%s\n%s\n' "$header" "12-03-2024,09:00,Acme,P-1,Hal 2,Kade 1,1011 AB,Amsterdam,Jan,0201234567,Opbouw,4,Geen,Open" \
-  >"$work/briefingen/week-12.csv"
-printf '%s\n%s\n' "$header" "19-03-2024,10:30,Acme,P-2,Hal 3,Kade 1,1011 AB,Amsterdam,Piet,0201234567,Afbouw,2,Geen,Open" \
-  >"$work/briefingen/week-13.csv"
+source "$root/scripts/capture.sh"
+write_samples "$work/briefingen"
 files="$work/briefingen/week-12.csv:$work/briefingen/week-13.csv"
-# A sheet of 13 columns, for the message that names it.
-printf '%s\n' "${header%,Status}" >"$work/briefingen/week-15.csv"
-
-Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
 export QT_QPA_PLATFORM=xcb
 
-source "$root/scripts/capture.sh"
 # Starts the window with the given environment and saves it as $1.
 shot() {
   local name="$1"

@@ -167,13 +167,8 @@ cleanup() {
 trap cleanup EXIT
 # The window's tests and the screenshots need a display: a virtual one. Wine's first process
 # fixes the display for the prefix, so it is there before Wine starts.
-display_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1024x700x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 50); do [[ -s "$display_file" ]] && break; sleep 0.1; done
-[[ -s "$display_file" ]] || { echo "windows: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$display_file")"
-rm -f "$display_file"
+source "$root/scripts/capture.sh"
+start_xvfb || { echo "windows: Xvfb did not start" >&2; exit 1; }
 # The first start of a prefix takes a while; it runs beside the compiler.
 wineboot -i >/dev/null 2>&1 &
 wineboot_pid=$!
@@ -259,17 +254,9 @@ if ((screenshots)); then
   shots="$root/docs/screenshots"
   title="Vellor - briefing generator"
   # The briefings of scripts/screenshots.sh, in a fixed folder of drive C:.
-  sample="$drive_c/vellor-voorbeeld/briefingen"
-  mkdir -p "$sample"
-  header="Datum,Tijd,Klant,Project,Locatie,Adres,Postcode,Plaats,Contact,Telefoon,Taak,Aantal,Opmerking,Status"
-  printf '%s\n%s\n' "$header" "12-03-2024,09:00,Acme,P-1,Hal 2,Kade 1,1011 AB,Amsterdam,Jan,0201234567,Opbouw,4,Geen,Open" \
-    >"$sample/week-12.csv"
-  printf '%s\n%s\n' "$header" "19-03-2024,10:30,Acme,P-2,Hal 3,Kade 1,1011 AB,Amsterdam,Piet,0201234567,Afbouw,2,Geen,Open" \
-    >"$sample/week-13.csv"
-  printf '%s\n' "${header%,Status}" >"$sample/week-15.csv"
+  write_samples "$drive_c/vellor-voorbeeld/briefingen"
 
   # Starts the window with the given environment, waits until it is drawn and saves it as $1.
-  source "$root/scripts/capture.sh"
   shot() {
     local name="$1"
     shift

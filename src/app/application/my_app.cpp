@@ -5,29 +5,21 @@
 #include <QString>
 #include <utility>
 
+#include "app/pages/home_page_look.h"
+
 namespace vellor {
 
-namespace {
-
-// Large enough for the chosen-files panel with a few long paths, small enough for any screen.
-constexpr int initialWidth = 800;
-constexpr int initialHeight = 560;
-constexpr int minimumWidth = 420;
-constexpr int minimumHeight = 320;
-
-}  // namespace
-
 MyApp::MyApp(std::unique_ptr<FileChooser> chooser, BriefingRun run) {
-  const QString appTitle = QString::fromLatin1(title);
+  const QString appTitle = QString::fromLatin1(HomePageLook::title);
   QApplication::setApplicationName(QStringLiteral("vellor-briefing"));
   QApplication::setApplicationDisplayName(appTitle);
   QApplication::setDesktopFileName(QStringLiteral("vellor-briefing"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellor-briefing")));
 
-  _homePage = std::make_unique<MyHomePage>(appTitle, std::move(chooser), MyHomePage::messageDuration, nullptr,
-                                           std::move(run));
-  _homePage->setMinimumSize(minimumWidth, minimumHeight);
-  _homePage->resize(initialWidth, initialHeight);
+  _homePage = std::make_unique<MyHomePage>(appTitle, std::move(chooser), HomePageLook::messageDuration,
+                                           nullptr, std::move(run));
+  _homePage->setMinimumSize(HomePageLook::minimumWidth, HomePageLook::minimumHeight);
+  _homePage->resize(HomePageLook::initialWidth, HomePageLook::initialHeight);
 }
 
 void MyApp::show() { _homePage->show(); }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,12 +19,5 @@ class FileChooser {
   // the diagnostic output instead.
   virtual void chooseFiles(const std::vector<std::string>& extensions, Chosen chosen) = 0;
 };
-
-// The platform's own dialog: the Windows open-file dialog on a worker thread there, a QFileDialog
-// elsewhere.
-std::unique_ptr<FileChooser> makeNativeFileChooser();
-
-// A parentless, non-modal QFileDialog per request; dialogs still open go with the chooser.
-std::unique_ptr<FileChooser> makeQtFileChooser();
 
 }  // namespace vellor

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColor>
 #include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMimeData>
@@ -19,32 +19,29 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "app/pages/file_filter.h"
-#include "core/diagnostics.h"
+#include "app/pages/home_page_look.h"
 #include "spreadsheet/spreadsheet.h"
 
 namespace vellor {
 
 namespace {
 
-constexpr int choosePanelHeight = 80;
-constexpr int chosenPanelHeight = 200;
-constexpr int finishPanelHeight = 200;
-constexpr int contentMargin = 16;
-// Error lines wrap at this width, or at the window's when that is narrower.
-constexpr int errorLinesWidth = 640;
-constexpr int errorLinesMinimumWidth = 240;
+using Look = HomePageLook;
 
-QString fromUtf8(const std::string& text) {
+QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// A colour of the look as a style sheet writes it: "#2e5c8a".
+QString styleColour(std::uint32_t rgb) { return QColor(static_cast<QRgb>(rgb)).name(); }
 
 QLabel* makeLabel(const char* objectName, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -102,20 +99,12 @@ QWidget* makePanel(const char* objectName, int height, QWidget* parent,
 
 // The dropped local files with a supported extension, in the order of the drop.
 std::vector<std::string> supportedDroppedFiles(const QMimeData* data) {
-  std::vector<std::string> files;
-  if (data == nullptr || !data->hasUrls()) return files;
-  const std::vector<std::string> extensions = Spreadsheet::getSupportedFileExtensions();
+  std::vector<std::string> paths;
+  if (data == nullptr || !data->hasUrls()) return paths;
   for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString path = QDir::toNativeSeparators(url.toLocalFile());
-    std::string utf8 = path.toStdString();
-    if (FileFilter::accepts(utf8, extensions) && QFileInfo(path).isFile()) files.push_back(std::move(utf8));
+    if (url.isLocalFile()) paths.push_back(QDir::toNativeSeparators(url.toLocalFile()).toStdString());
   }
-  return files;
-}
-
-void reportFailure(const char* what, const std::exception* error) {
-  Diagnostics::write(std::string(what) + ": " + (error != nullptr ? error->what() : "unknown error"));
+  return MyHomePageState::supportedFiles(std::move(paths));
 }
 
 }  // namespace
@@ -141,40 +130,46 @@ void MyHomePage::_build() {
   titleBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   titleBar->setAccessibleName(title);
   titleBar->setAutoFillBackground(true);
-  titleBar->setStyleSheet(QStringLiteral(
-      "QLabel#titleBar { background-color: #2e5c8a; color: white; font-size: 15pt; padding: 14px 20px; }"));
+  titleBar->setStyleSheet(
+      QStringLiteral("QLabel#titleBar { background-color: %1; color: %2; font-size: %3pt; "
+                     "padding: %4px %5px; }")
+          .arg(styleColour(Look::titleBackground), styleColour(Look::titleText))
+          .arg(Look::titlePoints)
+          .arg(Look::titlePaddingY)
+          .arg(Look::titlePaddingX));
 
-  auto* chooseLabel = makeLabel("chooseLabel", QStringLiteral("Kies de briefingen"), this);
-  _chooseButton = makeButton("chooseButton", QStringLiteral("Kies"),
-                             QStringLiteral("Opent een venster om de briefingen te kiezen"), this);
-  _choosePanel = makePanel("choosePanel", choosePanelHeight, this, {chooseLabel, _chooseButton});
+  auto* chooseLabel = makeLabel("chooseLabel", fromUtf8(Look::chooseLabel), this);
+  _chooseButton =
+      makeButton("chooseButton", fromUtf8(Look::chooseButton), fromUtf8(Look::chooseButtonDescription), this);
+  _choosePanel = makePanel("choosePanel", Look::choosePanelHeight, this, {chooseLabel, _chooseButton});
 
-  auto* chosenLabel = makeLabel("chosenLabel", QStringLiteral("gekozen briefingen:"), this);
+  auto* chosenLabel = makeLabel("chosenLabel", fromUtf8(Look::chosenLabel), this);
   _chosenFiles = makeLabel("chosenFiles", QString(), this);
   _chosenFiles->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // the paths line up under each other
-  _chosenFiles->setAccessibleName(QStringLiteral("gekozen briefingen"));
+  _chosenFiles->setAccessibleName(fromUtf8(Look::chosenFilesName));
   _chosenFiles->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _makeButton = makeButton("makeButton", QStringLiteral("maak de upload files"),
-                           QStringLiteral("Maakt de briefingbestanden van de gekozen briefingen"), this);
+  _makeButton =
+      makeButton("makeButton", fromUtf8(Look::makeButton), fromUtf8(Look::makeButtonDescription), this);
   _runErrors = makeLabel("runErrors", QString(), this);
   _runErrors->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   _runErrors->setWordWrap(true);  // a read failure's text can be long; the window stays its width
-  _runErrors->setAccessibleName(QStringLiteral("foutmeldingen"));
+  _runErrors->setAccessibleName(fromUtf8(Look::runErrorsName));
   _runErrors->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _runErrors->setStyleSheet(QStringLiteral("QLabel#runErrors { color: #b00020; }"));
+  _runErrors->setStyleSheet(
+      QStringLiteral("QLabel#runErrors { color: %1; }").arg(styleColour(Look::errorText)));
   // While a run goes on, its progress shows where a failed run's error lines show.
   _runProgress = makeLabel("runProgress", QString(), this);
-  _runProgress->setAccessibleName(QStringLiteral("voortgang"));
+  _runProgress->setAccessibleName(fromUtf8(Look::runProgressName));
   auto* runStatus = makeStack("runStatus", this, {_runErrors, _runProgress});
-  _chosenPanel =
-      makePanel("chosenPanel", chosenPanelHeight, this, {chosenLabel, _chosenFiles, _makeButton, runStatus});
+  _chosenPanel = makePanel("chosenPanel", Look::chosenPanelHeight, this,
+                           {chosenLabel, _chosenFiles, _makeButton, runStatus});
 
   _finishMessage = makeLabel("finishMessage", QString(), this);
-  _finishMessage->setAccessibleName(QStringLiteral("melding"));
+  _finishMessage->setAccessibleName(fromUtf8(Look::finishMessageName));
   _finishDetail = makeLabel("finishDetail", QString(), this);
-  _finishDetail->setAccessibleName(QStringLiteral("toelichting"));
+  _finishDetail->setAccessibleName(fromUtf8(Look::finishDetailName));
   auto* finishTexts = makeStack("finishTexts", this, {_finishMessage, _finishDetail});
-  _finishPanel = makePanel("finishPanel", finishPanelHeight, this, {finishTexts});
+  _finishPanel = makePanel("finishPanel", Look::finishPanelHeight, this, {finishTexts});
 
   _progressTimer = new QTimer(this);
   _progressTimer->setSingleShot(true);
@@ -185,7 +180,8 @@ void MyHomePage::_build() {
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("content"));
   auto* contentLayout = new QVBoxLayout(content);
-  contentLayout->setContentsMargins(contentMargin, contentMargin, contentMargin, contentMargin);
+  contentLayout->setContentsMargins(Look::contentMargin, Look::contentMargin, Look::contentMargin,
+                                    Look::contentMargin);
   contentLayout->setSpacing(0);
   contentLayout->addStretch(1);
   for (QWidget* panel : {_choosePanel, _chosenPanel, _finishPanel}) {
@@ -214,42 +210,33 @@ void MyHomePage::_build() {
   connect(_makeButton, &QPushButton::clicked, this, &MyHomePage::ON_makeBriefingFiles);
 }
 
-// Nothing may leave a handler into the event loop: failures go to the diagnostic output.
 void MyHomePage::ON_SelectSpreadsheet() {
-  try {
+  Look::guarded(Look::chooseFailed, [this] {
     _chooser->chooseFiles(Spreadsheet::getSupportedFileExtensions(),
                           [page = QPointer<MyHomePage>(this)](std::vector<std::string> files) {
                             // A dialog may outlive the page; its files then have nowhere to go.
                             if (page) page->_takeChoice(std::move(files));
                           });
-  } catch (const std::exception& error) {
-    reportFailure("The open-file dialog failed", &error);
-  } catch (...) {
-    reportFailure("The open-file dialog failed", nullptr);
-  }
+  });
 }
 
 // The run goes on a worker thread; the window stays responsive and hears of the run's progress
 // and end through its event loop.
 void MyHomePage::ON_makeBriefingFiles() {
-  try {
+  Look::guarded(Look::runFailed, [this] {
     // The page waits for the run before it goes, so the run never calls a page that is gone.
     const bool started = _state.startBriefingRun([this] {
       QMetaObject::invokeMethod(
           this, [this] { _runChanged(); }, Qt::QueuedConnection);
     });
     if (!started) return;
-    _progressTimer->start(std::chrono::milliseconds(progressDelay));
+    _progressTimer->start(std::chrono::milliseconds(Look::progressDelay));
     _render();
-  } catch (const std::exception& error) {
-    reportFailure("The briefing run failed", &error);
-  } catch (...) {
-    reportFailure("The briefing run failed", nullptr);
-  }
+  });
 }
 
 void MyHomePage::_runChanged() {
-  try {
+  Look::guarded(Look::runFailed, [this] {
     const std::optional<bool> finished = _state.finishRun();
     if (finished) {
       _progressTimer->stop();
@@ -259,9 +246,7 @@ void MyHomePage::_runChanged() {
     _render();
     // The make button comes back after a failed run, and with it the keyboard's focus.
     if (finished && _state.chosenVisible() && isActiveWindow()) _makeButton->setFocus(Qt::OtherFocusReason);
-  } catch (const std::exception& error) {
-    reportFailure("The briefing run failed", &error);
-  }
+  });
 }
 
 void MyHomePage::_runTookLong() {
@@ -297,47 +282,39 @@ void MyHomePage::closeEvent(QCloseEvent* event) {
 }
 
 void MyHomePage::dragEnterEvent(QDragEnterEvent* event) {
-  try {
+  Look::guarded(Look::dropFailed, [event] {
     if (!supportedDroppedFiles(event->mimeData()).empty()) event->acceptProposedAction();
-  } catch (const std::exception& error) {
-    reportFailure("Reading the dropped files failed", &error);
-  }
+  });
 }
 
 // Dropped files count as a choice made in the dialog; files of other kinds are left out.
 void MyHomePage::dropEvent(QDropEvent* event) {
-  try {
+  Look::guarded(Look::dropFailed, [this, event] {
     std::vector<std::string> files = supportedDroppedFiles(event->mimeData());
     if (files.empty()) return;
     event->acceptProposedAction();
     _takeChoice(std::move(files));
-  } catch (const std::exception& error) {
-    reportFailure("Reading the dropped files failed", &error);
-  }
+  });
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Room for a vertical scroll bar stays free, so that wrapping never needs a horizontal one.
-  const int available = width() - 2 * contentMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  _runErrors->setFixedWidth(std::clamp(available, errorLinesMinimumWidth, errorLinesWidth));
+  const int available = width() - 2 * Look::contentMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  _runErrors->setFixedWidth(std::clamp(available, Look::errorLinesMinimumWidth, Look::errorLinesWidth));
 }
 
 void MyHomePage::_takeChoice(std::vector<std::string> files) {
-  try {
+  Look::guarded(Look::choiceFailed, [this, &files] {
     if (_state.takeChoice(std::move(files))) _render();
-  } catch (const std::exception& error) {
-    reportFailure("Taking the chosen files failed", &error);
-  }
+  });
 }
 
 void MyHomePage::_finishTimedOut() {
-  try {
+  Look::guarded(Look::finishFailed, [this] {
     _state.finishTimedOut();
     _render();
-  } catch (const std::exception& error) {
-    reportFailure("Showing the choose panel again failed", &error);
-  }
+  });
 }
 
 void MyHomePage::_render() {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/pages/file_chooser.h"
+#include "app/pages/home_page_look.h"
 #include "app/pages/my_home_page_state.h"
 
 class QCloseEvent;
@@ -23,14 +24,10 @@ class MyHomePage : public QWidget {
   Q_OBJECT
 
  public:
-  static constexpr std::chrono::milliseconds messageDuration{4000};
-  // A run that takes longer than this shows its progress and a busy cursor.
-  static constexpr std::chrono::milliseconds progressDelay{500};
-
   // `chooser` opens the open-file dialogs; the message stays on the screen for `finishDelay`.
   // `run` stands in for the briefing run (tests); without it the page runs SpreadsheetHandler's.
   MyHomePage(QString title, std::unique_ptr<FileChooser> chooser,
-             std::chrono::milliseconds finishDelay = messageDuration, QWidget* parent = nullptr,
+             std::chrono::milliseconds finishDelay = HomePageLook::messageDuration, QWidget* parent = nullptr,
              BriefingRun run = nullptr);
   // A run under way finishes its current file first.
   ~MyHomePage() override;

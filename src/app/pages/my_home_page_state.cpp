@@ -2,12 +2,17 @@
 
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
+#include "app/pages/file_filter.h"
 #include "app/pages/run_failure_text.h"
 #include "core/diagnostics.h"
 #include "core/extensions/file_extension.h"
+#include "core/extensions/path_extension.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace vellor {
 
@@ -221,6 +226,19 @@ std::string MyHomePageState::choiceText(const std::vector<std::string>& files) {
   }
   text += "]";
   return text;
+}
+
+std::vector<std::string> MyHomePageState::supportedFiles(std::vector<std::string> paths) {
+  const std::vector<std::string> extensions = Spreadsheet::getSupportedFileExtensions();
+  std::vector<std::string> files;
+  for (std::string& path : paths) {
+    std::error_code status;
+    if (FileFilter::accepts(path, extensions) &&
+        std::filesystem::is_regular_file(PathExtension::fromUtf8(path), status)) {
+      files.push_back(std::move(path));
+    }
+  }
+  return files;
 }
 
 }  // namespace vellor

@@ -75,6 +75,9 @@ class MyHomePageState {
   std::string chosenFilesText() const;
   // "[File: 'a', File: 'b']", the form in which a choice goes to the diagnostic output.
   static std::string choiceText(const std::vector<std::string>& files);
+  // The dropped paths that count as a choice: files (not folders) with a supported extension,
+  // letters compared without case, in the order of the drop.
+  static std::vector<std::string> supportedFiles(std::vector<std::string> paths);
 
  private:
   struct Outcome;

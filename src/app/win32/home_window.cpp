@@ -8,8 +8,9 @@
 // clang-format on
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -17,10 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/pages/file_filter.h"
+#include "app/pages/home_page_look.h"
 #include "app/win32/resource.h"
-#include "core/diagnostics.h"
-#include "core/extensions/path_extension.h"
 #include "core/text/wide_text.h"
 #include "spreadsheet/spreadsheet.h"
 
@@ -31,28 +30,24 @@ namespace {
 constexpr wchar_t windowClass[] = L"VellorBriefingHomeWindow";
 constexpr UINT runTaskMessage = WM_APP + 1;
 
-// Sizes in logical pixels (96 to the inch), as the Qt page has them.
-constexpr int choosePanelHeight = 80;
-constexpr int chosenPanelHeight = 200;
-constexpr int finishPanelHeight = 200;
-constexpr int contentMargin = 16;
-constexpr int errorLinesWidth = 640;
-constexpr int errorLinesMinimumWidth = 240;
+using Look = HomePageLook;
+
+// Sizes in logical pixels (96 to the inch) that only this window needs: Qt's style gives its own.
 constexpr int scrollBarRoom = 17;
-constexpr int initialWidth = 800;
-constexpr int initialHeight = 560;
-constexpr int minimumWidth = 420;
-constexpr int minimumHeight = 320;
-constexpr int titlePaddingX = 20;
-constexpr int titlePaddingY = 14;
-constexpr int titlePoints = 15;
 constexpr int buttonPaddingX = 12;
 constexpr int buttonPaddingY = 6;
 constexpr int buttonMinimumWidth = 75;
 
-constexpr COLORREF titleBackground = RGB(0x2e, 0x5c, 0x8a);
-constexpr COLORREF titleText = RGB(0xff, 0xff, 0xff);
-constexpr COLORREF errorText = RGB(0xb0, 0x00, 0x20);
+constexpr COLORREF colorRef(std::uint32_t rgb) {
+  return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
+}
+
+constexpr UINT milliseconds(std::chrono::milliseconds duration) {
+  return static_cast<UINT>(duration.count());
+}
+
+// A button's text with '&' before its first letter: Alt with that letter presses it.
+std::wstring buttonText(const char* text) { return L"&" + WideText::fromUtf8(text); }
 
 std::wstring windowText(HWND control) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -80,26 +75,16 @@ Extent textSize(HWND control, HFONT font, int wrapWidth = 0) {
   return Extent{static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top)};
 }
 
-void reportFailure(const char* what, const std::exception* error) {
-  Diagnostics::write(std::string(what) + ": " + (error != nullptr ? error->what() : "unknown error"));
-}
-
 // The dropped files with a supported extension that are files, in the order of the drop.
 std::vector<std::string> supportedDroppedFiles(HDROP drop) {
-  const std::vector<std::string> extensions = Spreadsheet::getSupportedFileExtensions();
-  std::vector<std::string> files;
+  std::vector<std::string> paths;
   const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
     std::wstring path(static_cast<std::size_t>(DragQueryFileW(drop, i, nullptr, 0)) + 1, L'\0');
     path.resize(DragQueryFileW(drop, i, path.data(), static_cast<UINT>(path.size())));
-    std::string utf8 = WideText::toUtf8(path);
-    std::error_code status;
-    if (FileFilter::accepts(utf8, extensions) &&
-        std::filesystem::is_regular_file(PathExtension::fromUtf8(utf8), status)) {
-      files.push_back(std::move(utf8));
-    }
+    paths.push_back(WideText::toUtf8(path));
   }
-  return files;
+  return MyHomePageState::supportedFiles(std::move(paths));
 }
 
 }  // namespace
@@ -132,8 +117,8 @@ void HomeWindow::_create() {
   RegisterClassExW(&windowClassInfo);
 
   const UINT systemDpi = GetDpiForSystem();
-  RECT frame{0, 0, MulDiv(initialWidth, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI),
-             MulDiv(initialHeight, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI)};
+  RECT frame{0, 0, MulDiv(Look::initialWidth, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI),
+             MulDiv(Look::initialHeight, static_cast<int>(systemDpi), USER_DEFAULT_SCREEN_DPI)};
   AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, systemDpi);
   _window = CreateWindowExW(
       WS_EX_CONTROLPARENT, windowClass, _title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
@@ -155,9 +140,9 @@ LRESULT CALLBACK HomeWindow::_windowProc(HWND window, UINT message, WPARAM wPara
   try {
     return self->_handle(message, wParam, lParam);
   } catch (const std::exception& error) {
-    reportFailure("The window failed", &error);
+    Look::reportFailure("The window failed", error.what());
   } catch (...) {
-    reportFailure("The window failed", nullptr);
+    Look::reportFailure("The window failed", "unknown error");
   }
   return 0;
 }
@@ -166,7 +151,7 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE: {
       _dpi = GetDpiForWindow(_window);
-      _titleBrush = CreateSolidBrush(titleBackground);
+      _titleBrush = CreateSolidBrush(colorRef(Look::titleBackground));
       _background = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
       const auto label = [this](const wchar_t* text, DWORD align, int id) {
         return CreateWindowExW(0, L"STATIC", text, WS_CHILD | SS_NOPREFIX | align, 0, 0, 0, 0, _window,
@@ -177,11 +162,11 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), _instance, nullptr);
       };
       // Created in the tab order: "Kies", then "maak de upload files".
-      _chooseLabel = label(L"Kies de briefingen", SS_CENTER, IDC_CHOOSE_LABEL);
-      _chooseButton = button(L"&Kies", IDC_CHOOSE);
-      _chosenLabel = label(L"gekozen briefingen:", SS_CENTER, IDC_CHOSEN_LABEL);
+      _chooseLabel = label(WideText::fromUtf8(Look::chooseLabel).c_str(), SS_CENTER, IDC_CHOOSE_LABEL);
+      _chooseButton = button(buttonText(Look::chooseButton).c_str(), IDC_CHOOSE);
+      _chosenLabel = label(WideText::fromUtf8(Look::chosenLabel).c_str(), SS_CENTER, IDC_CHOSEN_LABEL);
       _chosenFiles = label(L"", SS_LEFT, IDC_CHOSEN_FILES);
-      _makeButton = button(L"&maak de upload files", IDC_MAKE);
+      _makeButton = button(buttonText(Look::makeButton).c_str(), IDC_MAKE);
       _runErrors = label(L"", SS_LEFT, IDC_RUN_ERRORS);
       _runProgress = label(L"", SS_CENTER, IDC_RUN_PROGRESS);
       _finishMessage = label(L"", SS_CENTER, IDC_FINISH_MESSAGE);
@@ -236,7 +221,7 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_GETMINMAXINFO: {
       auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      RECT frame{0, 0, _scale(minimumWidth), _scale(minimumHeight)};
+      RECT frame{0, 0, _scale(Look::minimumWidth), _scale(Look::minimumHeight)};
       AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, _dpi);
       limits->ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
       return 0;
@@ -253,8 +238,8 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc,
-                   reinterpret_cast<HWND>(lParam) == _runErrors ? errorText : GetSysColor(COLOR_WINDOWTEXT));
+      SetTextColor(dc, reinterpret_cast<HWND>(lParam) == _runErrors ? colorRef(Look::errorText)
+                                                                    : GetSysColor(COLOR_WINDOWTEXT));
       return reinterpret_cast<LRESULT>(_background);
     }
     case WM_PAINT: {
@@ -282,7 +267,7 @@ void HomeWindow::_makeFonts() {
   metrics.cbSize = sizeof(metrics);
   SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, _dpi);
   LOGFONTW title = metrics.lfMessageFont;
-  title.lfHeight = -MulDiv(titlePoints, static_cast<int>(_dpi), 72);
+  title.lfHeight = -MulDiv(Look::titlePoints, static_cast<int>(_dpi), 72);
   for (HFONT font : {_font, _titleFont}) {
     if (font != nullptr) DeleteObject(font);
   }
@@ -301,7 +286,7 @@ int HomeWindow::_titleHeight() const {
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, previous);
   ReleaseDC(_window, dc);
-  return static_cast<int>(metrics.tmHeight) + 2 * _scale(titlePaddingY);
+  return static_cast<int>(metrics.tmHeight) + 2 * _scale(Look::titlePaddingY);
 }
 
 void HomeWindow::_paintTitle(HDC dc) {
@@ -309,11 +294,11 @@ void HomeWindow::_paintTitle(HDC dc) {
   GetClientRect(_window, &client);
   RECT band{0, 0, client.right, _titleHeight()};
   FillRect(dc, &band, _titleBrush);
-  band.left += _scale(titlePaddingX);
-  band.right -= _scale(titlePaddingX);
+  band.left += _scale(Look::titlePaddingX);
+  band.right -= _scale(Look::titlePaddingX);
   const HGDIOBJ previous = SelectObject(dc, _titleFont);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, titleText);
+  SetTextColor(dc, colorRef(Look::titleText));
   DrawTextW(dc, _title.c_str(), -1, &band,
             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   SelectObject(dc, previous);
@@ -348,45 +333,39 @@ bool HomeWindow::handleDialogKey(MSG& message) {
 }
 
 void HomeWindow::ON_SelectSpreadsheet() {
-  try {
+  Look::guarded(Look::chooseFailed, [this] {
     _chooser->chooseFiles(Spreadsheet::getSupportedFileExtensions(),
                           [this](std::vector<std::string> files) { _takeChoice(std::move(files)); });
-  } catch (const std::exception& error) {
-    reportFailure("The open-file dialog failed", &error);
-  } catch (...) {
-    reportFailure("The open-file dialog failed", nullptr);
-  }
+  });
 }
 
 // The run goes on a worker thread; the window keeps handling its messages and hears of the run's
 // progress and end through its message queue.
 void HomeWindow::ON_makeBriefingFiles() {
-  try {
+  Look::guarded(Look::runFailed, [this] {
     // The window waits for the run before it goes, so the run never posts to a window that is gone.
     if (!_state.startBriefingRun([this] { post([this] { _runChanged(); }); })) return;
-    SetTimer(_window, progressTimer, progressDelayMs, nullptr);
+    SetTimer(_window, progressTimer, milliseconds(Look::progressDelay), nullptr);
     _render();
-  } catch (const std::exception& error) {
-    reportFailure("The briefing run failed", &error);
-  } catch (...) {
-    reportFailure("The briefing run failed", nullptr);
-  }
+  });
 }
 
 void HomeWindow::_runChanged() {
-  const std::optional<bool> finished = _state.finishRun();
-  if (finished) {
-    KillTimer(_window, progressTimer);
-    if (*finished) SetTimer(_window, finishTimer, messageDurationMs, nullptr);
-  }
-  _render();
-  if (finished) {
-    // The cursor follows the window again, and a failed run gives the make button back its focus.
-    POINT cursor;
-    if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == _window)
-      SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-    if (_state.chosenVisible() && GetActiveWindow() == _window) SetFocus(_makeButton);
-  }
+  Look::guarded(Look::runFailed, [this] {
+    const std::optional<bool> finished = _state.finishRun();
+    if (finished) {
+      KillTimer(_window, progressTimer);
+      if (*finished) SetTimer(_window, finishTimer, milliseconds(Look::messageDuration), nullptr);
+    }
+    _render();
+    if (finished) {
+      // The cursor follows the window again, and a failed run gives the make button back its focus.
+      POINT cursor;
+      if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == _window)
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+      if (_state.chosenVisible() && GetActiveWindow() == _window) SetFocus(_makeButton);
+    }
+  });
 }
 
 void HomeWindow::_runTookLong() {
@@ -405,26 +384,22 @@ void HomeWindow::_stopRun() {
 }
 
 void HomeWindow::_takeChoice(std::vector<std::string> files) {
-  try {
+  Look::guarded(Look::choiceFailed, [this, &files] {
     if (_state.takeChoice(std::move(files))) _render();
-  } catch (const std::exception& error) {
-    reportFailure("Taking the chosen files failed", &error);
-  }
+  });
 }
 
 void HomeWindow::_finishTimedOut() {
-  _state.finishTimedOut();
-  _render();
+  Look::guarded(Look::finishFailed, [this] {
+    _state.finishTimedOut();
+    _render();
+  });
 }
 
 // Dropped files count as a choice made in the dialog; files of other kinds are left out.
 void HomeWindow::_dropFiles(HDROP drop) {
   std::vector<std::string> files;
-  try {
-    files = supportedDroppedFiles(drop);
-  } catch (const std::exception& error) {
-    reportFailure("Reading the dropped files failed", &error);
-  }
+  Look::guarded(Look::dropFailed, [drop, &files] { files = supportedDroppedFiles(drop); });
   DragFinish(drop);
   if (!files.empty()) _takeChoice(std::move(files));
 }
@@ -480,8 +455,8 @@ void HomeWindow::_layout() {
   GetClientRect(_window, &client);
   const int width = client.right;
   const int top = _titleHeight();
-  const int errorsWidth = std::clamp(width - _scale(2 * contentMargin + scrollBarRoom),
-                                     _scale(errorLinesMinimumWidth), _scale(errorLinesWidth));
+  const int errorsWidth = std::clamp(width - _scale(2 * Look::contentMargin + scrollBarRoom),
+                                     _scale(Look::errorLinesMinimumWidth), _scale(Look::errorLinesWidth));
 
   struct Item {
     HWND control;
@@ -502,7 +477,7 @@ void HomeWindow::_layout() {
     int slots;  // items the panel lays out, hidden ones included: the room between them stays
   };
   std::vector<Panel> panels;
-  panels.push_back(Panel{_state.chooseVisible(), _scale(choosePanelHeight),
+  panels.push_back(Panel{_state.chooseVisible(), _scale(Look::choosePanelHeight),
                          std::vector<Item>{labelItem(_chooseLabel), buttonItem(_chooseButton)}, 2});
   std::vector<Item> chosenItems{labelItem(_chosenLabel), labelItem(_chosenFiles), buttonItem(_makeButton)};
   // While a run goes on, its progress takes the place of a failed run's error lines.
@@ -512,13 +487,14 @@ void HomeWindow::_layout() {
     chosenItems.push_back(
         Item{_runErrors, Extent{errorsWidth, textSize(_runErrors, _font, errorsWidth).height}});
   }
-  panels.push_back(Panel{_state.chosenVisible(), _scale(chosenPanelHeight), chosenItems, 4});
+  panels.push_back(Panel{_state.chosenVisible(), _scale(Look::chosenPanelHeight), chosenItems, 4});
   Item message = labelItem(_finishMessage);
   if (!_state.finishDetail().empty()) {
     message.below = _finishDetail;
     message.belowSize = textSize(_finishDetail, _font);
   }
-  panels.push_back(Panel{_state.finishVisible(), _scale(finishPanelHeight), std::vector<Item>{message}, 1});
+  panels.push_back(
+      Panel{_state.finishVisible(), _scale(Look::finishPanelHeight), std::vector<Item>{message}, 1});
 
   int total = 0;
   for (Panel& panel : panels) {
@@ -528,7 +504,7 @@ void HomeWindow::_layout() {
     panel.height = std::max(panel.height, content);
     total += panel.height;
   }
-  const int margin = _scale(contentMargin);
+  const int margin = _scale(Look::contentMargin);
   const int room = static_cast<int>(client.bottom) - top - 2 * margin;
   int y = top + margin + std::max(0, (room - total) / 2);
   for (const Panel& panel : panels) {

@@ -21,9 +21,6 @@ namespace vellor {
 // title band, the three panels and their Dutch texts, and passes the buttons' presses to it.
 class HomeWindow {
  public:
-  static constexpr UINT messageDurationMs = 4000;
-  // A run that takes longer than this shows its progress and a busy cursor.
-  static constexpr UINT progressDelayMs = 500;
   // The one-shot timer that ends the message.
   static constexpr UINT_PTR finishTimer = 1;
   // The one-shot timer after which a run under way shows its progress.

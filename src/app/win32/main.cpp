@@ -12,31 +12,17 @@
 #include <vector>
 
 #include "app/pages/file_chooser.h"
+#include "app/pages/home_page_look.h"
+#include "app/pages/preset_file_chooser.h"
 #include "app/pages/slowed_run.h"
-#include "app/pages/windows_file_chooser.h"
 #include "app/win32/home_window.h"
+#include "app/win32/windows_file_chooser.h"
 #include "core/diagnostics.h"
 #include "core/text/wide_text.h"
 
 namespace vellor {
 
 namespace {
-
-constexpr wchar_t title[] = L"Vellor - briefing generator";
-
-// For the screenshots of the documentation, as in the Qt window: VELLOR_SCREENSHOT_FILES (paths
-// separated by ";") stands in for the dialog's answer and the page presses "Kies" by itself; with
-// VELLOR_SCREENSHOT_RUN=1 it then presses "maak de upload files" as well, and with
-// VELLOR_SCREENSHOT_RUN=slow it does so with a run that waits ten seconds at every file.
-class PresetFileChooser : public FileChooser {
- public:
-  explicit PresetFileChooser(std::vector<std::string> files) : _files(std::move(files)) {}
-
-  void chooseFiles(const std::vector<std::string>&, Chosen chosen) override { chosen(_files); }
-
- private:
-  std::vector<std::string> _files;
-};
 
 std::wstring environment(const wchar_t* name) {
   std::wstring value(static_cast<std::size_t>(GetEnvironmentVariableW(name, nullptr, 0)), L'\0');
@@ -45,17 +31,9 @@ std::wstring environment(const wchar_t* name) {
   return value;
 }
 
+// The screenshots' files, separated by ";" (see PresetFileChooser).
 std::vector<std::string> presetFiles() {
-  std::vector<std::string> files;
-  const std::wstring paths = environment(L"VELLOR_SCREENSHOT_FILES");
-  std::size_t start = 0;
-  while (start <= paths.size()) {
-    std::size_t end = paths.find(L';', start);
-    if (end == std::wstring::npos) end = paths.size();
-    if (end > start) files.push_back(WideText::toUtf8(std::wstring_view(paths).substr(start, end - start)));
-    start = end + 1;
-  }
-  return files;
+  return PresetFileChooser::split(WideText::toUtf8(environment(L"VELLOR_SCREENSHOT_FILES")), ';');
 }
 
 int run(HINSTANCE instance, int show) {
@@ -66,7 +44,8 @@ int run(HINSTANCE instance, int show) {
   const bool screenshot = !preset.empty();
   const std::wstring screenshotRun = environment(L"VELLOR_SCREENSHOT_RUN");
   const bool slow = screenshot && screenshotRun == L"slow";
-  HomeWindow window(instance, title, slow ? slowedBriefingRun(std::chrono::seconds(10)) : BriefingRun());
+  HomeWindow window(instance, WideText::fromUtf8(HomePageLook::title),
+                    slow ? slowedBriefingRun(std::chrono::seconds(10)) : BriefingRun());
   if (screenshot) {
     window.setChooser(std::make_unique<PresetFileChooser>(std::move(preset)));
   } else {

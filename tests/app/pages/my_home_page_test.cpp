@@ -456,13 +456,17 @@ TEST_F(HomePage, aNewChoiceAfterAFinishedRunReplacesTheOldList) {
                                                 "second.csv heeft 13 kolommen; 14 verwacht"}));
 }
 
+// A call into the page that is gone would be a use after free: AddressSanitizer (the build's
+// VELLOR_SANITIZE option) reports it. Without it, the choice must not reach any page state.
 TEST_F(HomePage, aDialogThatAnswersAfterThePageIsGoneChangesNothing) {
   open();
   click("chooseButton");
   FileChooser::Chosen chosen = requests.back().chosen;
   page.reset();
+  const DiagnosticCapture diagnostics;
 
-  chosen({"/data/a.csv"});  // must not touch the page that is gone
+  chosen({"/data/a.csv"});
+  EXPECT_THAT(diagnostics.lines(), IsEmpty());  // a page state that took it would list the choice
 }
 
 TEST_F(HomePage, droppedFilesOfTheSupportedKindsAreTakenAsAChoice) {

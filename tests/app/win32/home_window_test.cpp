@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/pages/preset_file_chooser.h"
 #include "app/win32/resource.h"
 #include "core/extensions/path_extension.h"
 #include "core/text/wide_text.h"
@@ -34,24 +35,12 @@ using test::TempDir;
 using test::writeFile;
 using ::testing::ElementsAre;
 
-// Hands the files back at once, as a dialog that returned them would.
-class PresetChooser : public FileChooser {
- public:
-  explicit PresetChooser(std::vector<std::string> files) : _files(std::move(files)) {}
-  void chooseFiles(const std::vector<std::string>&, Chosen chosen) override {
-    if (!_files.empty()) chosen(_files);
-  }
-
- private:
-  std::vector<std::string> _files;
-};
-
 // The window, or nothing when none can be made here.
 std::unique_ptr<HomeWindow> makeWindow(std::vector<std::string> chosen, BriefingRun run = nullptr) {
   try {
     auto window = std::make_unique<HomeWindow>(GetModuleHandleW(nullptr), L"Vellor - briefing generator",
                                                std::move(run));
-    window->setChooser(std::make_unique<PresetChooser>(std::move(chosen)));
+    window->setChooser(std::make_unique<PresetFileChooser>(std::move(chosen)));
     return window;
   } catch (const std::system_error&) {
     return nullptr;

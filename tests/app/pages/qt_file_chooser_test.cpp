@@ -1,4 +1,4 @@
-#include "app/pages/file_chooser.h"
+#include "app/pages/qt_file_chooser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #ifdef _WIN32
 
-#include "app/pages/windows_file_chooser.h"
+#include "app/win32/windows_file_chooser.h"
 
 // clang-format off
 #include <windows.h>  // first: the other Windows headers build on it
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/pages/file_filter.h"
-#include "core/diagnostics.h"
+#include "app/pages/home_page_look.h"
 #include "core/errors.h"
 
 namespace vellor {
@@ -115,7 +115,7 @@ DWORD WINAPI runDialog(LPVOID parameter) {
     } catch (const std::exception& error) {
       failure = error.what();
     }
-    request->post([failure] { Diagnostics::write("The open-file dialog failed: " + failure); });
+    request->post([failure] { HomePageLook::reportFailure(HomePageLook::chooseFailed, failure.c_str()); });
   } catch (...) {
     return 1;
   }

@@ -1,9 +1,7 @@
-#include "app/pages/file_chooser.h"
+#include "app/pages/qt_file_chooser.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -14,8 +12,7 @@
 #include <vector>
 
 #include "app/pages/file_filter.h"
-#include "app/pages/windows_file_chooser.h"
-#include "core/diagnostics.h"
+#include "app/pages/home_page_look.h"
 
 namespace vellor {
 
@@ -68,7 +65,7 @@ class QtFileChooser : public FileChooser {
                        try {
                          chosen(toPaths(files));
                        } catch (const std::exception& error) {
-                         Diagnostics::write(std::string("The open-file dialog failed: ") + error.what());
+                         HomePageLook::reportFailure(HomePageLook::chooseFailed, error.what());
                        }
                      });
     _dialogs.emplace_back(dialog);
@@ -82,18 +79,5 @@ class QtFileChooser : public FileChooser {
 }  // namespace
 
 std::unique_ptr<FileChooser> makeQtFileChooser() { return std::make_unique<QtFileChooser>(); }
-
-std::unique_ptr<FileChooser> makeNativeFileChooser() {
-#ifdef _WIN32
-  return std::make_unique<WindowsFileChooser>([](std::function<void()> task) {
-    // Queued to the application object, which lives on the user-interface thread.
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-      QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
-    }
-  });
-#else
-  return makeQtFileChooser();
-#endif
-}
 
 }  // namespace vellor
