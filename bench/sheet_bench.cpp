@@ -25,9 +25,13 @@ std::string text(const char* prefix, std::size_t number, const char* suffix = ""
 // whitespace or a leading soft hyphen); 0 means none does.
 std::vector<Row> makeRows(std::size_t rowCount, std::size_t specialEvery) {
   static const char* const specials[] = {
-      "first line\nsecond line", "a\tb", "two  spaces", " padded ",
-      "\xC2\xAD" "hyphen",  // leading soft hyphen
-      "x\xC2\xA0",          // trailing no-break space
+      "first line\nsecond line",
+      "a\tb",
+      "two  spaces",
+      " padded ",
+      "\xC2\xAD"
+      "hyphen",     // leading soft hyphen
+      "x\xC2\xA0",  // trailing no-break space
   };
   std::vector<Row> rows;
   rows.reserve(rowCount + 1);

@@ -55,8 +55,9 @@ std::string serialise(const std::vector<Member>& members) {
 }
 
 const char* const partNames[] = {
-    "mimetype", "content.xml", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml",
-    "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "[Content_Types].xml"};
+    "mimetype",           "content.xml",          "xl/workbook.xml",          "xl/_rels/workbook.xml.rels",
+    "xl/styles.xml",      "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
+    "[Content_Types].xml"};
 
 }  // namespace
 
@@ -71,8 +72,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     std::string content = member.content;
     const std::size_t room = std::min<std::size_t>(65535, content.size() * 2 + 64);
     content.resize(room);
-    const std::size_t newSize = LLVMFuzzerMutate(reinterpret_cast<std::uint8_t*>(content.data()),
-                                                 member.content.size(), room);
+    const std::size_t newSize =
+        LLVMFuzzerMutate(reinterpret_cast<std::uint8_t*>(content.data()), member.content.size(), room);
     content.resize(newSize);
     member.content = std::move(content);
   }

@@ -33,4 +33,6 @@ std::vector<std::string> arguments(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vellor::runBriefingCli(arguments(argc, argv), std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  return vellor::runBriefingCli(arguments(argc, argv), std::cout, std::cerr);
+}

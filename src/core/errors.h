@@ -11,15 +11,39 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class UnsupportedError : public Error { public: using Error::Error; };
-class PasswordProtectedError : public UnsupportedError { public: using UnsupportedError::UnsupportedError; };
-class LegacyWorkbookError : public UnsupportedError { public: using UnsupportedError::UnsupportedError; };
-class StateError : public Error { public: using Error::Error; };
-class FormatError : public Error { public: using Error::Error; };
-class RangeError : public Error { public: using Error::Error; };
+class UnsupportedError : public Error {
+ public:
+  using Error::Error;
+};
+class PasswordProtectedError : public UnsupportedError {
+ public:
+  using UnsupportedError::UnsupportedError;
+};
+class LegacyWorkbookError : public UnsupportedError {
+ public:
+  using UnsupportedError::UnsupportedError;
+};
+class StateError : public Error {
+ public:
+  using Error::Error;
+};
+class FormatError : public Error {
+ public:
+  using Error::Error;
+};
+class RangeError : public Error {
+ public:
+  using Error::Error;
+};
 // Input beyond one of the fixed limits (table cells, part sizes, text lengths).
-class LimitError : public RangeError { public: using RangeError::RangeError; };
-class MissingValueError : public Error { public: using Error::Error; };
+class LimitError : public RangeError {
+ public:
+  using RangeError::RangeError;
+};
+class MissingValueError : public Error {
+ public:
+  using Error::Error;
+};
 class FileSystemError : public Error {
  public:
   using Error::Error;
@@ -30,7 +54,13 @@ class FileSystemError : public Error {
  private:
   int _osError = 0;
 };
-class DecodingError : public Error { public: using Error::Error; };
-class XmlError : public Error { public: using Error::Error; };
+class DecodingError : public Error {
+ public:
+  using Error::Error;
+};
+class XmlError : public Error {
+ public:
+  using Error::Error;
+};
 
 }  // namespace vellor

@@ -34,8 +34,9 @@ std::string unhandledFormat(std::string_view extension) {
 }
 
 [[noreturn]] void throwFileError(std::string_view action, const std::string& file, int error) {
-  throw FileSystemError(std::string(action) + ", path = '" + file + "' (OS Error: " +
-                        std::generic_category().message(error) + ", errno = " + std::to_string(error) + ")",
+  throw FileSystemError(std::string(action) + ", path = '" + file +
+                            "' (OS Error: " + std::generic_category().message(error) +
+                            ", errno = " + std::to_string(error) + ")",
                         error);
 }
 

@@ -83,7 +83,8 @@ void Spreadsheet::_parseWithSpreadsheetDecoder(const std::string& file) {
   // The decoder stays alive while its tables are converted: their styles point into it. The
   // package is no longer needed, and its bytes go first.
   decoder->releaseArchive();
-  std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheets = sheetsFromTables(decoder->takeTables());
+  std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheets =
+      sheetsFromTables(decoder->takeTables());
   // Stored only once every table is converted, so a failure leaves the sheets as they were.
   for (auto& [name, sheet] : sheets) {
     _sheets.set(std::move(name), std::move(sheet));

@@ -51,11 +51,17 @@ TEST(BriefingCli, exitCodesAndMessagesOfARun) {
   };
   const std::vector<Case> cases = {
       {"all briefings written", {dir.file("good.csv")}, 0, "Briefingen zijn aangemaakt\n", {}},
-      {"a sheet without 14 headers", {dir.file("good.csv"), dir.file("short.csv")}, 1,
-       "Check of het aantal kollommen kloppen!\n", {}},
+      {"a sheet without 14 headers",
+       {dir.file("good.csv"), dir.file("short.csv")},
+       1,
+       "Check of het aantal kollommen kloppen!\n",
+       {}},
       {"an empty sheet ends the run with an error", {dir.file("empty.csv")}, 2, "", {"error: No element\n"}},
       {"an unsupported extension", {dir.file("x.xls")}, 2, "", {"error: Unhandled format '.xls'.\n"}},
-      {"a failed read is reported, then the run ends", {dir.file("fake.xlsx")}, 2, "",
+      {"a failed read is reported, then the run ends",
+       {dir.file("fake.xlsx")},
+       2,
+       "",
        {"Unhandled error: ", "error: No element\n"}},
   };
   for (const Case& c : cases) {
@@ -68,8 +74,9 @@ TEST(BriefingCli, exitCodesAndMessagesOfARun) {
     }
     for (const std::string& part : c.errParts) EXPECT_THAT(result.err, HasSubstr(part));
   }
-  EXPECT_EQ(readFile(dir.file("briefing_good.txt")), "a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\n"
-                                                     "1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\n");
+  EXPECT_EQ(readFile(dir.file("briefing_good.txt")),
+            "a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\n"
+            "1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\n");
 }
 
 // The open dialog gives full paths with the platform's separator: backslashes on Windows.
@@ -87,7 +94,8 @@ TEST(BriefingCli, briefingsLandBesideTheFirstFileInAFolderWithLettersOutsideAsci
     std::filesystem::create_directory(PathExtension::fromUtf8(created));
   }
   const std::string workbook = folder + nativeSeparator + "week 12.xlsx";
-  writeFile(workbook, readFile(std::string(VELLOR_FIXTURES_DIR) + "/xlsx/xlsxwriter_briefing_14_columns.xlsx"));
+  writeFile(workbook,
+            readFile(std::string(VELLOR_FIXTURES_DIR) + "/xlsx/xlsxwriter_briefing_14_columns.xlsx"));
   writeFile(other + nativeSeparator + "week 13.csv", header14 + "1,2,3,4,5,6,7,8,9,10,11,12,13,14\n");
 
   const CliRun result = run({workbook, other + nativeSeparator + "week 13.csv"});
@@ -95,17 +103,19 @@ TEST(BriefingCli, briefingsLandBesideTheFirstFileInAFolderWithLettersOutsideAsci
   EXPECT_EQ(result.code, 0);
   EXPECT_EQ(result.out, "Briefingen zijn aangemaakt\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"briefing_week 12.txt", "briefing_week 13.txt", "week 12.xlsx"}));
+  EXPECT_EQ(filesIn(folder),
+            (std::vector<std::string>{"briefing_week 12.txt", "briefing_week 13.txt", "week 12.xlsx"}));
   EXPECT_EQ(filesIn(other), std::vector<std::string>{"week 13.csv"});
-  EXPECT_EQ(readFile(folder + nativeSeparator + "briefing_week 12.txt"),
-            "Nummer\tNaam\tAdres\tPostcode\tPlaats\tDatum\tTijd\tBedrag\tAantal\tStatus\tTelefoon\tEmail\t"
-            "Opmerking\tCode\n"
-            "1\tJan de Vries\tDorpsstraat 1\t1234 AB\tUtrecht\t2024-01-01T00:00:00.000\t09:00:00\t12.5\t3\topen\t"
-            "030-1234567\tjan@example.nl\teerste regel[LF]tweede regel\tA1\n"
-            "2\tPiet Jansen\tKerkweg 22\t5678 CD\tZwolle\t2024-01-02T12:00:00.000\t12:00:00\t1234.56\t0\tklaar\t"
-            "038-7654321\tpiet@example.nl\ttab&tab;here\tB2\n"
-            "3\tAnna Bakker\tLaan 3\t9012 EF\tAssen\t2024-01-03T00:00:00.000\t23:58:33\t-5\t12\topen\t"
-            "0592-111222\tanna@example.nl\t\tC3\n");
+  EXPECT_EQ(
+      readFile(folder + nativeSeparator + "briefing_week 12.txt"),
+      "Nummer\tNaam\tAdres\tPostcode\tPlaats\tDatum\tTijd\tBedrag\tAantal\tStatus\tTelefoon\tEmail\t"
+      "Opmerking\tCode\n"
+      "1\tJan de Vries\tDorpsstraat 1\t1234 AB\tUtrecht\t2024-01-01T00:00:00.000\t09:00:00\t12.5\t3\topen\t"
+      "030-1234567\tjan@example.nl\teerste regel[LF]tweede regel\tA1\n"
+      "2\tPiet Jansen\tKerkweg 22\t5678 CD\tZwolle\t2024-01-02T12:00:00.000\t12:00:00\t1234.56\t0\tklaar\t"
+      "038-7654321\tpiet@example.nl\ttab&tab;here\tB2\n"
+      "3\tAnna Bakker\tLaan 3\t9012 EF\tAssen\t2024-01-03T00:00:00.000\t23:58:33\t-5\t12\topen\t"
+      "0592-111222\tanna@example.nl\t\tC3\n");
   EXPECT_EQ(readFile(folder + nativeSeparator + "briefing_week 13.txt"),
             "a\tb\tc\td\te\tf\tg\th\ti\tj\tk\tl\tm\tn\n1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\n");
 }
@@ -161,8 +171,9 @@ TEST(BriefingCli, helpNamesEveryExitCode) {
   EXPECT_EQ(help.code, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_THAT(help.out, HasSubstr("--sheets FILE"));
-  EXPECT_THAT(help.out, HasSubstr("Exit codes: 0 briefings written, 1 a sheet without exactly 14 headers, 2 error, "
-                                  "64 usage."));
+  EXPECT_THAT(help.out,
+              HasSubstr("Exit codes: 0 briefings written, 1 a sheet without exactly 14 headers, 2 error, "
+                        "64 usage."));
   EXPECT_EQ(run({"-h"}).out, help.out);
 }
 

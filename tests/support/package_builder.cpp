@@ -55,8 +55,8 @@ std::string PackageBuilder::build() const {
   std::string out;
   std::string directory;
   for (const Member& member : _members) {
-    const auto crc = static_cast<std::uint32_t>(
-        crc32(0, reinterpret_cast<const Bytef*>(member.content.data()), static_cast<uInt>(member.content.size())));
+    const auto crc = static_cast<std::uint32_t>(crc32(
+        0, reinterpret_cast<const Bytef*>(member.content.data()), static_cast<uInt>(member.content.size())));
     const std::string data = member.deflate ? deflateRaw(member.content) : member.content;
     const std::uint32_t method = member.deflate ? 8 : 0;
     const auto offset = static_cast<std::uint32_t>(out.size());

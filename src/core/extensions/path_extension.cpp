@@ -29,7 +29,8 @@ std::FILE* PathExtension::openForReading(const std::filesystem::path& path) {
 std::FILE* PathExtension::createNew(const std::filesystem::path& path) {
 #ifdef _WIN32
   // The C library of Windows knows no "x" in a mode; the exclusive creation is asked of open.
-  const int descriptor = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const int descriptor =
+      _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   if (descriptor < 0) return nullptr;
   std::FILE* file = _fdopen(descriptor, "wb");
   if (file == nullptr) _close(descriptor);

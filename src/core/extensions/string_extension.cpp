@@ -53,11 +53,9 @@ class GraphemeCursor {
   std::int32_t _state = 0;
 };
 
-[[noreturn]] void throwRange(std::string_view name, std::size_t value, std::size_t low,
-                             std::size_t high) {
+[[noreturn]] void throwRange(std::string_view name, std::size_t value, std::size_t low, std::size_t high) {
   throw RangeError("Invalid value for " + std::string(name) + ": Not in inclusive range " +
-                   std::to_string(low) + ".." + std::to_string(high) + ": " +
-                   std::to_string(value));
+                   std::to_string(low) + ".." + std::to_string(high) + ": " + std::to_string(value));
 }
 
 // The number of clusters of the text, counting on from a cursor at cluster `position`.

@@ -137,8 +137,7 @@ std::optional<double> tryParseDoubleText(std::string_view text) {
   }
   if (rest == "NaN") return std::numeric_limits<double>::quiet_NaN();
   if (rest == "Infinity") {
-    return negative ? -std::numeric_limits<double>::infinity()
-                    : std::numeric_limits<double>::infinity();
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
   // Checked here rather than left to std::from_chars, which also takes "inf", "nan" and
   // other spellings that are no double text.
@@ -181,8 +180,7 @@ std::string doubleToText(double value) {
   // Shortest round-trip digits in scientific form, such as "1.5e+21" or "1e-07".
   char buffer[64];
   const char* end =
-      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific)
-          .ptr;
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific).ptr;
   const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
   const std::size_t e = scientific.find('e');
   std::string digits;

@@ -85,13 +85,12 @@ const unsigned char* asBytes(std::string_view text) {
 }
 
 [[noreturn]] void throwMalformed(std::string_view what, std::size_t offset) {
-  throw DecodingError("Invalid UTF-8 in '" + std::string(what) + "' at byte " +
-                      std::to_string(offset));
+  throw DecodingError("Invalid UTF-8 in '" + std::string(what) + "' at byte " + std::to_string(offset));
 }
 
 [[noreturn]] void throwTruncated(std::string_view what, std::size_t offset) {
-  throw DecodingError("Invalid UTF-8 in '" + std::string(what) +
-                      "': sequence cut off at byte " + std::to_string(offset));
+  throw DecodingError("Invalid UTF-8 in '" + std::string(what) + "': sequence cut off at byte " +
+                      std::to_string(offset));
 }
 
 }  // namespace

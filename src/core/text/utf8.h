@@ -37,8 +37,8 @@ class Utf8StreamValidator {
 
  private:
   std::string _what;
-  std::size_t _offset = 0;            // bytes of the stream accepted so far
-  unsigned char _pending[4] = {};     // start of a sequence cut off by the end of a piece
+  std::size_t _offset = 0;         // bytes of the stream accepted so far
+  unsigned char _pending[4] = {};  // start of a sequence cut off by the end of a piece
   std::uint32_t _pendingLength = 0;
 };
 

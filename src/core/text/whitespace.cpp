@@ -35,8 +35,7 @@ std::string_view trimWhitespace(std::string_view text) {
   while (end > begin) {
     // Step back to the lead byte of the last code point (at most three continuation bytes).
     std::size_t start = end - 1;
-    while (start > begin && end - start < 4 &&
-           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+    while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
       --start;
     }
     std::size_t next = start;

@@ -34,9 +34,7 @@ void walkDescendants(const XmlNode& node, Visit&& visit) {
 // Builds a document's nodes from the parser's events.
 class XmlTreeBuilder : public XmlEventHandler {
  public:
-  explicit XmlTreeBuilder(std::deque<XmlNode>& nodes) : _nodes(nodes) {
-    _current = &_nodes.emplace_back();
-  }
+  explicit XmlTreeBuilder(std::deque<XmlNode>& nodes) : _nodes(nodes) { _current = &_nodes.emplace_back(); }
 
   void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     XmlNode& node = _add(XmlNode::Kind::element, name.qualified, {});
@@ -44,9 +42,8 @@ class XmlTreeBuilder : public XmlEventHandler {
     const std::size_t count = attributes.size();
     node.attributes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      node.attributes.push_back(
-          XmlNode::Attribute{std::string(attributes.name(i)), std::string(attributes.value(i)),
-                             attributes.resolvedName(i).ns});
+      node.attributes.push_back(XmlNode::Attribute{
+          std::string(attributes.name(i)), std::string(attributes.value(i)), attributes.resolvedName(i).ns});
     }
     _current = &node;
   }

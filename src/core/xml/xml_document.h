@@ -23,9 +23,9 @@ struct XmlNode {
   };
 
   Kind kind = Kind::element;
-  std::string name;  // qualified name of an element, target of a processing instruction
+  std::string name;        // qualified name of an element, target of a processing instruction
   XmlNs ns = XmlNs::none;  // namespace of an element
-  std::string text;  // text of a text, cdata or comment node, data of a processing instruction
+  std::string text;        // text of a text, cdata or comment node, data of a processing instruction
   std::vector<Attribute> attributes;
   XmlNode* parent = nullptr;
   std::vector<XmlNode*> children;

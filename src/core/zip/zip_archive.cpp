@@ -182,7 +182,8 @@ struct ZipArchive::State {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, found->second, ZIP_FL_ENC_RAW, &stat) != 0) {
-      throw FormatError("cannot read '" + std::string(name) + "': " + zip_error_strerror(zip_get_error(archive)));
+      throw FormatError("cannot read '" + std::string(name) +
+                        "': " + zip_error_strerror(zip_get_error(archive)));
     }
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
       throw UnsupportedError("cannot read encrypted member '" + std::string(name) + "'");
@@ -242,14 +243,16 @@ ZipArchive::ZipArchive(std::string bytes) : _state(std::make_unique<State>()) {
 
 ZipArchive::~ZipArchive() = default;
 
-bool ZipArchive::contains(std::string_view name) const { return _state->members.find(name) != _state->members.end(); }
+bool ZipArchive::contains(std::string_view name) const {
+  return _state->members.find(name) != _state->members.end();
+}
 
 std::optional<std::string> ZipArchive::findIgnoringCase(std::string_view name) const {
   if (contains(name)) return std::string(name);
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   const auto sameIgnoringCase = [&](std::string_view stored) {
-    return stored.size() == name.size() &&
-           std::equal(stored.begin(), stored.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); });
+    return stored.size() == name.size() && std::equal(stored.begin(), stored.end(), name.begin(),
+                                                      [&](char a, char b) { return lower(a) == lower(b); });
   };
   const std::string* best = nullptr;
   zip_uint64_t bestIndex = 0;
@@ -269,8 +272,8 @@ std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t m
     return std::nullopt;
   }
   const auto tooLarge = [&] {
-    return LimitError("part '" + std::string(name) + "' is larger than the limit of " + std::to_string(maxSize) +
-                      " bytes");
+    return LimitError("part '" + std::string(name) + "' is larger than the limit of " +
+                      std::to_string(maxSize) + " bytes");
   };
   const std::uint64_t declared = _state->declaredSize(*index);
   if (declared > maxSize) {
@@ -297,7 +300,8 @@ std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t m
   return content;
 }
 
-bool ZipArchive::stream(std::string_view name, const std::function<void(std::string_view piece)>& sink) const {
+bool ZipArchive::stream(std::string_view name,
+                        const std::function<void(std::string_view piece)>& sink) const {
   const std::optional<zip_uint64_t> index = _state->find(name);
   if (!index) {
     return false;

@@ -35,15 +35,15 @@ std::optional<std::int64_t> parseDecimal(std::string_view text) {
   if (!negative) {
     return static_cast<std::int64_t>(magnitude);
   }
-  return magnitude == largest + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+  return magnitude == largest + 1 ? std::numeric_limits<std::int64_t>::min()
+                                  : -static_cast<std::int64_t>(magnitude);
 }
 
 // The reference without its first `count` user-perceived characters. In ASCII only CR LF joins
 // two characters into one, so such references skip the segmentation.
 std::string_view rowTextOf(std::string_view cellId, std::size_t count, std::string& storage) {
-  const bool plain = std::all_of(cellId.begin(), cellId.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x80 && c != '\r';
-  });
+  const bool plain = std::all_of(cellId.begin(), cellId.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\r'; });
   if (plain) {
     return cellId.substr(count);
   }
@@ -99,7 +99,7 @@ const XmlNode* manifestEntry(const XmlDocument& manifest, std::string_view path)
 
 PasswordProtectedError passwordProtected(std::string_view fileName) {
   return PasswordProtectedError("'" + std::string(fileName) +
-                          "' is protected with a password; save it without one and choose it again");
+                                "' is protected with a password; save it without one and choose it again");
 }
 
 }  // namespace
@@ -108,16 +108,17 @@ void checkTableSize(std::string_view sheetName, std::int64_t rows, std::int64_t 
   if (rows <= 0 || columns <= 0 || rows <= maxTableCells / columns) {
     return;
   }
-  throw LimitError("Sheet '" + std::string(sheetName) + "' is too large: " + std::to_string(rows) + " rows x " +
-                   std::to_string(columns) + " columns exceed the limit of " + std::to_string(maxTableCells) +
-                   " cells");
+  throw LimitError("Sheet '" + std::string(sheetName) + "' is too large: " + std::to_string(rows) +
+                   " rows x " + std::to_string(columns) + " columns exceed the limit of " +
+                   std::to_string(maxTableCells) + " cells");
 }
 
 SpreadsheetDecoder::SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive) : _archive(std::move(archive)) {}
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;
 
-std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes, std::string_view fileName) {
+std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
+                                                                    std::string_view fileName) {
   if (std::string_view(bytes).substr(0, compoundFileSignature.size()) == compoundFileSignature) {
     if (hasEncryptionInfoStream(bytes)) throw passwordProtected(fileName);
     throw LegacyWorkbookError("'" + std::string(fileName) +
@@ -134,8 +135,8 @@ const std::map<std::string, std::string>& SpreadsheetDecoder::_spreasheetExtensi
   return map;
 }
 
-std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive,
-                                                                                std::string_view fileName) {
+std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(
+    std::unique_ptr<ZipArchive> archive, std::string_view fileName) {
   const std::string& odsMediaType = _spreasheetExtensionMap().at("ods");
   bool ods = false;
   // A "mimetype" member decides alone: with another media type the package is no workbook we
@@ -249,8 +250,8 @@ std::pair<std::int64_t, std::int64_t> cellCoordsFromCellId(std::string_view cell
   const std::string_view rowText = rowTextOf(cellId, letters.size(), storage);
   const std::optional<std::int64_t> row = parseDecimal(rowText);
   if (!row) {
-    throw FormatError("Invalid row number '" + std::string(rowText) + "' in cell reference '" + std::string(cellId) +
-                      "'");
+    throw FormatError("Invalid row number '" + std::string(rowText) + "' in cell reference '" +
+                      std::string(cellId) + "'");
   }
   return {lettersToNumeric(letters), *row};
 }

@@ -36,8 +36,8 @@ class SpreadsheetDecoder {
   // no ZIP, UnsupportedError("Spreadsheet format unsupported"), UnsupportedError naming
   // `fileName` for a password-protected workbook or a legacy binary one, and whatever the decoder
   // raises.
-  [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(std::string bytes,
-                                                                       std::string_view fileName = "workbook");
+  [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(
+      std::string bytes, std::string_view fileName = "workbook");
 
   [[nodiscard]] const OrderedMap<SpreadsheetTable>& tables() const { return _tables; }
   // Hands the tables over (the import frees each once its sheet is built).

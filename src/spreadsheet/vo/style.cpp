@@ -29,8 +29,8 @@ class StylePool {
     const std::lock_guard<std::mutex> lock(_mutex);
     auto found = _styles.find(key);
     if (found != _styles.end()) return found->second.get();
-    auto style = std::make_unique<Style>("left", std::string(fontColor),
-                                         std::string(backgroundColor), false, false);
+    auto style =
+        std::make_unique<Style>("left", std::string(fontColor), std::string(backgroundColor), false, false);
     const Style* result = style.get();
     _styles.emplace(std::move(key), std::move(style));
     return result;
@@ -49,8 +49,7 @@ StylePool& pool() {
 
 }  // namespace
 
-Style::Style(std::string align, std::string fontColor, std::string backgroundColor, bool bold,
-             bool italic)
+Style::Style(std::string align, std::string fontColor, std::string backgroundColor, bool bold, bool italic)
     : _align(std::move(align)),
       _fontColor(std::move(fontColor)),
       _backgroundColor(std::move(backgroundColor)),
@@ -76,14 +75,13 @@ std::size_t Style::hashCode() const {
 }
 
 std::string Style::toString() const {
-  return "Style(align=" + _align + ", fontColor=" + _fontColor +
-         ", backgroundColor=" + _backgroundColor + ", bold=" + (_bold ? "true" : "false") +
-         ", italic=" + (_italic ? "true" : "false") + ")";
+  return "Style(align=" + _align + ", fontColor=" + _fontColor + ", backgroundColor=" + _backgroundColor +
+         ", bold=" + (_bold ? "true" : "false") + ", italic=" + (_italic ? "true" : "false") + ")";
 }
 
 const Style& Style::defaultStyle() {
-  static const auto* style = new Style("left", std::string(defaultFontColor),
-                                       std::string(defaultBackgroundColor), false, false);
+  static const auto* style =
+      new Style("left", std::string(defaultFontColor), std::string(defaultBackgroundColor), false, false);
   return *style;
 }
 
@@ -93,8 +91,7 @@ const Style* Style::intern(std::string_view fontColor, std::string_view backgrou
   }
   // Readers ask for the same colours cell after cell: remember the last answer per thread.
   thread_local const Style* last = nullptr;
-  if (last != nullptr && last->fontColor() == fontColor &&
-      last->backgroundColor() == backgroundColor) {
+  if (last != nullptr && last->fontColor() == fontColor && last->backgroundColor() == backgroundColor) {
     return last;
   }
   last = pool().find(fontColor, backgroundColor);

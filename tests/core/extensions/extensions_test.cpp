@@ -31,8 +31,7 @@ TEST(FileExtension, splitsPathIntoNameAndExtension) {
   const Case cases[] = {
       {"Windows path", "C:\\data\\week 12.xlsx", "\\", "week 12.xlsx", "xlsx"},
       {"forward slashes", "/home/op/briefing.ods", "/", "briefing.ods", "ods"},
-      {"mixed separators split at the slash only", "C:\\data/sub\\week.csv", "/",
-       "sub\\week.csv", "csv"},
+      {"mixed separators split at the slash only", "C:\\data/sub\\week.csv", "/", "sub\\week.csv", "csv"},
       {"bare file name", "week.tsv", "\\", "week.tsv", "tsv"},
       {"last of several dots", "week.backup.XLSM", "\\", "week.backup.XLSM", "XLSM"},
       {"no dot gives the empty extension", "/tmp/README", "/", "README", ""},
@@ -50,8 +49,9 @@ TEST(FileExtension, splitsPathIntoNameAndExtension) {
 }
 
 // Letters from several scripts, so that no single-byte code page holds them all.
-const std::string nonAsciiFolder = "\xC3\x96verzicht \xCE\xB1\xCE\xB2 \xE6\x97\xA5";  // O umlaut, alpha beta, sun
-const std::string nonAsciiFile = "week 12 \xC3\xA9\xE2\x82\xAC.csv";                   // e acute, euro sign
+const std::string nonAsciiFolder =
+    "\xC3\x96verzicht \xCE\xB1\xCE\xB2 \xE6\x97\xA5";                 // O umlaut, alpha beta, sun
+const std::string nonAsciiFile = "week 12 \xC3\xA9\xE2\x82\xAC.csv";  // e acute, euro sign
 
 TEST(PathExtension, filesWithLettersOutsideAsciiAreCreatedReadAndListedByTheirUtf8Names) {
   test::TempDir dir;
@@ -86,7 +86,8 @@ TEST(PathExtension, createNewRefusesAnExistingFileAndOpenForReadingAMissingOne) 
   EXPECT_EQ(test::readFile(file), "earlier\n");
 
   errno = 0;
-  EXPECT_EQ(PathExtension::openForReading(PathExtension::fromUtf8(dir.file("gone " + nonAsciiFile))), nullptr);
+  EXPECT_EQ(PathExtension::openForReading(PathExtension::fromUtf8(dir.file("gone " + nonAsciiFile))),
+            nullptr);
   EXPECT_EQ(errno, ENOENT);
 }
 
@@ -104,22 +105,24 @@ TEST(StringExtension, getRangeCountsUserPerceivedCharacters) {
       {"start at the count gives the empty text", "abc", 3, std::nullopt, ""},
       {"empty range", "abc", 1, 1, ""},
       {"empty text", "", 0, std::nullopt, ""},
-      {"base letter with combining acute is one character", "e\xCC\x81x", 1, std::nullopt,
-       "x"},
+      {"base letter with combining acute is one character", "e\xCC\x81x", 1, std::nullopt, "x"},
       {"CR LF is one character", "\r\nz", 1, std::nullopt, "z"},
       {"CR LF between letters", "a\r\nb", 1, 2, "\r\n"},
       {"lone CR is a character of its own", "a\rb", 1, 2, "\r"},
       {"mark joins the ASCII letter before it", "abe\xCC\x81z", 2, 3, "e\xCC\x81"},
-      {"flag of two regional indicators is one character",
-       "\xF0\x9F\x87\xB3\xF0\x9F\x87\xB1!", 1, std::nullopt, "!"},
+      {"flag of two regional indicators is one character", "\xF0\x9F\x87\xB3\xF0\x9F\x87\xB1!", 1,
+       std::nullopt, "!"},
       {"emoji joined by zero-width joiner is one character",
-       "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB" "a", 0, 1,
-       "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"},
-      {"Hangul syllable from jamo is one character", "\xE1\x84\x80\xE1\x85\xA1" "b", 1,
-       std::nullopt, "b"},
+       "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"
+       "a",
+       0, 1, "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"},
+      {"Hangul syllable from jamo is one character",
+       "\xE1\x84\x80\xE1\x85\xA1"
+       "b",
+       1, std::nullopt, "b"},
       // The soft hyphen is a control for segmentation: a mark after it stands on its own.
-      {"soft hyphen then combining mark are two characters", "\xC2\xAD\xCC\x81x", 1,
-       std::nullopt, "\xCC\x81x"},
+      {"soft hyphen then combining mark are two characters", "\xC2\xAD\xCC\x81x", 1, std::nullopt,
+       "\xCC\x81x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -128,18 +131,20 @@ TEST(StringExtension, getRangeCountsUserPerceivedCharacters) {
 }
 
 TEST(StringExtension, getRangeOutsideTheTextIsARangeError) {
-  EXPECT_THAT([] { (void)StringExtension::getRange("e\xCC\x81" "b", 3); },
-              ThrowsMessage<RangeError>(
-                  StrEq("Invalid value for start: Not in inclusive range 0..2: 3")));
+  EXPECT_THAT(
+      [] {
+        (void)StringExtension::getRange(
+            "e\xCC\x81"
+            "b",
+            3);
+      },
+      ThrowsMessage<RangeError>(StrEq("Invalid value for start: Not in inclusive range 0..2: 3")));
   EXPECT_THAT([] { (void)StringExtension::getRange("abc", 1, 4); },
-              ThrowsMessage<RangeError>(
-                  StrEq("Invalid value for end: Not in inclusive range 1..3: 4")));
+              ThrowsMessage<RangeError>(StrEq("Invalid value for end: Not in inclusive range 1..3: 4")));
   EXPECT_THAT([] { (void)StringExtension::getRange("e\xCC\x81", 0, 2); },
-              ThrowsMessage<RangeError>(
-                  StrEq("Invalid value for end: Not in inclusive range 0..1: 2")));
+              ThrowsMessage<RangeError>(StrEq("Invalid value for end: Not in inclusive range 0..1: 2")));
   EXPECT_THAT([] { (void)StringExtension::getRange("abc", 2, 1); },
-              ThrowsMessage<RangeError>(
-                  StrEq("Invalid value for end: Not in inclusive range 2..3: 1")));
+              ThrowsMessage<RangeError>(StrEq("Invalid value for end: Not in inclusive range 2..3: 1")));
 }
 
 TEST(StringExtension, equalsIgnoreCaseComparesLowerCasedTexts) {

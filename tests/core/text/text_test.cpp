@@ -95,14 +95,13 @@ TEST(Utf8, streamValidatorNamesThePartAndOffset) {
   Utf8StreamValidator malformed("xl/sharedStrings.xml");
   malformed.feed("abc");
   EXPECT_THAT([&] { malformed.feed("d\xFF"); },
-              ThrowsMessage<DecodingError>(
-                  StrEq("Invalid UTF-8 in 'xl/sharedStrings.xml' at byte 4")));
+              ThrowsMessage<DecodingError>(StrEq("Invalid UTF-8 in 'xl/sharedStrings.xml' at byte 4")));
 
   Utf8StreamValidator truncated("content.xml");
   truncated.feed("ab\xE2\x82");
-  EXPECT_THAT([&] { truncated.finish(); },
-              ThrowsMessage<DecodingError>(
-                  StrEq("Invalid UTF-8 in 'content.xml': sequence cut off at byte 2")));
+  EXPECT_THAT(
+      [&] { truncated.finish(); },
+      ThrowsMessage<DecodingError>(StrEq("Invalid UTF-8 in 'content.xml': sequence cut off at byte 2")));
 }
 
 TEST(Utf8, decodeUtf8DropsByteOrderMarkAndNamesTheSource) {
@@ -111,14 +110,19 @@ TEST(Utf8, decodeUtf8DropsByteOrderMarkAndNamesTheSource) {
   EXPECT_EQ(dropByteOrderMark("\xEF\xBB"), "\xEF\xBB");
   EXPECT_THAT([] { (void)decodeUtf8("ok\xC3\x28", "week.csv"); },
               ThrowsMessage<DecodingError>(StrEq("Invalid UTF-8 in 'week.csv' at byte 2")));
-  EXPECT_THAT([] { (void)decodeUtf8("\xEF\xBB\xBF" "ab\xC3", "week.csv"); },
-              ThrowsMessage<DecodingError>(
-                  StrEq("Invalid UTF-8 in 'week.csv': sequence cut off at byte 5")));
+  EXPECT_THAT(
+      [] {
+        (void)decodeUtf8(
+            "\xEF\xBB\xBF"
+            "ab\xC3",
+            "week.csv");
+      },
+      ThrowsMessage<DecodingError>(StrEq("Invalid UTF-8 in 'week.csv': sequence cut off at byte 5")));
 }
 
 TEST(Utf8, codePointsRoundTrip) {
-  const std::vector<char32_t> codePoints = {0x41, 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFF, 0x10000,
-                                            0x1F600, 0x10FFFF};
+  const std::vector<char32_t> codePoints = {0x41,   0xE9,    0x7FF,   0x800,   0x20AC,
+                                            0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
   std::string text;
   for (char32_t codePoint : codePoints) appendCodePoint(text, codePoint);
   EXPECT_EQ(text,
@@ -136,10 +140,10 @@ TEST(Whitespace, isWhitespaceHoldsExactlyTheTrimSet) {
   for (char32_t codePoint = 0; codePoint <= 0x10FFFF; ++codePoint) {
     if (isWhitespace(codePoint)) members.push_back(codePoint);
   }
-  EXPECT_EQ(members, (std::vector<char32_t>{0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0,
-                                            0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
-                                            0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
-                                            0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF}));
+  EXPECT_EQ(members,
+            (std::vector<char32_t>{0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                                   0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                   0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000, 0xFEFF}));
 }
 
 TEST(Whitespace, trimWhitespaceRemovesTheSetAtBothEnds) {
@@ -156,9 +160,12 @@ TEST(Whitespace, trimWhitespaceRemovesTheSetAtBothEnds) {
       {"no-break space and ideographic space", "\xC2\xA0x\xE3\x80\x80", "x"},
       {"next line U+0085 and zero-width no-break space", "\xC2\x85x\xEF\xBB\xBF", "x"},
       {"en quad and hair space", "\xE2\x80\x80x\xE2\x80\x8A", "x"},
-      {"zero-width space U+200B is not whitespace", "\xE2\x80\x8Bx\xE2\x80\x8B",
-       "\xE2\x80\x8Bx\xE2\x80\x8B"},
-      {"inner whitespace stays", "a\xC2\xA0\xC2\xA0" "b", "a\xC2\xA0\xC2\xA0" "b"},
+      {"zero-width space U+200B is not whitespace", "\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},
+      {"inner whitespace stays",
+       "a\xC2\xA0\xC2\xA0"
+       "b",
+       "a\xC2\xA0\xC2\xA0"
+       "b"},
       {"letter ending in a continuation byte stays", "\xC3\xA9 ", "\xC3\xA9"},
   };
   for (const Case& c : cases) {
@@ -183,7 +190,10 @@ TEST(IntegerText, readsDecimalAndHexadecimalText) {
       {"surrounding whitespace, hexadecimal", " 0x1F ", 31},
       {"upper-case X and digits", "0XaB", 171},
       {"negative hexadecimal", "-0x10", -16},
-      {"no-break space around", "\xC2\xA0" "5\xE2\x80\x83", 5},
+      {"no-break space around",
+       "\xC2\xA0"
+       "5\xE2\x80\x83",
+       5},
       {"largest integer", "9223372036854775807", INT64_MAX},
       {"smallest integer", "-9223372036854775808", INT64_MIN},
       {"hexadecimal above the largest integer wraps", "0xFFFFFFFFFFFFFFFF", -1},
@@ -309,8 +319,8 @@ TEST(DoubleText, doubleToTextWritesShortestDigitsInJsNotation) {
 }
 
 TEST(DoubleText, doubleToTextReadsBackExactly) {
-  const double values[] = {0.1, 1.0 / 3.0, 2.5e-8, 6.02214076e23, 4.9406564584124654e-324,
-                           123.456, 1e-6, 9.999999999999999e20};
+  const double values[] = {0.1,  1.0 / 3.0,           2.5e-8, 6.02214076e23, 4.9406564584124654e-324, 123.456,
+                           1e-6, 9.999999999999999e20};
   for (double value : values) {
     SCOPED_TRACE(doubleToText(value));
     EXPECT_EQ(parseDoubleText(doubleToText(value)), value);

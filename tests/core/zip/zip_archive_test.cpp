@@ -53,7 +53,8 @@ TEST(ZipArchive, readsStoredAndDeflatedMembersWhole) {
                                .add("big.xml", big, true)
                                .add("empty", "")
                                .build());
-  EXPECT_THAT(archive.read("mimetype", noLimit), Optional(StrEq("application/vnd.oasis.opendocument.spreadsheet")));
+  EXPECT_THAT(archive.read("mimetype", noLimit),
+              Optional(StrEq("application/vnd.oasis.opendocument.spreadsheet")));
   EXPECT_THAT(archive.read("content.xml", noLimit), Optional(StrEq("<a>\r\nx</a>")));
   EXPECT_THAT(archive.read("empty", noLimit), Optional(StrEq("")));
   EXPECT_EQ(archive.read("big.xml", noLimit), big);
@@ -85,7 +86,8 @@ TEST(ZipArchive, findsMembersByExactNameWithBackslashAsSlashAndTheLaterOfTwo) {
     EXPECT_EQ(archive.contains(c.name), c.content.has_value());
     EXPECT_EQ(archive.read(c.name, noLimit), c.content);
     std::string streamed;
-    EXPECT_EQ(archive.stream(c.name, [&](std::string_view piece) { streamed += piece; }), c.content.has_value());
+    EXPECT_EQ(archive.stream(c.name, [&](std::string_view piece) { streamed += piece; }),
+              c.content.has_value());
     EXPECT_EQ(streamed, c.content.value_or(""));
   }
 }
@@ -127,11 +129,13 @@ TEST(ZipArchive, streamsLargeMembersInOrderAndEndsOnAFailureOfEitherSide) {
     EXPECT_LE(largest, 256u * 1024);
 
     std::size_t pieces = 0;
-    EXPECT_THAT([&] {
-      archive.stream(name, [&](std::string_view) {
-        if (++pieces == 3) throw XmlError("stop here");
-      });
-    }, ThrowsMessage<XmlError>(StrEq("stop here")));
+    EXPECT_THAT(
+        [&] {
+          archive.stream(name, [&](std::string_view) {
+            if (++pieces == 3) throw XmlError("stop here");
+          });
+        },
+        ThrowsMessage<XmlError>(StrEq("stop here")));
     EXPECT_EQ(pieces, 3u);
   }
 
@@ -147,8 +151,9 @@ TEST(ZipArchive, streamsLargeMembersInOrderAndEndsOnAFailureOfEitherSide) {
   ASSERT_NE(stored, std::string::npos);
   const ZipArchive damaged(bytes);
   std::size_t received = 0;
-  EXPECT_THAT([&] { damaged.stream("stored.xml", [&](std::string_view piece) { received += piece.size(); }); },
-              ThrowsMessage<FormatError>(StrEq("damaged archive: checksum mismatch in 'stored.xml'")));
+  EXPECT_THAT(
+      [&] { damaged.stream("stored.xml", [&](std::string_view piece) { received += piece.size(); }); },
+      ThrowsMessage<FormatError>(StrEq("damaged archive: checksum mismatch in 'stored.xml'")));
   EXPECT_EQ(received, big.size());
 }
 
@@ -157,10 +162,8 @@ TEST(ZipArchive, refusesContentBeyondTheLimit) {
   // Declared uncompressed size 3 in both headers, while the data inflate to ten bytes.
   patch32(lying, 22, 3);
   patch32(lying, centralEntry(lying) + 24, 3);
-  const ZipArchive archive(PackageBuilder()
-                               .add("stored.xml", "0123456789")
-                               .add("deflated.xml", "0123456789", true)
-                               .build());
+  const ZipArchive archive(
+      PackageBuilder().add("stored.xml", "0123456789").add("deflated.xml", "0123456789", true).build());
   const ZipArchive lyingArchive(lying);
 
   EXPECT_THAT(archive.read("stored.xml", 10), Optional(StrEq("0123456789")));
@@ -198,8 +201,10 @@ TEST(ZipArchive, damagedDirectoryIsAFormatError) {
   // The directory's offset in the end record points past the directory.
   patch32(badOffset, badOffset.size() - 6, static_cast<std::uint32_t>(badOffset.size()));
 
-  EXPECT_THAT([&] { ZipArchive archive(badSignature); }, ThrowsMessage<FormatError>(StrEq("Not a zip archive")));
-  EXPECT_THAT([&] { ZipArchive archive(badOffset); }, ThrowsMessage<FormatError>(StrEq("Zip archive inconsistent")));
+  EXPECT_THAT([&] { ZipArchive archive(badSignature); },
+              ThrowsMessage<FormatError>(StrEq("Not a zip archive")));
+  EXPECT_THAT([&] { ZipArchive archive(badOffset); },
+              ThrowsMessage<FormatError>(StrEq("Zip archive inconsistent")));
 }
 
 TEST(ZipArchive, damagedMemberIsAFormatErrorWhenRead) {
@@ -220,7 +225,8 @@ TEST(ZipArchive, damagedMemberIsAFormatErrorWhenRead) {
   for (const char* name : {"a.xml", "b.xml"}) {
     SCOPED_TRACE(name);
     const std::string message = std::string("damaged archive: checksum mismatch in '") + name + "'";
-    EXPECT_THAT([&] { (void)checksumArchive.read(name, noLimit); }, ThrowsMessage<FormatError>(StrEq(message)));
+    EXPECT_THAT([&] { (void)checksumArchive.read(name, noLimit); },
+                ThrowsMessage<FormatError>(StrEq(message)));
     EXPECT_THAT([&] { checksumArchive.stream(name, [](std::string_view) {}); },
                 ThrowsMessage<FormatError>(StrEq(message)));
   }

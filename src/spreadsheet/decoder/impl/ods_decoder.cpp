@@ -819,8 +819,8 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
       std::int64_t rowText = 0;
       for (const CellRun& run : content.runs) {
         if (run.value.isText()) {
-          rowText = addSaturated(rowText,
-                                 multiplySaturated(static_cast<std::int64_t>(run.value.text().size()), run.count));
+          rowText = addSaturated(
+              rowText, multiplySaturated(static_cast<std::int64_t>(run.value.text().size()), run.count));
         }
       }
       _chargeText(multiplySaturated(rowText, copies));

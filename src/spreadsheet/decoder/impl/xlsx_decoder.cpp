@@ -17,7 +17,6 @@ namespace vellor {
 
 namespace {
 
-
 // The default indexed colours of ECMA-376 Part 1 (indexes 0 to 63).
 constexpr std::array<std::string_view, 64> builtInPalette = {
     "FF000000", "FFFFFFFF", "FFFF0000", "FF00FF00", "FF0000FF", "FFFFFF00", "FFFF00FF", "FF00FFFF",
@@ -48,8 +47,8 @@ std::uint32_t hexDigitValue(char c) {
 // Where the next "_xHHHH_" escape begins, from `from` on.
 std::size_t findEscape(std::string_view text, std::size_t from) {
   for (std::size_t at = text.find("_x", from); at != std::string_view::npos; at = text.find("_x", at + 1)) {
-    if (at + 7 <= text.size() && isHexDigit(text[at + 2]) && isHexDigit(text[at + 3]) && isHexDigit(text[at + 4]) &&
-        isHexDigit(text[at + 5]) && text[at + 6] == '_') {
+    if (at + 7 <= text.size() && isHexDigit(text[at + 2]) && isHexDigit(text[at + 3]) &&
+        isHexDigit(text[at + 4]) && isHexDigit(text[at + 5]) && text[at + 6] == '_') {
       return at;
     }
   }
@@ -373,7 +372,8 @@ class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
 
 void XlsxDecoder::_parseSharedStrings() {
   if (!_sharedStringsTarget) return;
-  const std::optional<std::string> partName = OpcPackage::memberName(*_archive, _partPath(*_sharedStringsTarget));
+  const std::optional<std::string> partName =
+      OpcPackage::memberName(*_archive, _partPath(*_sharedStringsTarget));
   if (!partName) return;
   SharedStringsReader reader(*this, *partName);
   XmlStreamParser parser(reader, *partName);

@@ -498,8 +498,8 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
       case NumberKind::text:
         return _text(_value);
       case NumberKind::date:
-        return _text(
-            _dateText(_serialMilliseconds(_decoder._date1904 ? serialDate1904EpochDays : serialDateEpochDays), true));
+        return _text(_dateText(
+            _serialMilliseconds(_decoder._date1904 ? serialDate1904EpochDays : serialDateEpochDays), true));
       case NumberKind::time:
         return _text(_dateText(_serialMilliseconds(yearZeroEpochDays), false));
     }

@@ -26,10 +26,8 @@ class DecodedValue {
   DecodedValue(const std::string& text) : DecodedValue(std::string_view(text)) {}
   DecodedValue(const char* text) : DecodedValue(std::string_view(text)) {}
   template <std::integral Integer>
-    requires(!std::same_as<Integer, bool>)
-  DecodedValue(Integer integer) noexcept {
-    _store(static_cast<std::int64_t>(integer), Kind::integer);
-  }
+  requires(!std::same_as<Integer, bool>) DecodedValue(Integer integer)
+  noexcept { _store(static_cast<std::int64_t>(integer), Kind::integer); }
   DecodedValue(double real) noexcept { _store(real, Kind::real); }
   DecodedValue(bool flag) noexcept { _store(flag, Kind::boolean); }
 

@@ -268,9 +268,12 @@ TEST(OdsDecoder, readsAFormulaSavedWithoutItsResultAsAbsent) {
 }
 
 TEST(OdsDecoder, readsAStringCellFromItsStringValueWhenItHasNoParagraph) {
-  EXPECT_EQ(cellValue(R"(<table:table-cell office:value-type="string" office:string-value="kept"/>)"), "\"kept\"");
-  EXPECT_EQ(cellValue(R"(<table:table-cell office:value-type="string" office:string-value="no"><text:p>p</text:p></table:table-cell>)"),
-            "\"p\"");
+  EXPECT_EQ(cellValue(R"(<table:table-cell office:value-type="string" office:string-value="kept"/>)"),
+            "\"kept\"");
+  EXPECT_EQ(
+      cellValue(
+          R"(<table:table-cell office:value-type="string" office:string-value="no"><text:p>p</text:p></table:table-cell>)"),
+      "\"p\"");
   EXPECT_EQ(cellValue(R"(<table:table-cell office:string-value="untyped"/>)"), "~");
 }
 

@@ -81,10 +81,10 @@ TEST(XlsxDecoder, relationshipsAreReadByTheirFullTypeAndTheLaterOfAKindWins) {
       "<Relationship Id=\"rId7\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/worksheet\" "
       "Target=\"strict.xml\"/>"
       "<Relationship Id=\"rId8\" Target=\"untyped.xml\"/>"));
-  EXPECT_EQ(decoder->_worksheetTargets,
-            (std::unordered_map<std::string, std::string>{{"rId1", "worksheets/again.xml"},
-                                                          {"rId2", "/xl/worksheets/other.xml"},
-                                                          {"rId7", "strict.xml"}}));
+  EXPECT_EQ(
+      decoder->_worksheetTargets,
+      (std::unordered_map<std::string, std::string>{
+          {"rId1", "worksheets/again.xml"}, {"rId2", "/xl/worksheets/other.xml"}, {"rId7", "strict.xml"}}));
   EXPECT_EQ(decoder->_stylesTarget, "styles.xml");
   EXPECT_EQ(decoder->_sharedStringsTarget, "sharedStrings.xml");
 }

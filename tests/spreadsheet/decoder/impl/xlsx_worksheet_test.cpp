@@ -327,19 +327,25 @@ TEST(XlsxWorksheet, relationshipIdIsFoundByNamespaceWhateverItsPrefix) {
 TEST(XlsxWorksheet, partsAreReadByNamespaceWhateverThePrefixAndInStrictForm) {
   const std::string strictMain = "http://purl.oclc.org/ooxml/spreadsheetml/main";
   const std::string strictRelationships = "http://purl.oclc.org/ooxml/officeDocument/relationships";
-  const std::string prefixedSheet = "<x:worksheet xmlns:x=\"" + std::string(mainNamespace) +
-                                    "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>p"
-                                    "</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>";
-  const std::string strictSheet = "<worksheet xmlns=\"" + strictMain +
-                                  "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>";
+  const std::string prefixedSheet =
+      "<x:worksheet xmlns:x=\"" + std::string(mainNamespace) +
+      "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>p"
+      "</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>";
+  const std::string strictSheet =
+      "<worksheet xmlns=\"" + strictMain +
+      "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>";
   PackageBuilder package;
   package.add("xl/workbook.xml", "<x:workbook xmlns:x=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" +
-                                     strictRelationships + "\"><x:sheets><x:sheet name=\"P\" r:id=\"rId1\"/>"
+                                     strictRelationships +
+                                     "\"><x:sheets><x:sheet name=\"P\" r:id=\"rId1\"/>"
                                      "<x:sheet name=\"S\" r:id=\"rId2\"/></x:sheets></x:workbook>");
   package.add("xl/_rels/workbook.xml.rels",
               "<ns0:Relationships xmlns:ns0=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<ns0:Relationship Id=\"rId1\" Type=\"" + strictRelationships + "/worksheet\" Target=\"p.xml\"/>"
-              "<ns0:Relationship Id=\"rId2\" Type=\"" + std::string(relationshipsNamespace) +
+              "<ns0:Relationship Id=\"rId1\" Type=\"" +
+                  strictRelationships +
+                  "/worksheet\" Target=\"p.xml\"/>"
+                  "<ns0:Relationship Id=\"rId2\" Type=\"" +
+                  std::string(relationshipsNamespace) +
                   "/worksheet\" Target=\"s.xml\"/></ns0:Relationships>");
   package.add("xl/p.xml", prefixedSheet);
   package.add("xl/s.xml", strictSheet);
@@ -353,13 +359,15 @@ TEST(XlsxWorksheet, sheetsWithoutCellsToReadAreEmptyTablesInTheirPlace) {
   const std::string workbook =
       "<workbook xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" + r +
       "\"><sheets><sheet name=\"Chart\" r:id=\"rId2\"/><sheet name=\"S\" r:id=\"rId1\"/>"
-      "<sheet name=\"Dialog\" r:id=\"rId3\"/><sheet name=\"Macro\" r:id=\"rId4\"/><sheet name=\"None\" r:id=\"\"/>"
+      "<sheet name=\"Dialog\" r:id=\"rId3\"/><sheet name=\"Macro\" r:id=\"rId4\"/><sheet name=\"None\" "
+      "r:id=\"\"/>"
       "</sheets></workbook>";
   const std::string relations =
       relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
       relationship("rId2", "chartsheet", "chartsheets/sheet1.xml") +
       relationship("rId3", "dialogsheet", "dialogsheets/sheet1.xml") +
-      "<Relationship Id=\"rId4\" Type=\"http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet\" "
+      "<Relationship Id=\"rId4\" "
+      "Type=\"http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet\" "
       "Target=\"macrosheets/sheet1.xml\"/>";
   auto decoder = decode(customPackage(workbook, relations, {{"xl/worksheets/sheet1.xml", oneRow}}));
   EXPECT_THAT(sheetNames(*decoder), ElementsAre("Chart", "S", "Dialog", "Macro", "None"));
@@ -427,8 +435,7 @@ TEST(XlsxWorksheet, malformedWorksheetsFail) {
     const char* message;
   };
   const NoElementCase noElement[] = {
-      {"a root in another namespace",
-       "<x:worksheet xmlns:x=\"urn:other\"><x:sheetData/></x:worksheet>",
+      {"a root in another namespace", "<x:worksheet xmlns:x=\"urn:other\"><x:sheetData/></x:worksheet>",
        "No element 'worksheet' in 'xl/worksheets/sheet1.xml'"},
       {"no sheetData", "<worksheet><sheetDataX/><other><sheetData/></other></worksheet>",
        "No element 'sheetData' in 'xl/worksheets/sheet1.xml'"},
@@ -521,9 +528,10 @@ TEST(XlsxWorksheet, the1904DateSystemMovesDatesButNotTimes) {
                     relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
                     relationship("rId2", "styles", "styles.xml") + "</Relationships>");
     package.add("xl/styles.xml", formatStyles);
-    package.add("xl/worksheets/sheet1.xml",
-                worksheet("<row r=\"1\"><c r=\"A1\" s=\"4\"><v>42735</v></c><c r=\"B1\" s=\"5\"><v>0.5</v></c>"
-                          "<c r=\"C1\" t=\"d\"><v>12:00</v></c></row>"));
+    package.add(
+        "xl/worksheets/sheet1.xml",
+        worksheet("<row r=\"1\"><c r=\"A1\" s=\"4\"><v>42735</v></c><c r=\"B1\" s=\"5\"><v>0.5</v></c>"
+                  "<c r=\"C1\" t=\"d\"><v>12:00</v></c></row>"));
     auto decoder = decode(package.build());
     EXPECT_EQ(values(table(*decoder, "S")),
               (Grid{{"s:2021-01-01T00:00:00.000", "s:12:00:00", "s:12:00:00"}}));

@@ -48,7 +48,8 @@ TEST(DecodedValue, theFiveKindsStayDistinct) {
   const std::vector<DecodedValue> values{Absent{}, DecodedValue("1"), DecodedValue(1), DecodedValue(1.0),
                                          DecodedValue(true)};
   for (std::size_t i = 0; i < values.size(); ++i) {
-    for (std::size_t j = 0; j < values.size(); ++j) EXPECT_EQ(values[i] == values[j], i == j) << i << " " << j;
+    for (std::size_t j = 0; j < values.size(); ++j)
+      EXPECT_EQ(values[i] == values[j], i == j) << i << " " << j;
   }
   EXPECT_EQ(DecodedValue(std::int64_t{-9'000'000'000'000'000'000}).integer(), -9'000'000'000'000'000'000);
   EXPECT_EQ(DecodedValue(0.1).real(), 0.1);
