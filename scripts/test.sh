@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and passes all tests: the suite, the suite again in a far-off time zone, the
-# Debian package (built, installed, its command line run, removed), the suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows programs cross-built with
-# MinGW-w64 and their tests, installer and command line under Wine (scripts/windows.sh --test), and
-# a short smoke run of every fuzz target.
+# Sets up, builds and passes all tests: the sources checked against .clang-format, the suite, the
+# suite again in a far-off time zone, the Debian package (built, installed, its command line run,
+# removed), the suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows programs
+# cross-built with MinGW-w64 and their tests, installer and command line under Wine
+# (scripts/windows.sh --test), and a short smoke run of every fuzz target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -15,6 +15,11 @@ run_ctest() {
   ctest "$@" | tee -a "$summary"
   return "${PIPESTATUS[0]}"
 }
+
+echo "== formatting (.clang-format)" >&2
+source scripts/packages.sh
+install_missing_packages clang-format git
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 echo "== build" >&2
 scripts/setup.sh build -DVELLOR_WERROR=ON -DVELLOR_BUILD_APP=ON
