@@ -130,10 +130,10 @@ const XmlNode* XmlNode::firstDescendant(const XmlQName& wanted) const {
   return found;
 }
 
-XmlDocument XmlDocument::parse(std::string_view bytes, std::string partName) {
+XmlDocument XmlDocument::parse(std::string_view bytes, std::string partName, XmlNamespaces namespaces) {
   XmlDocument document;
   XmlTreeBuilder builder(document._nodes);
-  parseXml(bytes, builder, std::move(partName));
+  parseXml(bytes, builder, std::move(partName), namespaces);
   return document;
 }
 

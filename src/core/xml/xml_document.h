@@ -50,8 +50,8 @@ struct XmlNode {
 // tree recurses per nesting level.
 class XmlDocument {
  public:
-  // Throws DecodingError, XmlError.
-  static XmlDocument parse(std::string_view bytes, std::string partName);
+  // Names are resolved to the ids of `namespaces`. Throws DecodingError, XmlError.
+  static XmlDocument parse(std::string_view bytes, std::string partName, XmlNamespaces namespaces = {});
 
   // The document node (an element without a name) whose children are the top-level nodes.
   [[nodiscard]] const XmlNode& document() const { return _nodes.front(); }

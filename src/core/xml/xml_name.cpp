@@ -10,28 +10,8 @@ namespace {
 
 constexpr std::string_view xmlnsName = "xmlns";
 
-struct KnownNamespace {
-  std::string_view uri;
-  XmlNs ns;
-};
-
-// ECMA-376 transitional and ISO/IEC 29500 Strict name the same vocabularies by different URIs.
-constexpr std::array<KnownNamespace, 14> knownNamespaces{{
-    {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", XmlNs::spreadsheetml},
-    {"http://purl.oclc.org/ooxml/spreadsheetml/main", XmlNs::spreadsheetml},
-    {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", XmlNs::officeRelationships},
-    {"http://purl.oclc.org/ooxml/officeDocument/relationships", XmlNs::officeRelationships},
-    {"http://schemas.openxmlformats.org/package/2006/relationships", XmlNs::packageRelationships},
-    {"http://schemas.openxmlformats.org/package/2006/content-types", XmlNs::contentTypes},
-    {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", XmlNs::odfOffice},
-    {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", XmlNs::odfTable},
-    {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", XmlNs::odfText},
-    {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", XmlNs::odfStyle},
-    {"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0", XmlNs::odfFo},
-    {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", XmlNs::odfManifest},
-    {"http://www.w3.org/XML/1998/namespace", XmlNs::xml},
-    {"http://www.w3.org/2000/xmlns/", XmlNs::xmlns},
-}};
+constexpr std::string_view xmlUri = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view xmlnsUri = "http://www.w3.org/2000/xmlns/";
 
 // The prefix of a qualified name, or nothing when it has none.
 bool splitPrefix(std::string_view qualified, std::string_view& prefix, std::string_view& local) {
@@ -47,11 +27,13 @@ bool splitPrefix(std::string_view qualified, std::string_view& prefix, std::stri
 
 }  // namespace
 
-XmlNs internNamespace(std::string_view uri) {
+XmlNs XmlNamespaces::intern(std::string_view uri) const {
   if (uri.empty()) return XmlNs::none;
-  for (const KnownNamespace& known : knownNamespaces) {
+  for (const XmlNamespaceUri& known : _uris) {
     if (known.uri == uri) return known.ns;
   }
+  if (uri == xmlUri) return XmlNs::xml;
+  if (uri == xmlnsUri) return XmlNs::xmlns;
   return XmlNs::other;
 }
 
@@ -62,10 +44,11 @@ void XmlNamespaceScope::enter(const char* const* pairs) {
     const std::string_view name = pair[0];
     if (name.size() < xmlnsName.size() || name.compare(0, xmlnsName.size(), xmlnsName) != 0) continue;
     if (name.size() == xmlnsName.size()) {
-      _bindings.push_back(Binding{std::string(), internNamespace(pair[1])});
+      _bindings.push_back(Binding{std::string(), _namespaces.intern(pair[1])});
     } else if (name[xmlnsName.size()] == ':') {
       // An empty value undeclares the prefix (XML Namespaces 1.1): the name falls back as unbound.
-      _bindings.push_back(Binding{std::string(name.substr(xmlnsName.size() + 1)), internNamespace(pair[1])});
+      _bindings.push_back(
+          Binding{std::string(name.substr(xmlnsName.size() + 1)), _namespaces.intern(pair[1])});
     }
   }
   if (_bindings.size() != before) _cached = 0;

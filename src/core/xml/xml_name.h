@@ -3,33 +3,45 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vellor {
 
-// The namespaces the workbook decoders read, interned once per declaration. The Strict and the
-// transitional Office Open XML namespaces of one vocabulary share an id.
+// A namespace as the parser tells it apart: a small id. The first four are the parser's own; a
+// reader's namespace table gives the ids from `firstTableNs` on to the URIs it reads.
 enum class XmlNs : std::uint8_t {
   none,   // no namespace, or a prefix that no declaration binds
-  other,  // a namespace no decoder reads
+  other,  // a namespace the reader's table does not name
   xml,
   xmlns,
-  spreadsheetml,
-  officeRelationships,
-  packageRelationships,
-  contentTypes,
-  odfOffice,
-  odfTable,
-  odfText,
-  odfStyle,
-  odfFo,
-  odfManifest,
 };
 
-// The id of a namespace URI: `other` for every URI no decoder reads, `none` for the empty one.
-XmlNs internNamespace(std::string_view uri);
+// The first id a namespace table may give.
+constexpr std::uint8_t firstTableNs = 4;
+
+// One URI of a namespace table and the id it stands for.
+struct XmlNamespaceUri {
+  std::string_view uri;
+  XmlNs ns;
+};
+
+// The namespaces a reader tells apart, each URI with its id. URIs that name one vocabulary (two
+// editions of a standard, say) share an id, so the reader sees them as the same namespace.
+class XmlNamespaces {
+ public:
+  constexpr XmlNamespaces() = default;
+  constexpr explicit XmlNamespaces(std::span<const XmlNamespaceUri> uris) : _uris(uris) {}
+
+  // The id of a namespace URI: `none` for the empty one, `xml` and `xmlns` for the two reserved
+  // ones, the table's id for a URI it names, and `other` for every further URI.
+  [[nodiscard]] XmlNs intern(std::string_view uri) const;
+
+ private:
+  std::span<const XmlNamespaceUri> _uris;
+};
 
 // A name a decoder looks for: its namespace and local name, and the qualified name as the usual
 // producers write it, which is what a name without namespace is matched on.
@@ -52,10 +64,10 @@ struct XmlName {
   std::string_view local;
   XmlNs ns = XmlNs::none;
 
-  // A name in a namespace a decoder reads matches by namespace and local name, whatever its
-  // prefix. Any other name matches as written: one in no namespace, one whose prefix no
-  // declaration binds, and one in a namespace no decoder reads (the pre-release Office Open XML
-  // namespaces of early Excel 2007 files, say, whose elements have the usual names).
+  // A name in a namespace the reader's table names matches by namespace and local name, whatever
+  // its prefix. Any other name matches as written: one in no namespace, one whose prefix no
+  // declaration binds, and one in a namespace the table does not name (a pre-release namespace
+  // whose elements have the usual names, say).
   [[nodiscard]] bool is(const XmlQName& name) const {
     if (ns == XmlNs::none || ns == XmlNs::other) return qualified == name.qualified;
     return ns == name.ns && local == name.local;
@@ -72,6 +84,8 @@ constexpr std::string_view xmlLocalName(std::string_view qualified) {
 // start tag may extend and its end tag takes back.
 class XmlNamespaceScope {
  public:
+  explicit XmlNamespaceScope(XmlNamespaces namespaces = {}) : _namespaces(namespaces) {}
+
   // A start tag with the attributes `pairs` (name, value, ..., nullptr) opens.
   void enter(const char* const* pairs);
   // The innermost open element closes.
@@ -87,6 +101,7 @@ class XmlNamespaceScope {
     std::string prefix;  // empty for the default namespace
     XmlNs ns;
   };
+  XmlNamespaces _namespaces;
   std::vector<Binding> _bindings;
   std::vector<std::uint32_t> _open;  // per open element, the bindings before its start tag
   // The latest prefixes resolved while the bindings stayed as they are: documents declare their

@@ -99,7 +99,8 @@ namespace {
 // Resolves the namespaces of the tokenizer's names and hands the events on.
 class NamespaceResolver : public XmlTokenHandler {
  public:
-  explicit NamespaceResolver(XmlEventHandler& handler) : _handler(handler) {}
+  NamespaceResolver(XmlEventHandler& handler, XmlNamespaces namespaces)
+      : _handler(handler), _scope(namespaces) {}
 
   void startElement(std::string_view name, const char** attributes) override {
     _scope.enter(attributes);
@@ -133,8 +134,8 @@ struct XmlStreamParser::State {
   std::size_t markSize = 0;  // bytes of the byte-order mark to skip
   std::string transcoded;
 
-  State(XmlEventHandler& handler, std::string part)
-      : partName(part), resolver(handler), tokenizer(resolver, std::move(part)) {}
+  State(XmlEventHandler& handler, std::string part, XmlNamespaces namespaces)
+      : partName(part), resolver(handler, namespaces), tokenizer(resolver, std::move(part)) {}
 
   // UTF-8 unless the document begins with a UTF-16 byte-order mark, or with "<" as a UTF-16 code
   // unit (some writers leave the mark out; no UTF-8 document begins with a NUL byte): then the
@@ -161,8 +162,8 @@ struct XmlStreamParser::State {
   }
 };
 
-XmlStreamParser::XmlStreamParser(XmlEventHandler& handler, std::string partName)
-    : _state(std::make_unique<State>(handler, std::move(partName))) {}
+XmlStreamParser::XmlStreamParser(XmlEventHandler& handler, std::string partName, XmlNamespaces namespaces)
+    : _state(std::make_unique<State>(handler, std::move(partName), namespaces)) {}
 
 XmlStreamParser::~XmlStreamParser() = default;
 
@@ -197,8 +198,9 @@ void XmlStreamParser::finish() {
   state.tokenizer.finish();
 }
 
-void parseXml(std::string_view bytes, XmlEventHandler& handler, std::string partName) {
-  XmlStreamParser parser(handler, std::move(partName));
+void parseXml(std::string_view bytes, XmlEventHandler& handler, std::string partName,
+              XmlNamespaces namespaces) {
+  XmlStreamParser parser(handler, std::move(partName), namespaces);
   parser.feed(bytes);
   parser.finish();
 }

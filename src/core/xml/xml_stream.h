@@ -20,7 +20,7 @@ class XmlAttributes {
   // The attribute with this qualified name as written.
   [[nodiscard]] std::optional<std::string_view> get(std::string_view qualifiedName) const;
   // The attribute with this name, matched as XmlName::is matches (by namespace and local name
-  // where the name is in a namespace the decoders read).
+  // where the name is in a namespace the reader's table names).
   [[nodiscard]] std::optional<std::string_view> get(const XmlQName& name) const;
   [[nodiscard]] std::size_t size() const;
   [[nodiscard]] std::string_view name(std::size_t i) const { return _pairs[2 * i]; }
@@ -49,10 +49,10 @@ class XmlEventHandler {
 // Strict, streaming XML parser over XmlReader: checks UTF-8 strictly (DecodingError), drops a
 // leading byte-order mark, enforces well-formedness (XmlError) and refuses a document type with an
 // internal subset; reads UTF-16 parts as the same text in UTF-8 and resolves the namespaces of every
-// name.
+// name to the ids of the reader's namespace table.
 class XmlStreamParser {
  public:
-  XmlStreamParser(XmlEventHandler& handler, std::string partName);
+  XmlStreamParser(XmlEventHandler& handler, std::string partName, XmlNamespaces namespaces = {});
   ~XmlStreamParser();
   XmlStreamParser(const XmlStreamParser&) = delete;
   XmlStreamParser& operator=(const XmlStreamParser&) = delete;
@@ -67,6 +67,7 @@ class XmlStreamParser {
 };
 
 // Parses a whole document held in memory.
-void parseXml(std::string_view bytes, XmlEventHandler& handler, std::string partName);
+void parseXml(std::string_view bytes, XmlEventHandler& handler, std::string partName,
+              XmlNamespaces namespaces = {});
 
 }  // namespace vellor

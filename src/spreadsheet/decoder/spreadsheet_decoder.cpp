@@ -11,6 +11,7 @@
 #include "core/xml/xml_document.h"
 #include "spreadsheet/decoder/impl/ods_decoder.h"
 #include "spreadsheet/decoder/impl/opc_package.h"
+#include "spreadsheet/decoder/impl/workbook_namespaces.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
 
 namespace vellor {
@@ -78,16 +79,16 @@ std::optional<XmlDocument> readManifest(const ZipArchive& archive) {
   try {
     const std::optional<std::string> bytes = archive.read("META-INF/manifest.xml", maxWholePartSize);
     if (!bytes) return std::nullopt;
-    return XmlDocument::parse(*bytes, "META-INF/manifest.xml");
+    return XmlDocument::parse(*bytes, "META-INF/manifest.xml", workbookNamespaces);
   } catch (const Error&) {
     return std::nullopt;
   }
 }
 
-constexpr XmlQName manifestFileEntry = xmlQName(XmlNs::odfManifest, "manifest:file-entry");
-constexpr XmlQName manifestFullPath = xmlQName(XmlNs::odfManifest, "manifest:full-path");
-constexpr XmlQName manifestMediaType = xmlQName(XmlNs::odfManifest, "manifest:media-type");
-constexpr XmlQName manifestEncryptionData = xmlQName(XmlNs::odfManifest, "manifest:encryption-data");
+constexpr XmlQName manifestFileEntry = xmlQName(WorkbookNs::odfManifest, "manifest:file-entry");
+constexpr XmlQName manifestFullPath = xmlQName(WorkbookNs::odfManifest, "manifest:full-path");
+constexpr XmlQName manifestMediaType = xmlQName(WorkbookNs::odfManifest, "manifest:media-type");
+constexpr XmlQName manifestEncryptionData = xmlQName(WorkbookNs::odfManifest, "manifest:encryption-data");
 
 // The manifest entry of a path.
 const XmlNode* manifestEntry(const XmlDocument& manifest, std::string_view path) {

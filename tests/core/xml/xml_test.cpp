@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,16 @@ TEST(XmlStream, aPartWithAUtf16ByteOrderMarkReadsAsTheSameText) {
 }
 
 TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
+  // The reader's table: two URIs of one vocabulary share an id.
+  constexpr XmlNs main{firstTableNs};
+  constexpr XmlNs relationships{firstTableNs + 1};
+  constexpr std::array<XmlNamespaceUri, 4> uris{{
+      {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", main},
+      {"http://purl.oclc.org/ooxml/spreadsheetml/main", main},
+      {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", relationships},
+      {"http://purl.oclc.org/ooxml/officeDocument/relationships", relationships},
+  }};
+  const XmlNamespaces namespaces{uris};
   const XmlDocument document = XmlDocument::parse(
       "<x:workbook xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'"
       " xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'><x:sheets>"
@@ -346,9 +357,9 @@ TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
       "<y:sheet n='other prefix' xmlns:y='urn:other'/><sheet n='default other' xmlns='urn:other' "
       "r:id='rId6'/>"
       "</x:sheets></x:workbook>",
-      "xl/workbook.xml");
-  constexpr XmlQName sheet = xmlQName(XmlNs::spreadsheetml, "sheet");
-  constexpr XmlQName id = xmlQName(XmlNs::officeRelationships, "r:id");
+      "xl/workbook.xml", namespaces);
+  constexpr XmlQName sheet = xmlQName(main, "sheet");
+  constexpr XmlQName id = xmlQName(relationships, "r:id");
   const std::vector<const XmlNode*> sheets = document.rootElement().descendants(sheet);
   std::vector<std::string> found;
   for (const XmlNode* node : sheets) {
@@ -358,9 +369,15 @@ TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
   // A name in no namespace, with an unbound prefix or in an unknown namespace matches as written.
   EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound rId3",
                                  "no namespace -", "no prefix -", "default other rId6"));
-  EXPECT_EQ(XmlDocument::parse("<sheet z:id='a' r:id='b'/>", "x.xml").rootElement().attribute(id), "b");
-  EXPECT_EQ(XmlDocument::parse("<sheet/>", "x.xml").rootElement().is(sheet), true);
-  EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml").rootElement().is(sheet), false);
+  EXPECT_EQ(XmlDocument::parse("<sheet z:id='a' r:id='b'/>", "x.xml", namespaces).rootElement().attribute(id),
+            "b");
+  EXPECT_EQ(XmlDocument::parse("<sheet/>", "x.xml", namespaces).rootElement().is(sheet), true);
+  EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml", namespaces).rootElement().is(sheet), false);
+  // Without a table every declared namespace is one the reader does not name: names match as written.
+  EXPECT_EQ(XmlDocument::parse("<x:sheet xmlns:x='http://purl.oclc.org/ooxml/spreadsheetml/main'/>", "x.xml")
+                .rootElement()
+                .is(xmlQName(main, "x:sheet")),
+            true);
 }
 
 TEST(XmlDocument, errorsOfTheParserPassUnchanged) {

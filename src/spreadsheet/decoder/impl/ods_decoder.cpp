@@ -19,6 +19,7 @@
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
 #include "core/xml/xml_stream.h"
+#include "spreadsheet/decoder/impl/workbook_namespaces.h"
 
 namespace vellor {
 namespace {
@@ -82,21 +83,21 @@ enum class Kind : std::uint8_t {
 
 // The OpenDocument names the decoder reads.
 namespace odf {
-constexpr XmlQName styleName = xmlQName(XmlNs::odfStyle, "style:name");
-constexpr XmlQName styleFamily = xmlQName(XmlNs::odfStyle, "style:family");
-constexpr XmlQName backgroundColor = xmlQName(XmlNs::odfFo, "fo:background-color");
-constexpr XmlQName tableName = xmlQName(XmlNs::odfTable, "table:name");
-constexpr XmlQName rowsRepeated = xmlQName(XmlNs::odfTable, "table:number-rows-repeated");
-constexpr XmlQName columnsRepeated = xmlQName(XmlNs::odfTable, "table:number-columns-repeated");
-constexpr XmlQName cellStyleName = xmlQName(XmlNs::odfTable, "table:style-name");
-constexpr XmlQName formula = xmlQName(XmlNs::odfTable, "table:formula");
-constexpr XmlQName spaceCount = xmlQName(XmlNs::odfText, "text:c");
-constexpr XmlQName valueType = xmlQName(XmlNs::odfOffice, "office:value-type");
-constexpr XmlQName value = xmlQName(XmlNs::odfOffice, "office:value");
-constexpr XmlQName booleanValue = xmlQName(XmlNs::odfOffice, "office:boolean-value");
-constexpr XmlQName dateValue = xmlQName(XmlNs::odfOffice, "office:date-value");
-constexpr XmlQName timeValue = xmlQName(XmlNs::odfOffice, "office:time-value");
-constexpr XmlQName stringValue = xmlQName(XmlNs::odfOffice, "office:string-value");
+constexpr XmlQName styleName = xmlQName(WorkbookNs::odfStyle, "style:name");
+constexpr XmlQName styleFamily = xmlQName(WorkbookNs::odfStyle, "style:family");
+constexpr XmlQName backgroundColor = xmlQName(WorkbookNs::odfFo, "fo:background-color");
+constexpr XmlQName tableName = xmlQName(WorkbookNs::odfTable, "table:name");
+constexpr XmlQName rowsRepeated = xmlQName(WorkbookNs::odfTable, "table:number-rows-repeated");
+constexpr XmlQName columnsRepeated = xmlQName(WorkbookNs::odfTable, "table:number-columns-repeated");
+constexpr XmlQName cellStyleName = xmlQName(WorkbookNs::odfTable, "table:style-name");
+constexpr XmlQName formula = xmlQName(WorkbookNs::odfTable, "table:formula");
+constexpr XmlQName spaceCount = xmlQName(WorkbookNs::odfText, "text:c");
+constexpr XmlQName valueType = xmlQName(WorkbookNs::odfOffice, "office:value-type");
+constexpr XmlQName value = xmlQName(WorkbookNs::odfOffice, "office:value");
+constexpr XmlQName booleanValue = xmlQName(WorkbookNs::odfOffice, "office:boolean-value");
+constexpr XmlQName dateValue = xmlQName(WorkbookNs::odfOffice, "office:date-value");
+constexpr XmlQName timeValue = xmlQName(WorkbookNs::odfOffice, "office:time-value");
+constexpr XmlQName stringValue = xmlQName(WorkbookNs::odfOffice, "office:string-value");
 }  // namespace odf
 
 // An element by its qualified name as the usual producers write it.
@@ -129,43 +130,42 @@ Kind classifyQualified(std::string_view name) {
 // in no namespace (XmlName::is).
 Kind classify(const XmlName& name) {
   const std::string_view local = name.local;
-  switch (name.ns) {
-    case XmlNs::none:
-    case XmlNs::other:
-      return classifyQualified(name.qualified);
-    case XmlNs::odfText:
-      switch (local.size()) {
-        case 1:
-          return local[0] == 'p' ? Kind::paragraph : local[0] == 's' ? Kind::space : Kind::other;
-        case 3:
-          return local == "tab" ? Kind::tab : Kind::other;
-        case 9:
-          return local == "ruby-text" ? Kind::rubyText : Kind::other;
-        case 10:
-          return local == "line-break" ? Kind::lineBreak : Kind::other;
-        default:
-          return Kind::other;
-      }
-    case XmlNs::odfTable:
-      switch (local.size()) {
-        case 5:
-          return local == "table" ? Kind::table : Kind::other;
-        case 9:
-          return local == "table-row" ? Kind::row : Kind::other;
-        case 10:
-          return local == "table-cell" ? Kind::cell : Kind::other;
-        case 18:
-          return local == "covered-table-cell" ? Kind::cell : Kind::other;
-        default:
-          return Kind::other;
-      }
-    case XmlNs::odfStyle:
-      return local == "style"                   ? Kind::styleStyle
-             : local == "table-cell-properties" ? Kind::cellProperties
-                                                : Kind::other;
-    default:
-      return Kind::other;
+  const XmlNs ns = name.ns;
+  if (ns == XmlNs::none || ns == XmlNs::other) return classifyQualified(name.qualified);
+  if (ns == WorkbookNs::odfText) {
+    switch (local.size()) {
+      case 1:
+        return local[0] == 'p' ? Kind::paragraph : local[0] == 's' ? Kind::space : Kind::other;
+      case 3:
+        return local == "tab" ? Kind::tab : Kind::other;
+      case 9:
+        return local == "ruby-text" ? Kind::rubyText : Kind::other;
+      case 10:
+        return local == "line-break" ? Kind::lineBreak : Kind::other;
+      default:
+        return Kind::other;
+    }
   }
+  if (ns == WorkbookNs::odfTable) {
+    switch (local.size()) {
+      case 5:
+        return local == "table" ? Kind::table : Kind::other;
+      case 9:
+        return local == "table-row" ? Kind::row : Kind::other;
+      case 10:
+        return local == "table-cell" ? Kind::cell : Kind::other;
+      case 18:
+        return local == "covered-table-cell" ? Kind::cell : Kind::other;
+      default:
+        return Kind::other;
+    }
+  }
+  if (ns == WorkbookNs::odfStyle) {
+    return local == "style"                   ? Kind::styleStyle
+           : local == "table-cell-properties" ? Kind::cellProperties
+                                              : Kind::other;
+  }
+  return Kind::other;
 }
 
 std::string badRepeat(std::string_view attribute, std::string_view text) {
@@ -1032,7 +1032,7 @@ void OdsDecoder::_parseContent() {
     throw MissingValueError("Missing '" + std::string(contentPart) + "' in the ods package");
   }
   ContentReader reader(*this);
-  XmlStreamParser parser(reader, std::string(contentPart));
+  XmlStreamParser parser(reader, std::string(contentPart), workbookNamespaces);
   _archive->stream(contentPart, [&parser](std::string_view piece) { parser.feed(piece); });
   parser.finish();
   reader.finish();

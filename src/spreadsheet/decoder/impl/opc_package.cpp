@@ -45,7 +45,7 @@ std::optional<XmlDocument> readPart(const ZipArchive& archive, std::string_view 
   if (!member) return std::nullopt;
   std::optional<std::string> bytes = archive.read(*member, maxWholePartSize);
   if (!bytes) return std::nullopt;
-  return XmlDocument::parse(*bytes, *member);
+  return XmlDocument::parse(*bytes, *member, workbookNamespaces);
 }
 
 // The content type "[Content_Types].xml" gives a part: its override, else the default of its

@@ -116,7 +116,7 @@ std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std
   if (!member) return std::nullopt;
   auto bytes = archive.read(*member, maxWholePartSize);
   if (!bytes) return std::nullopt;
-  return XmlDocument::parse(*bytes, *member);
+  return XmlDocument::parse(*bytes, *member, workbookNamespaces);
 }
 
 std::string XlsxDecoder::_partPath(std::string_view target) const {
@@ -376,7 +376,7 @@ void XlsxDecoder::_parseSharedStrings() {
       OpcPackage::memberName(*_archive, _partPath(*_sharedStringsTarget));
   if (!partName) return;
   SharedStringsReader reader(*this, *partName);
-  XmlStreamParser parser(reader, *partName);
+  XmlStreamParser parser(reader, *partName, workbookNamespaces);
   _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
   parser.finish();
 }

@@ -641,7 +641,7 @@ void XlsxDecoder::_parseTable(const XmlNode& sheet) {
   const std::optional<std::string> partName = OpcPackage::memberName(*_archive, path);
   if (!partName) throw MissingValueError("The package has no part '" + path + "' for sheet '" + name + "'");
   WorksheetReader reader(*this, table, name, *partName);
-  XmlStreamParser parser(reader, *partName);
+  XmlStreamParser parser(reader, *partName, workbookNamespaces);
   _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
   parser.finish();
   _normalizeTable(table, name);
