@@ -105,15 +105,6 @@ PasswordProtectedError passwordProtected(std::string_view fileName) {
 
 }  // namespace
 
-void checkTableSize(std::string_view sheetName, std::int64_t rows, std::int64_t columns) {
-  if (rows <= 0 || columns <= 0 || rows <= maxTableCells / columns) {
-    return;
-  }
-  throw LimitError("Sheet '" + std::string(sheetName) + "' is too large: " + std::to_string(rows) +
-                   " rows x " + std::to_string(columns) + " columns exceed the limit of " +
-                   std::to_string(maxTableCells) + " cells");
-}
-
 SpreadsheetDecoder::SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive) : _archive(std::move(archive)) {}
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;

@@ -11,19 +11,10 @@
 
 #include "core/ordered_map.h"
 #include "core/zip/zip_archive.h"
+#include "spreadsheet/decoder/decoding_budget.h"
 #include "spreadsheet/decoder/models/spreadsheet_table.h"
 
 namespace vellor {
-
-// Largest table rectangle (rows x columns) a decoder builds; beyond it the decoding fails.
-#ifdef VELLOR_MAX_TABLE_CELLS
-constexpr std::int64_t maxTableCells = VELLOR_MAX_TABLE_CELLS;  // smaller for fuzzing
-#else
-constexpr std::int64_t maxTableCells = 50'000'000;
-#endif
-
-// Throws RangeError naming the sheet and its size when rows x columns exceeds maxTableCells.
-void checkTableSize(std::string_view sheetName, std::int64_t rows, std::int64_t columns);
 
 // Base of the workbook decoders: opens the package and holds the decoded tables by sheet name.
 class SpreadsheetDecoder {
@@ -52,6 +43,8 @@ class SpreadsheetDecoder {
   // The texts of every table of the workbook, shared strings included.
   std::shared_ptr<TextArena> _texts = std::make_shared<TextArena>();
   OrderedMap<SpreadsheetTable> _tables;
+  // What the tables hold so far against the decoding limits.
+  DecodingBudget _budget;
   bool _update = false;
   bool _resolveSpans = false;
 

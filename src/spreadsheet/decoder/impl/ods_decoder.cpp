@@ -29,18 +29,7 @@ constexpr std::string_view contentPart = "content.xml";
 // is broken or hostile (a "text:c" of two thousand million spaces), so it fails instead of eating
 // the memory.
 constexpr std::int64_t maxCellTextLength = 1'000'000;
-// Bytes of cell text all tables of one workbook may hold, copies of repeated cells included.
-constexpr std::int64_t maxWorkbookTextBytes = std::int64_t{1} << 30;
-constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::size_t noSlot = static_cast<std::size_t>(-1);
-
-// Sums and products of counts taken from the file stop at the largest integer instead of
-// wrapping, so a hostile repeat count still fails the size checks.
-std::int64_t addSaturated(std::int64_t a, std::int64_t b) { return a > int64Max - b ? int64Max : a + b; }
-std::int64_t multiplySaturated(std::int64_t a, std::int64_t b) {
-  if (a == 0 || b == 0) return 0;
-  return a > int64Max / b ? int64Max : a * b;
-}
 
 // A text from the file as it appears in a message: quoted, and cut when long.
 std::string quoted(std::string_view text) {
@@ -650,8 +639,6 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
     // Rows still held are the trailing empty rows: they are dropped, repeat counts unread.
     _checkSize(state, state.table.maxRows, state.table.maxCols);
     _normalizeTable(state.table);
-    _finishedCells = addSaturated(_finishedCells, state.cells);
-    _openCells -= state.cells;
     if (_latestTable[state.name] == state.order) *_decoder._tables.find(state.name) = std::move(state.table);
     _tables.pop_back();
   }
@@ -660,18 +647,16 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   void _checkSize(TableState& state, std::int64_t rows, std::int64_t columns) {
     checkTableSize(state.name, rows, columns);
     const std::int64_t cells = multiplySaturated(rows, columns);
-    if (addSaturated(_finishedCells + _openCells - state.cells, cells) > maxTableCells) {
+    if (!_decoder._budget.resizeTable(state.cells, cells)) {
       throw LimitError("The tables of the workbook hold more than " + std::to_string(maxTableCells) +
                        " cells");
     }
-    _openCells += cells - state.cells;
     state.cells = cells;
   }
 
   void _chargeText(std::int64_t bytes) {
-    _textBytes = addSaturated(_textBytes, bytes);
-    if (_textBytes > maxWorkbookTextBytes) {
-      throw LimitError("The cell texts of the workbook exceed " + std::to_string(maxWorkbookTextBytes) +
+    if (!_decoder._budget.chargeText(bytes)) {
+      throw LimitError("The cell texts of the workbook exceed " + std::to_string(maxDecodedTextBytes) +
                        " bytes");
     }
   }
@@ -780,12 +765,12 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
       if (table.openRows == 0 && !table.deferred.empty()) {
         for (RowContent& deferred : table.deferred) {
           _appendRow(table, deferred, true);
-          _textBytes -= deferred.textBytes;
+          _decoder._budget.refundText(deferred.textBytes);
         }
         table.deferred.clear();
       }
     }
-    _textBytes -= content.textBytes;
+    _decoder._budget.refundText(content.textBytes);
     content.textBytes = 0;
   }
 
@@ -1004,9 +989,6 @@ class OdsDecoder::ContentReader : public XmlEventHandler {
   std::vector<TableState> _tables;
   std::unordered_map<std::string, std::uint64_t> _latestTable;
   std::uint64_t _tablesSeen = 0;
-  std::int64_t _finishedCells = 0;
-  std::int64_t _openCells = 0;
-  std::int64_t _textBytes = 0;
 
   std::vector<RowFrame> _rows;
   std::size_t _rowDepth = 0;

@@ -124,11 +124,14 @@ std::string XlsxDecoder::_partPath(std::string_view target) const {
 }
 
 void XlsxDecoder::_holdText(std::size_t bytes, std::string_view partName) {
-  _textBytes += static_cast<std::int64_t>(bytes);
-  if (_textBytes > maxDecodedTextBytes) {
+  if (!_budget.chargeText(static_cast<std::int64_t>(bytes))) {
     throw LimitError("The workbook holds more than " + std::to_string(maxDecodedTextBytes) +
                      " bytes of text (reading '" + std::string(partName) + "')");
   }
+}
+
+void XlsxDecoder::_checkTextFits(std::size_t bytes, std::string_view partName) {
+  if (!_budget.textFits(static_cast<std::int64_t>(bytes))) _holdText(bytes, partName);
 }
 
 void XlsxDecoder::_parseValue(std::string_view textNode, std::string& value) {
@@ -330,9 +333,7 @@ class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
   void text(std::string_view node) override {
     if (_items.empty()) return;
     _text.text(node, _depth, &XlsxDecoder::_parseStringValue);
-    if (_decoder._textBytes + static_cast<std::int64_t>(_text.bytes()) > maxDecodedTextBytes) {
-      _decoder._holdText(_text.bytes(), _partName);
-    }
+    _decoder._checkTextFits(_text.bytes(), _partName);
   }
 
  private:

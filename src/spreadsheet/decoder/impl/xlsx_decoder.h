@@ -16,14 +16,6 @@
 
 namespace vellor {
 
-// Most bytes of text a workbook may hold in its shared strings and text cells together; a package
-// that unpacks into more (a compressed part of repeated text, say) fails instead of exhausting memory.
-#ifdef VELLOR_MAX_DECODED_TEXT_BYTES
-constexpr std::int64_t maxDecodedTextBytes = VELLOR_MAX_DECODED_TEXT_BYTES;  // smaller for fuzzing
-#else
-constexpr std::int64_t maxDecodedTextBytes = std::int64_t{1} << 30;
-#endif
-
 // Decodes an Office Open XML workbook (xlsx, xlsm) into tables.
 class XlsxDecoder : public SpreadsheetDecoder {
  public:
@@ -70,8 +62,6 @@ class XlsxDecoder : public SpreadsheetDecoder {
   bool _stylesRead = false;
   // NumberKind of every cell format, parallel to _numFormats; made once before the worksheets.
   std::vector<NumberKind> _numberKinds;
-  // Text bytes held so far in shared strings and table cells, against maxDecodedTextBytes.
-  std::int64_t _textBytes = 0;
 
   void _parseRelations();
   void _parseFormattingIndexes();
@@ -89,8 +79,10 @@ class XlsxDecoder : public SpreadsheetDecoder {
   [[nodiscard]] std::string _partPath(std::string_view target) const;
   // The document of the styles part, or null when there is no target or no such member.
   const XmlNode* _stylesDocument();
-  // Counts `bytes` more text against maxDecodedTextBytes; throws RangeError beyond it.
+  // Counts `bytes` more text in the budget; throws LimitError beyond it.
   void _holdText(std::size_t bytes, std::string_view partName);
+  // Throws LimitError when `bytes` more text would not fit, counting nothing.
+  void _checkTextFits(std::size_t bytes, std::string_view partName);
   // Fill id of an "xf" element: "fillId" trimmed, an integer text as its value, "true" in any case
   // as 1, anything else as 0.
   static std::int64_t _getColorIndex(const XmlNode& xf);

@@ -246,11 +246,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
     if (_inCell && _depth == cellDepth) _cellHasChild = true;
   }
 
-  void _checkTextSize(std::size_t pending) {
-    if (_decoder._textBytes + static_cast<std::int64_t>(pending) > maxDecodedTextBytes) {
-      _decoder._holdText(pending, _partName);
-    }
-  }
+  void _checkTextSize(std::size_t pending) { _decoder._checkTextFits(pending, _partName); }
 
   void _startRow(const XmlAttributes& attributes) {
     _inRow = true;
