@@ -87,9 +87,64 @@ std::string formatDigits(bool negative, std::string_view digits, int exponent) {
   return out;
 }
 
+// The text after an optional sign split off: whitespace at both ends trimmed.
+std::string_view splitSign(std::string_view text, bool& negative) {
+  std::string_view rest = trimWhitespace(text);
+  negative = false;
+  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
+    negative = rest[0] == '-';
+    rest.remove_prefix(1);
+  }
+  return rest;
+}
+
+// Digits with an optional point and fraction (or a point and digits), optional exponent; beyond
+// the doubles, too large becomes infinity and too small zero.
+std::optional<double> parseDecimal(std::string_view rest, bool negative) {
+  // Checked here rather than left to std::from_chars, which also takes "inf", "nan" and
+  // other spellings that are no double text.
+  std::size_t i = 0;
+  std::size_t mantissaDigits = 0;
+  while (i < rest.size() && isDigit(rest[i])) ++i, ++mantissaDigits;
+  if (i < rest.size() && rest[i] == '.') {
+    ++i;
+    while (i < rest.size() && isDigit(rest[i])) ++i, ++mantissaDigits;
+  }
+  if (mantissaDigits == 0) return std::nullopt;
+  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
+    ++i;
+    if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
+    std::size_t exponentDigits = 0;
+    while (i < rest.size() && isDigit(rest[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return std::nullopt;
+  }
+  if (i != rest.size()) return std::nullopt;
+
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (error == std::errc::result_out_of_range) {
+    value = overflowsUpward(rest) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (error != std::errc() || end != rest.data() + rest.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> tryParseIntegerText(std::string_view text) {
+  // Plain digits, the usual form, skip the general reader; so do texts with a point, which no
+  // integer text has.
+  if (!text.empty() && text.size() <= 18) {
+    const std::size_t sign = text.front() == '-' ? 1 : 0;
+    if (sign < text.size()) {
+      std::int64_t value = 0;
+      std::size_t i = sign;
+      while (i < text.size() && isDigit(text[i])) value = value * 10 + (text[i++] - '0');
+      if (i == text.size()) return sign == 1 ? -value : value;
+      if (text[i] == '.') return std::nullopt;
+    }
+  }
   std::string_view rest = trimWhitespace(text);
   bool negative = false;
   if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
@@ -129,43 +184,19 @@ std::int64_t parseIntegerText(std::string_view text) {
 }
 
 std::optional<double> tryParseDoubleText(std::string_view text) {
-  std::string_view rest = trimWhitespace(text);
   bool negative = false;
-  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-    negative = rest[0] == '-';
-    rest.remove_prefix(1);
-  }
+  const std::string_view rest = splitSign(text, negative);
   if (rest == "NaN") return std::numeric_limits<double>::quiet_NaN();
   if (rest == "Infinity") {
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
-  // Checked here rather than left to std::from_chars, which also takes "inf", "nan" and
-  // other spellings that are no double text.
-  std::size_t i = 0;
-  std::size_t mantissaDigits = 0;
-  while (i < rest.size() && isDigit(rest[i])) ++i, ++mantissaDigits;
-  if (i < rest.size() && rest[i] == '.') {
-    ++i;
-    while (i < rest.size() && isDigit(rest[i])) ++i, ++mantissaDigits;
-  }
-  if (mantissaDigits == 0) return std::nullopt;
-  if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
-    ++i;
-    if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
-    std::size_t exponentDigits = 0;
-    while (i < rest.size() && isDigit(rest[i])) ++i, ++exponentDigits;
-    if (exponentDigits == 0) return std::nullopt;
-  }
-  if (i != rest.size()) return std::nullopt;
+  return parseDecimal(rest, negative);
+}
 
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    value = overflowsUpward(rest) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (error != std::errc() || end != rest.data() + rest.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
+std::optional<double> tryParseDecimalText(std::string_view text) {
+  bool negative = false;
+  const std::string_view rest = splitSign(text, negative);
+  return parseDecimal(rest, negative);
 }
 
 double parseDoubleText(std::string_view text) {

@@ -18,6 +18,10 @@ std::int64_t parseIntegerText(std::string_view text);
 // fraction and exponent, or "NaN" or "Infinity", optional whitespace. Nothing for any other text.
 std::optional<double> tryParseDoubleText(std::string_view text);
 
+// Decimal text: as a double text without "NaN" and "Infinity". Beyond the doubles, too large
+// becomes infinity and too small zero.
+std::optional<double> tryParseDecimalText(std::string_view text);
+
 // As tryParseDoubleText; throws FormatError for any other text.
 double parseDoubleText(std::string_view text);
 

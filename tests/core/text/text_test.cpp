@@ -194,6 +194,9 @@ TEST(IntegerText, readsDecimalAndHexadecimalText) {
        "\xC2\xA0"
        "5\xE2\x80\x83",
        5},
+      {"negative zero", "-0", 0},
+      {"eighteen digits", "999999999999999999", 999'999'999'999'999'999},
+      {"nineteen digits", "1000000000000000000", 1'000'000'000'000'000'000},
       {"largest integer", "9223372036854775807", INT64_MAX},
       {"smallest integer", "-9223372036854775808", INT64_MIN},
       {"hexadecimal above the largest integer wraps", "0xFFFFFFFFFFFFFFFF", -1},
@@ -274,7 +277,11 @@ TEST(DoubleText, readsDecimalTextNaNAndInfinity) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     EXPECT_EQ(tryParseDoubleText(c.text), c.expected);
+    // A decimal text is the same without the word forms.
+    const bool word = c.text.find("Infinity") != std::string::npos;
+    EXPECT_EQ(tryParseDecimalText(c.text), word ? std::nullopt : c.expected);
   }
+  EXPECT_EQ(tryParseDecimalText("NaN"), std::nullopt);
 }
 
 TEST(DoubleText, readsNaNAndRejectsWithMessage) {

@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <charconv>
-#include <limits>
 #include <utility>
 
 #include "core/errors.h"
@@ -25,81 +23,10 @@ constexpr std::int64_t maxInstantMilliseconds = 8'640'000'000'000'000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The double syntax of cell texts: optional sign, digits with an optional point and fraction (or
-// a point and digits), optional exponent; white space at both ends ignored. Nothing otherwise.
-std::optional<double> readDouble(std::string_view text) {
-  text = trimWhitespace(text);
-  std::size_t pos = 0;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  std::size_t mantissa = pos;
-  std::size_t integerDigits = 0;
-  while (pos < text.size() && isDigit(text[pos])) ++pos, ++integerDigits;
-  std::size_t fractionDigits = 0;
-  if (pos < text.size() && text[pos] == '.') {
-    ++pos;
-    while (pos < text.size() && isDigit(text[pos])) ++pos, ++fractionDigits;
-  }
-  if (integerDigits + fractionDigits == 0) return std::nullopt;
-  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-    ++pos;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-    std::size_t exponentDigits = 0;
-    while (pos < text.size() && isDigit(text[pos])) ++pos, ++exponentDigits;
-    if (exponentDigits == 0) return std::nullopt;
-  }
-  if (pos != text.size()) return std::nullopt;
-  double value = 0;
-  auto [end, error] = std::from_chars(text.data() + mantissa, text.data() + text.size(), value);
-  if (error == std::errc::result_out_of_range) {
-    // Beyond the doubles: too large becomes infinity, too small zero. The magnitude is the
-    // exponent plus the position of the first significant digit.
-    std::string_view digits = text.substr(mantissa);
-    std::size_t exponentAt = digits.find_first_of("eE");
-    std::int64_t exponent = 0;
-    if (exponentAt != std::string_view::npos) {
-      std::string_view e = digits.substr(exponentAt + 1);
-      if (!e.empty() && e.front() == '+') e.remove_prefix(1);
-      auto parsed = std::from_chars(e.data(), e.data() + e.size(), exponent);
-      if (parsed.ec == std::errc::result_out_of_range)
-        exponent = e.front() == '-' ? -(1LL << 62) : (1LL << 62);
-    }
-    std::size_t mantissaEnd = std::min(exponentAt, digits.size());
-    std::size_t firstSignificant = digits.substr(0, mantissaEnd).find_first_of("123456789");
-    std::size_t point = std::min(digits.find('.'), mantissaEnd);
-    bool huge = false;
-    if (firstSignificant != std::string_view::npos) {
-      std::int64_t shift = static_cast<std::int64_t>(point) - static_cast<std::int64_t>(firstSignificant);
-      if (firstSignificant > point) ++shift;
-      huge = exponent + shift > 1;
-    }
-    value = huge ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (error != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
-
-// An integer text; plain digits, the usual form, skip the general reader, and so do texts with a
-// point (no integer text has one).
-std::optional<std::int64_t> readInteger(std::string_view text) {
-  if (!text.empty() && text.size() <= 18) {
-    const std::size_t sign = text.front() == '-' ? 1 : 0;
-    if (sign < text.size()) {
-      std::int64_t value = 0;
-      std::size_t i = sign;
-      while (i < text.size() && isDigit(text[i])) value = value * 10 + (text[i++] - '0');
-      if (i == text.size()) return sign == 1 ? -value : value;
-      if (text[i] == '.') return std::nullopt;
-    }
-  }
-  return tryParseIntegerText(text);
-}
-
 // The number of a cell text: an integer text as an integer, else a double text as a double.
 std::optional<DecodedValue> readNumber(std::string_view text) {
-  if (auto integer = readInteger(text)) return DecodedValue(*integer);
-  if (auto real = readDouble(text)) return DecodedValue(*real);
+  if (auto integer = tryParseIntegerText(text)) return DecodedValue(*integer);
+  if (auto real = tryParseDecimalText(text)) return DecodedValue(*real);
   return std::nullopt;
 }
 
@@ -331,7 +258,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
 
   [[nodiscard]] std::int64_t _getRowNumber() const {
     if (!_rowHasNumber) return _lastRow + 1;
-    auto number = readInteger(_rowNumber);
+    auto number = tryParseIntegerText(_rowNumber);
     if (!number) {
       throw FormatError("Row number '" + _rowNumber + "' of sheet '" + _sheetName + "' is no integer");
     }
@@ -365,7 +292,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   // The cell's "s" as an integer, read once; an empty "s" is style 0.
   [[nodiscard]] std::int64_t _styleIndex() {
     if (!_styleIndexRead) {
-      auto index = _style.empty() ? std::optional<std::int64_t>(0) : readInteger(_style);
+      auto index = _style.empty() ? std::optional<std::int64_t>(0) : tryParseIntegerText(_style);
       if (!index) throw FormatError("Style index '" + _style + "' of " + _where() + " is no integer");
       _styleIndexValue = *index;
       _styleIndexRead = true;
@@ -425,7 +352,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
   [[nodiscard]] Cell _cellValue() {
     switch (_type) {
       case CellType::sharedString: {
-        auto index = readInteger(_value);
+        auto index = tryParseIntegerText(_value);
         if (!index)
           throw FormatError("Shared-string index '" + _value + "' of " + _where() + " is no integer");
         if (*index < 0 || *index >= static_cast<std::int64_t>(_decoder._sharedStrings.size())) {
@@ -481,7 +408,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
       case NumberKind::number:
         return _make.value(_number());
       case NumberKind::oneDecimal: {
-        auto real = readDouble(_value);
+        auto real = tryParseDecimalText(_value);
         if (!real) throw FormatError("'" + _value + "' in " + _where() + " is no number");
         // A whole number shows without its ".0" and becomes text; any other stays a double.
         std::string text = doubleToText(*real);
