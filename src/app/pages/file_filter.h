@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/ascii.h"
+
 namespace vellor {
 
 // The open dialog's one filter entry, built from the supported extensions in their order.
@@ -28,7 +30,7 @@ struct FileFilter {
     if (dot == std::string_view::npos) return false;
     const std::string_view extension = name.substr(dot + 1);
     return std::any_of(extensions.begin(), extensions.end(), [extension](const std::string& candidate) {
-      return equalsIgnoreAsciiCase(extension, candidate);
+      return equalsIgnoringAsciiCase(extension, candidate);
     });
   }
 
@@ -40,13 +42,6 @@ struct FileFilter {
       joined += pieces[i];
     }
     return joined;
-  }
-
-  static char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-  static bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lowerAscii(x) == lowerAscii(y); });
   }
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/errors.h"
+#include "core/text/ascii.h"
 #include "core/text/utf8.h"
 
 namespace vellor {
@@ -74,9 +75,6 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 template <typename Map>
 std::string mapCodePoints(std::string_view text, Map map) {
   std::string out;
@@ -120,11 +118,7 @@ std::string StringExtension::getRange(std::string_view text, std::size_t start,
 
 bool StringExtension::equalsIgnoreCase(std::string_view text, std::string_view other) {
   if (isAscii(text) && isAscii(other)) {
-    if (text.size() != other.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (asciiLower(text[i]) != asciiLower(other[i])) return false;
-    }
-    return true;
+    return equalsIgnoringAsciiCase(text, other);
   }
   return toLowerCase(text) == toLowerCase(other);
 }
@@ -142,7 +136,7 @@ bool StringExtension::isInteger(std::string_view text) {
 std::string StringExtension::toLowerCase(std::string_view text) {
   if (isAscii(text)) {
     std::string out(text);
-    for (char& c : out) c = asciiLower(c);
+    for (char& c : out) c = toAsciiLower(c);
     return out;
   }
   return mapCodePoints(text, utf8proc_tolower);
@@ -151,7 +145,7 @@ std::string StringExtension::toLowerCase(std::string_view text) {
 std::string StringExtension::toUpperCase(std::string_view text) {
   if (isAscii(text)) {
     std::string out(text);
-    for (char& c : out) c = asciiUpper(c);
+    for (char& c : out) c = toAsciiUpper(c);
     return out;
   }
   return mapCodePoints(text, utf8proc_toupper);

@@ -1,17 +1,17 @@
 #include "core/text/calendar.h"
 
+#include "core/text/ascii.h"
+
 namespace vellor {
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // `count` decimal digits at `pos`; false when there are fewer.
 bool readDigits(std::string_view text, std::size_t pos, std::size_t count, std::int64_t& out) {
   if (pos + count > text.size()) return false;
   std::int64_t value = 0;
   for (std::size_t i = pos; i < pos + count; ++i) {
-    if (!isDigit(text[i])) return false;
+    if (!isAsciiDigit(text[i])) return false;
     value = value * 10 + (text[i] - '0');
   }
   out = value;
@@ -31,11 +31,11 @@ bool readClockAndZone(std::string_view text, std::size_t pos, IsoMoment& moment)
     next = pos < size && text[pos] == ':' ? pos + 1 : pos;
     if (readDigits(text, next, 2, moment.second)) {
       pos = next + 2;
-      if (pos + 1 < size && (text[pos] == '.' || text[pos] == ',') && isDigit(text[pos + 1])) {
+      if (pos + 1 < size && (text[pos] == '.' || text[pos] == ',') && isAsciiDigit(text[pos + 1])) {
         ++pos;
         // Microseconds are the finest unit kept; further digits are ignored, not rounded.
         std::int64_t scale = 100'000;
-        for (; pos < size && isDigit(text[pos]); ++pos) {
+        for (; pos < size && isAsciiDigit(text[pos]); ++pos) {
           moment.microsecond += (text[pos] - '0') * scale;
           scale /= 10;
         }
@@ -124,7 +124,7 @@ bool readIsoDateTimeForm(std::string_view text, IsoMoment& moment) {
     pos = 1;
   }
   std::size_t digits = 0;
-  while (digits < 6 && pos + digits < text.size() && isDigit(text[pos + digits])) ++digits;
+  while (digits < 6 && pos + digits < text.size() && isAsciiDigit(text[pos + digits])) ++digits;
   // The year takes as many digits as leave a valid rest, longest first: 20240301 is 2024-03-01.
   std::size_t yearDigits = 0;
   for (std::size_t length = digits; length >= 4; --length) {
@@ -186,7 +186,7 @@ bool parseIsoDuration(std::string_view text, std::int64_t& milliseconds) {
     }
     std::int64_t value = 0;
     std::size_t digits = 0;
-    for (; pos < text.size() && isDigit(text[pos]); ++pos, ++digits) {
+    for (; pos < text.size() && isAsciiDigit(text[pos]); ++pos, ++digits) {
       if (value > limit) return false;
       value = value * 10 + (text[pos] - '0');
     }
@@ -195,7 +195,7 @@ bool parseIsoDuration(std::string_view text, std::int64_t& milliseconds) {
       ++pos;
       std::int64_t scale = 100;
       std::size_t fractionDigits = 0;
-      for (; pos < text.size() && isDigit(text[pos]); ++pos, ++fractionDigits) {
+      for (; pos < text.size() && isAsciiDigit(text[pos]); ++pos, ++fractionDigits) {
         fraction += (text[pos] - '0') * scale;
         scale /= 10;
       }

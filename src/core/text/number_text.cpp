@@ -6,20 +6,12 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/text/ascii.h"
 #include "core/text/whitespace.h"
 
 namespace vellor {
 
 namespace {
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Whether a finite decimal text that std::from_chars found out of range lies above the
 // largest double (true) or below the smallest (false): the decimal order of its first
@@ -105,17 +97,17 @@ std::optional<double> parseDecimal(std::string_view rest, bool negative) {
   // other spellings that are no double text.
   std::size_t i = 0;
   std::size_t mantissaDigits = 0;
-  while (i < rest.size() && isDigit(rest[i])) ++i, ++mantissaDigits;
+  while (i < rest.size() && isAsciiDigit(rest[i])) ++i, ++mantissaDigits;
   if (i < rest.size() && rest[i] == '.') {
     ++i;
-    while (i < rest.size() && isDigit(rest[i])) ++i, ++mantissaDigits;
+    while (i < rest.size() && isAsciiDigit(rest[i])) ++i, ++mantissaDigits;
   }
   if (mantissaDigits == 0) return std::nullopt;
   if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
     ++i;
     if (i < rest.size() && (rest[i] == '+' || rest[i] == '-')) ++i;
     std::size_t exponentDigits = 0;
-    while (i < rest.size() && isDigit(rest[i])) ++i, ++exponentDigits;
+    while (i < rest.size() && isAsciiDigit(rest[i])) ++i, ++exponentDigits;
     if (exponentDigits == 0) return std::nullopt;
   }
   if (i != rest.size()) return std::nullopt;
@@ -140,7 +132,7 @@ std::optional<std::int64_t> tryParseIntegerText(std::string_view text) {
     if (sign < text.size()) {
       std::int64_t value = 0;
       std::size_t i = sign;
-      while (i < text.size() && isDigit(text[i])) value = value * 10 + (text[i++] - '0');
+      while (i < text.size() && isAsciiDigit(text[i])) value = value * 10 + (text[i++] - '0');
       if (i == text.size()) return sign == 1 ? -value : value;
       if (text[i] == '.') return std::nullopt;
     }
@@ -156,7 +148,7 @@ std::optional<std::int64_t> tryParseIntegerText(std::string_view text) {
   if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
     rest.remove_prefix(2);
     for (char c : rest) {
-      const int digit = hexValue(c);
+      const int digit = asciiHexValue(c);
       if (digit < 0) return std::nullopt;
       if (magnitude > (std::numeric_limits<std::uint64_t>::max() >> 4)) return std::nullopt;
       magnitude = (magnitude << 4) | static_cast<std::uint64_t>(digit);
@@ -168,7 +160,7 @@ std::optional<std::int64_t> tryParseIntegerText(std::string_view text) {
   }
   constexpr std::uint64_t limit = std::uint64_t{1} << 63;  // magnitude of the smallest integer
   for (char c : rest) {
-    if (!isDigit(c)) return std::nullopt;
+    if (!isAsciiDigit(c)) return std::nullopt;
     const auto digit = static_cast<std::uint64_t>(c - '0');
     if (magnitude > (limit - digit) / 10) return std::nullopt;
     magnitude = magnitude * 10 + digit;

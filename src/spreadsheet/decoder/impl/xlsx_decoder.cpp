@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/extensions/string_extension.h"
+#include "core/text/ascii.h"
 #include "core/text/number_text.h"
 #include "core/text/utf8.h"
 #include "core/text/whitespace.h"
@@ -37,18 +38,11 @@ std::string attributeText(const XmlNode& element, std::string_view name) {
   return value ? std::string(*value) : std::string("null");
 }
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
-std::uint32_t hexDigitValue(char c) {
-  if (c <= '9') return static_cast<std::uint32_t>(c - '0');
-  return static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
-}
-
 // Where the next "_xHHHH_" escape begins, from `from` on.
 std::size_t findEscape(std::string_view text, std::size_t from) {
   for (std::size_t at = text.find("_x", from); at != std::string_view::npos; at = text.find("_x", at + 1)) {
-    if (at + 7 <= text.size() && isHexDigit(text[at + 2]) && isHexDigit(text[at + 3]) &&
-        isHexDigit(text[at + 4]) && isHexDigit(text[at + 5]) && text[at + 6] == '_') {
+    if (at + 7 <= text.size() && isAsciiHexDigit(text[at + 2]) && isAsciiHexDigit(text[at + 3]) &&
+        isAsciiHexDigit(text[at + 4]) && isAsciiHexDigit(text[at + 5]) && text[at + 6] == '_') {
       return at;
     }
   }
@@ -74,7 +68,8 @@ void appendUnescaped(std::string_view text, std::string& out) {
     out.append(text.substr(at, found - at));
     at = found + 7;
     char32_t unit = 0;
-    for (std::size_t i = found + 2; i < found + 6; ++i) unit = unit * 16 + hexDigitValue(text[i]);
+    for (std::size_t i = found + 2; i < found + 6; ++i)
+      unit = unit * 16 + static_cast<std::uint32_t>(asciiHexValue(text[i]));
     const bool leading = unit >= 0xD800 && unit <= 0xDBFF;
     const bool trailing = unit >= 0xDC00 && unit <= 0xDFFF;
     if (high != 0) {

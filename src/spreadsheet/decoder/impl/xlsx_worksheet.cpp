@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/text/ascii.h"
 #include "core/text/calendar.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
@@ -20,8 +21,6 @@ constexpr std::int64_t serialDate1904EpochDays = -24107;
 constexpr std::int64_t yearZeroEpochDays = -719528;
 // Instants further than this from 1970-01-01 (about 275,000 years) are no dates.
 constexpr std::int64_t maxInstantMilliseconds = 8'640'000'000'000'000;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The number of a cell text: an integer text as an integer, else a double text as a double.
 std::optional<DecodedValue> readNumber(std::string_view text) {
@@ -283,7 +282,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
       ++letters;
     }
     std::size_t digits = letters;
-    while (digits < reference.size() && isDigit(reference[digits])) ++digits;
+    while (digits < reference.size() && isAsciiDigit(reference[digits])) ++digits;
     if (letters > 0 && digits > letters && digits == reference.size() && digits - letters <= 18)
       return column;
     return cellCoordsFromCellId(reference).first;
