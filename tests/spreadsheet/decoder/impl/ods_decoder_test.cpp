@@ -23,13 +23,7 @@ using ::testing::Pair;
 using ::testing::StartsWith;
 
 using Grid = std::vector<std::vector<std::string>>;
-
-std::string odsPackage(const std::string& content) {
-  return test::PackageBuilder()
-      .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
-      .add("content.xml", content, true)
-      .build();
-}
+using test::odsPackage;
 
 // A content.xml with the given automatic styles and spreadsheet body.
 std::string document(const std::string& body, const std::string& styles = "") {
@@ -656,10 +650,8 @@ TEST(OdsDecoder, failsWithAClearErrorOnEachFault) {
 }
 
 TEST(OdsDecoder, failsOnAPackageWithoutContentOrWithABrokenDocument) {
-  EXPECT_EQ(
-      failureOf(
-          test::PackageBuilder().add("mimetype", "application/vnd.oasis.opendocument.spreadsheet").build()),
-      "MissingValueError: Missing 'content.xml' in the ods package");
+  EXPECT_EQ(failureOf(test::PackageBuilder().add("mimetype", test::odsMediaType).build()),
+            "MissingValueError: Missing 'content.xml' in the ods package");
   EXPECT_THAT(failureOf(odsPackage(document(table("S", row(textCell("a")))).substr(0, 600))),
               StartsWith("XmlError: XML error in 'content.xml'"));
   EXPECT_THAT(failureOf(odsPackage(document(table("S", row(textCell("a\xC3(")))))),

@@ -33,19 +33,11 @@ const std::vector<std::string> builtInPalette = {
 const std::string emptyWorkbook =
     std::string("<workbook xmlns=\"") + mainNamespace + "\"><sheets/></workbook>";
 
-std::string relationships(const std::string& content) {
-  return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + content +
-         "</Relationships>";
-}
-
 // A package of a workbook without sheets and the given relationships and styles.
 std::string packageWith(const std::string& relations,
                         const std::optional<std::string>& styles = std::nullopt) {
-  PackageBuilder package;
-  package.add("xl/workbook.xml", emptyWorkbook);
-  package.add("xl/_rels/workbook.xml.rels", relationships(relations));
-  if (styles) package.add("xl/styles.xml", *styles);
-  return package.build();
+  if (!styles) return xlsxPackage(emptyWorkbook, relations);
+  return xlsxPackage(emptyWorkbook, relations, {{"xl/styles.xml", *styles}});
 }
 
 std::string stylesPackage(const std::string& content) {

@@ -33,66 +33,8 @@ struct XlsxProbe : XlsxDecoder {
   }
 };
 
-inline constexpr const char* mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline constexpr const char* relationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-// A worksheet part around the given content of "sheetData".
-inline std::string worksheet(const std::string& sheetData) {
-  return std::string("<worksheet xmlns=\"") + mainNamespace + "\"><sheetData>" + sheetData +
-         "</sheetData></worksheet>";
-}
-
-inline std::string relationship(const std::string& id, const std::string& kind, const std::string& target) {
-  return "<Relationship Id=\"" + id + "\" Type=\"" + relationshipsNamespace + "/" + kind + "\" Target=\"" +
-         target + "\"/>";
-}
-
-// A workbook package: the sheets (name and whole worksheet part) in order, with optional styles
-// and shared-strings parts, all stored.
-struct XlsxPackage {
-  std::vector<std::pair<std::string, std::string>> sheets;
-  std::optional<std::string> styles;
-  std::optional<std::string> sharedStrings;
-
-  [[nodiscard]] std::string build() const {
-    PackageBuilder package;
-    std::string workbook = std::string("<workbook xmlns=\"") + mainNamespace + "\" xmlns:r=\"" +
-                           relationshipsNamespace + "\"><sheets>";
-    std::string relations =
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-      const std::string n = std::to_string(i + 1);
-      workbook += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-      relations += relationship("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
-      package.add("xl/worksheets/sheet" + n + ".xml", sheets[i].second);
-    }
-    if (styles) {
-      relations += relationship("rIdStyles", "styles", "styles.xml");
-      package.add("xl/styles.xml", *styles);
-    }
-    if (sharedStrings) {
-      relations += relationship("rIdStrings", "sharedStrings", "sharedStrings.xml");
-      package.add("xl/sharedStrings.xml", *sharedStrings);
-    }
-    package.add("xl/workbook.xml", workbook + "</sheets></workbook>");
-    package.add("xl/_rels/workbook.xml.rels", relations + "</Relationships>");
-    return package.build();
-  }
-};
-
 inline std::unique_ptr<XlsxProbe> decode(const std::string& bytes) {
   return std::make_unique<XlsxProbe>(std::make_unique<ZipArchive>(bytes));
-}
-
-// A styles part holding the given elements inside "styleSheet".
-inline std::string styleSheet(const std::string& content) {
-  return std::string("<styleSheet xmlns=\"") + mainNamespace + "\">" + content + "</styleSheet>";
-}
-
-// A shared-strings part holding the given "si" elements.
-inline std::string sharedStrings(const std::string& items) {
-  return std::string("<sst xmlns=\"") + mainNamespace + "\">" + items + "</sst>";
 }
 
 using Grid = std::vector<std::vector<std::string>>;
