@@ -4,12 +4,11 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
-#include "core/text/number_text.h"
 #include "core/zip/zip_archive.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
+#include "support/decoded_grid.h"
 #include "support/package_builder.h"
 
 namespace vellor::test {
@@ -35,30 +34,6 @@ struct XlsxProbe : XlsxDecoder {
 
 inline std::unique_ptr<XlsxProbe> decode(const std::string& bytes) {
   return std::make_unique<XlsxProbe>(std::make_unique<ZipArchive>(bytes));
-}
-
-using Grid = std::vector<std::vector<std::string>>;
-
-// A decoded value written with its kind: "-" absent, "s:" text, "i:" integer, "d:" double,
-// "b:" boolean.
-inline std::string show(const DecodedValue& value) {
-  struct Visitor {
-    std::string operator()(const Absent&) const { return "-"; }
-    std::string operator()(const std::string& text) const { return "s:" + text; }
-    std::string operator()(std::int64_t integer) const { return "i:" + std::to_string(integer); }
-    std::string operator()(double real) const { return "d:" + doubleToText(real); }
-    std::string operator()(bool flag) const { return flag ? "b:true" : "b:false"; }
-  };
-  return value.visit(Visitor{});
-}
-
-inline Grid values(const SpreadsheetTable& table) {
-  Grid grid;
-  for (const auto& row : table.valueRows()) {
-    auto& out = grid.emplace_back();
-    for (const DecodedValue& value : row) out.push_back(show(value));
-  }
-  return grid;
 }
 
 // Cell styles by background: "-" absent, "default" the shared default style.
