@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "core/text/number_text.h"
+#include "spreadsheet/decoder/models/cell_style.h"
 #include "spreadsheet/decoder/models/decoded_value.h"
 #include "spreadsheet/decoder/models/spreadsheet_table.h"
 
 namespace vellor::test {
 
-// Decoded tables as grids of texts, so that a test compares a whole table, kinds included, at once.
+// Decoded tables as grids of texts, so that a test compares a whole table, kinds and styles
+// included, at once.
 using Grid = std::vector<std::vector<std::string>>;
 
 // A decoded value written with its kind, one form per kind and no two values alike:
@@ -36,6 +38,24 @@ inline Grid values(const SpreadsheetTable& table) {
   for (const auto& row : table.valueRows()) {
     auto& shown = grid.emplace_back();
     for (const DecodedValue& value : row) shown.push_back(show(value));
+  }
+  return grid;
+}
+
+// The style of a decoded cell: "-" none, "default" the shared default style, else its background,
+// with the foreground in front ("FFFF0000 on FFFFFFFF") when that is not black.
+inline std::string showStyle(const CellStyle* style) {
+  if (style == nullptr) return "-";
+  if (style == &CellStyle::defaultStyle()) return "default";
+  return style->foreground == "FF000000" ? style->background : style->foreground + " on " + style->background;
+}
+
+// The styles of a decoded table, row by row, each written by showStyle().
+inline Grid styles(const SpreadsheetTable& table) {
+  Grid grid;
+  for (const auto& row : table.styleRows()) {
+    auto& shown = grid.emplace_back();
+    for (const CellStyle* style : row) shown.push_back(showStyle(style));
   }
   return grid;
 }

@@ -72,26 +72,6 @@ Grid valuesOf(const SpreadsheetTable& table) {
   return grid;
 }
 
-// "default" for the shared default style, "~" for an absent style, else the background (and the
-// foreground too when it is not black).
-Grid backgroundsOf(const SpreadsheetTable& table) {
-  Grid grid;
-  for (const auto& styles : table.styleRows()) {
-    auto& shown = grid.emplace_back();
-    for (const CellStyle* style : styles) {
-      if (style == nullptr) {
-        shown.emplace_back("~");
-      } else if (style == &CellStyle::defaultStyle()) {
-        shown.emplace_back("default");
-      } else {
-        shown.push_back(style->foreground == "FF000000" ? style->background
-                                                        : style->foreground + " on " + style->background);
-      }
-    }
-  }
-  return grid;
-}
-
 std::vector<std::pair<std::string, Grid>> tablesOf(const SpreadsheetDecoder& decoder) {
   std::vector<std::pair<std::string, Grid>> tables;
   for (const auto& [name, decoded] : decoder.tables()) tables.emplace_back(name, valuesOf(decoded));
@@ -235,7 +215,7 @@ TEST(OdsDecoder, readsNamesByNamespaceWhateverThePrefix) {
   const auto decoder = decode(content);
   ASSERT_EQ(decoder->tables().size(), 1u);
   EXPECT_EQ(valuesOf(*decoder->tables().find("T")), (Grid{{"i:2", "i:2", "s:a  b"}}));
-  EXPECT_EQ(backgroundsOf(*decoder->tables().find("T")), (Grid{{"FFFF0000", "FFFF0000", "default"}}));
+  EXPECT_EQ(test::styles(*decoder->tables().find("T")), (Grid{{"FFFF0000", "FFFF0000", "default"}}));
 }
 
 // Producers that do not calculate save formulas without their results; such a cell holds no value
@@ -416,9 +396,9 @@ TEST(OdsDecoder, expandsRepeatedCellsAndRowsWithTheirStyles) {
   const SpreadsheetTable& sheet = decoder->tables().begin()->second;
   EXPECT_EQ(valuesOf(sheet),
             (Grid{{"i:1", "i:1", "i:1", "s:b"}, {"s:c", "-", "-", "-"}, {"s:c", "-", "-", "-"}}));
-  EXPECT_EQ(backgroundsOf(sheet), (Grid{{"FFFF0000", "FFFF0000", "FFFF0000", "default"},
-                                        {"default", "~", "~", "~"},
-                                        {"default", "~", "~", "~"}}));
+  EXPECT_EQ(test::styles(sheet), (Grid{{"FFFF0000", "FFFF0000", "FFFF0000", "default"},
+                                       {"default", "-", "-", "-"},
+                                       {"default", "-", "-", "-"}}));
 }
 
 TEST(OdsDecoder, dropsTrailingEmptyCellsAndRowsBeforeExpandingThem) {
@@ -434,7 +414,7 @@ TEST(OdsDecoder, dropsTrailingEmptyCellsAndRowsBeforeExpandingThem) {
   EXPECT_EQ(sheet.maxRows, 3);
   EXPECT_EQ(sheet.maxCols, 1);
   EXPECT_EQ(valuesOf(sheet), (Grid{{"s:a"}, {"-"}, {"s:b"}}));
-  EXPECT_EQ(backgroundsOf(sheet), (Grid{{"default"}, {"~"}, {"default"}}));
+  EXPECT_EQ(test::styles(sheet), (Grid{{"default"}, {"-"}, {"default"}}));
 }
 
 TEST(OdsDecoder, readsRepeatCountsAsIntegerTexts) {
@@ -524,7 +504,7 @@ TEST(OdsDecoder, resolvesCellStylesByNameWhenTheDocumentHasEnded) {
   const auto decoder =
       decode(document(table("S", row(cells)) + styleWithBackground("late", "#abcdef"), styles));
   const SpreadsheetTable& sheet = decoder->tables().begin()->second;
-  EXPECT_EQ(backgroundsOf(sheet),
+  EXPECT_EQ(test::styles(sheet),
             (Grid{{"FFFF0000", "FFTRANSPARENT", "FFABCD", "default", "default", "FF00FF00", "FF222222",
                    "FF333333", "FF123456", "FF123456", "FFABCDEF", "default", "FFFF0000", "default"}}));
 }
@@ -743,7 +723,7 @@ TEST(OdsDecoderFixtures, readsEveryValueKindAsOdfpyAndLibreOfficeWriteIt) {
     const auto& [name, sheet] = *decoder->tables().begin();
     EXPECT_EQ(name, "Values");
     EXPECT_EQ(valuesOf(sheet), c.expected);
-    EXPECT_EQ(backgroundsOf(sheet), defaultBackgrounds(10, 3));
+    EXPECT_EQ(test::styles(sheet), defaultBackgrounds(10, 3));
   }
 }
 
@@ -769,13 +749,13 @@ TEST(OdsDecoderFixtures, readsRepeatsStylesAndGroupsAsOdfpyAndLibreOfficeWriteTh
     const auto& [name, sheet] = *decoder->tables().begin();
     EXPECT_EQ(name, "Layout");
     EXPECT_EQ(valuesOf(sheet), values);
-    EXPECT_EQ(backgroundsOf(sheet), (Grid{{c.headBackground, "default", "default", "~"},
-                                          {"FFFF0000", "FFFF0000", "FFFF0000", "default"},
-                                          {"default", "FFTRANSPARENT", "default", "~"},
-                                          {"default", "FFTRANSPARENT", "default", "~"},
-                                          {"~", "~", "~", "~"},
-                                          {"default", "default", "default", "~"},
-                                          {"default", "default", "default", "~"}}));
+    EXPECT_EQ(test::styles(sheet), (Grid{{c.headBackground, "default", "default", "-"},
+                                         {"FFFF0000", "FFFF0000", "FFFF0000", "default"},
+                                         {"default", "FFTRANSPARENT", "default", "-"},
+                                         {"default", "FFTRANSPARENT", "default", "-"},
+                                         {"-", "-", "-", "-"},
+                                         {"default", "default", "default", "-"},
+                                         {"default", "default", "default", "-"}}));
   }
 }
 
@@ -838,7 +818,7 @@ TEST(OdsDecoderFixtures, readsA14ColumnBriefingSheet) {
     EXPECT_EQ(valuesOf(sheet), c.expected);
     Grid backgrounds = defaultBackgrounds(3, 14);
     backgrounds[0].assign(14, "FFCCCCCC");
-    EXPECT_EQ(backgroundsOf(sheet), backgrounds);
+    EXPECT_EQ(test::styles(sheet), backgrounds);
   }
 }
 

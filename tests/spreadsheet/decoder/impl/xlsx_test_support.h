@@ -36,24 +36,6 @@ inline std::unique_ptr<XlsxProbe> decode(const std::string& bytes) {
   return std::make_unique<XlsxProbe>(std::make_unique<ZipArchive>(bytes));
 }
 
-// Cell styles by background: "-" absent, "default" the shared default style.
-inline Grid styles(const SpreadsheetTable& table) {
-  Grid grid;
-  for (const auto& row : table.styleRows()) {
-    auto& out = grid.emplace_back();
-    for (const CellStyle* style : row) {
-      if (style == nullptr) {
-        out.emplace_back("-");
-      } else if (style == &CellStyle::defaultStyle()) {
-        out.emplace_back("default");
-      } else {
-        out.push_back(style->foreground == "FF000000" ? style->background : style->toString());
-      }
-    }
-  }
-  return grid;
-}
-
 inline std::vector<std::string> sheetNames(const SpreadsheetDecoder& decoder) {
   std::vector<std::string> names;
   for (const auto& entry : decoder.tables()) names.push_back(entry.first);
