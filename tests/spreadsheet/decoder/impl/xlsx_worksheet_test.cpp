@@ -507,19 +507,16 @@ TEST(XlsxWorksheet, cellFormsThatProducersWrite) {
 TEST(XlsxWorksheet, the1904DateSystemMovesDatesButNotTimes) {
   for (const char* flag : {"1", "true", "on"}) {
     SCOPED_TRACE(flag);
-    PackageBuilder package;
-    package.add("xl/workbook.xml", "<workbook xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" +
-                                       relationshipsNamespace + "\"><workbookPr date1904=\"" + flag +
-                                       "\"/><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>");
-    package.add("xl/_rels/workbook.xml.rels",
-                relationships(relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
-                              relationship("rId2", "styles", "styles.xml")));
-    package.add("xl/styles.xml", formatStyles);
-    package.add(
-        "xl/worksheets/sheet1.xml",
-        worksheet("<row r=\"1\"><c r=\"A1\" s=\"4\"><v>42735</v></c><c r=\"B1\" s=\"5\"><v>0.5</v></c>"
-                  "<c r=\"C1\" t=\"d\"><v>12:00</v></c></row>"));
-    auto decoder = decode(package.build());
+    auto decoder = decode(xlsxPackage(
+        "<workbook xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" + relationshipsNamespace +
+            "\"><workbookPr date1904=\"" + flag +
+            "\"/><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>",
+        relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+            relationship("rId2", "styles", "styles.xml"),
+        {{"xl/styles.xml", formatStyles},
+         {"xl/worksheets/sheet1.xml",
+          worksheet("<row r=\"1\"><c r=\"A1\" s=\"4\"><v>42735</v></c><c r=\"B1\" s=\"5\"><v>0.5</v></c>"
+                    "<c r=\"C1\" t=\"d\"><v>12:00</v></c></row>")}}));
     EXPECT_EQ(values(table(*decoder, "S")),
               (Grid{{"s:2021-01-01T00:00:00.000", "s:12:00:00", "s:12:00:00"}}));
   }
