@@ -121,14 +121,6 @@ std::string odsBriefingContent(std::size_t rows, bool trailingRepeats) {
 
 namespace {
 
-// An ods package as LibreOffice writes it: "mimetype" first and stored, "content.xml" deflated.
-std::string odsPackage(const std::string& content) {
-  return test::PackageBuilder()
-      .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
-      .add("content.xml", content, true)
-      .build();
-}
-
 struct Input {
   std::string content;
   std::string package;
@@ -140,7 +132,7 @@ const Input& input(std::size_t rows, bool trailingRepeats) {
     if (key == std::make_pair(rows, trailingRepeats)) return value;
   }
   std::string content = odsBriefingContent(rows, trailingRepeats);
-  std::string package = odsPackage(content);
+  std::string package = test::odsPackage(content);
   cache.emplace_back(std::make_pair(rows, trailingRepeats), Input{std::move(content), std::move(package)});
   return cache.back().second;
 }

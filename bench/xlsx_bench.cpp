@@ -13,13 +13,6 @@
 namespace vellor {
 namespace {
 
-// A ZIP archive of deflated members, as a spreadsheet program writes it.
-std::string zipPackage(std::vector<std::pair<std::string, std::string>> members) {
-  test::PackageBuilder builder;
-  for (auto& [name, content] : members) builder.add(std::move(name), std::move(content), true);
-  return builder.build();
-}
-
 std::string columnName(int column) {
   std::string name;
   for (int n = column + 1; n > 0; n = (n - 1) / 26)
@@ -103,39 +96,22 @@ Workbook generateXlsx(std::int64_t rows) {
       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
       std::to_string(stringCount) + "\" uniqueCount=\"" + std::to_string(stringCount) + "\">" + strings +
       "</sst>";
-  const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-  const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
   Workbook workbook;
   workbook.xmlBytes = sheet.size() + sst.size();
-  workbook.bytes = zipPackage({
-      {"xl/workbook.xml",
-       "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-           "\"><sheets><sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-      {"xl/_rels/workbook.xml.rels",
-       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-       "<Relationship Id=\"rId1\" Type=\"" +
-           rel +
-           "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-           "<Relationship Id=\"rId2\" Type=\"" +
-           rel +
-           "/styles\" Target=\"styles.xml\"/>"
-           "<Relationship Id=\"rId3\" Type=\"" +
-           rel +
-           "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-           "</Relationships>"},
-      {"xl/styles.xml",
-       "<styleSheet xmlns=\"" + main +
-           "\"><numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"hh:mm:ss\"/>"
-           "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\"/></numFmts>"
-           "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
-           "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
-           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fillId=\"0\"/></cellStyleXfs>"
-           "<cellXfs count=\"4\"><xf numFmtId=\"0\" fillId=\"0\"/><xf numFmtId=\"14\" fillId=\"0\"/>"
-           "<xf numFmtId=\"164\" fillId=\"0\"/><xf numFmtId=\"165\" fillId=\"0\"/></cellXfs>"
-           "</styleSheet>"},
-      {"xl/sharedStrings.xml", sst},
-      {"xl/worksheets/sheet1.xml", sheet},
-  });
+  workbook.bytes =
+      test::XlsxPackage{
+          {{"Sheet1", sheet}},
+          test::styleSheet(
+              "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"hh:mm:ss\"/>"
+              "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\"/></numFmts>"
+              "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+              "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+              "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fillId=\"0\"/></cellStyleXfs>"
+              "<cellXfs count=\"4\"><xf numFmtId=\"0\" fillId=\"0\"/><xf numFmtId=\"14\" fillId=\"0\"/>"
+              "<xf numFmtId=\"164\" fillId=\"0\"/><xf numFmtId=\"165\" fillId=\"0\"/></cellXfs>"),
+          sst,
+          true}
+          .build();
   return workbook;
 }
 

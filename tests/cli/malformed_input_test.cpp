@@ -22,6 +22,7 @@ namespace vellor {
 namespace {
 
 using test::filesIn;
+using test::odsPackage;
 using test::PackageBuilder;
 using test::readFile;
 using test::TempDir;
@@ -59,13 +60,6 @@ struct XlsxParts {
         .build();
   }
 };
-
-std::string odsPackage(const std::string& content) {
-  return PackageBuilder()
-      .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
-      .add("content.xml", content, true)
-      .build();
-}
 
 std::string odsContent(const std::string& tableBody) {
   return "<office:document-content><office:body><office:spreadsheet><table:table table:name=\"T\">" +

@@ -19,6 +19,7 @@ namespace {
 
 using test::PackageBuilder;
 using test::TempDir;
+using test::worksheet;
 using Grid = std::vector<Row>;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -112,11 +113,6 @@ constexpr const char* workbookRelationships =
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""
     " Target=\"worksheets/sheet3.xml\"/>"
     "</Relationships>";
-
-std::string worksheet(const std::string& cells) {
-  return "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
-         cells + "</sheetData></worksheet>";
-}
 
 std::string threeSheetWorkbook() {
   return PackageBuilder()

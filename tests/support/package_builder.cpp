@@ -108,6 +108,66 @@ std::string PackageBuilder::build() const {
   return out;
 }
 
+std::string odsPackage(const std::string& content) {
+  return PackageBuilder().add("mimetype", odsMediaType).add("content.xml", content, true).build();
+}
+
+std::string worksheet(const std::string& sheetData) {
+  return std::string("<worksheet xmlns=\"") + mainNamespace + "\"><sheetData>" + sheetData +
+         "</sheetData></worksheet>";
+}
+
+std::string relationship(const std::string& id, const std::string& kind, const std::string& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"" + relationshipsNamespace + "/" + kind + "\" Target=\"" +
+         target + "\"/>";
+}
+
+std::string relationships(const std::string& content) {
+  return std::string("<Relationships xmlns=\"") + packageRelationshipsNamespace + "\">" + content +
+         "</Relationships>";
+}
+
+std::string styleSheet(const std::string& content) {
+  return std::string("<styleSheet xmlns=\"") + mainNamespace + "\">" + content + "</styleSheet>";
+}
+
+std::string sharedStrings(const std::string& items) {
+  return std::string("<sst xmlns=\"") + mainNamespace + "\">" + items + "</sst>";
+}
+
+std::string xlsxPackage(const std::string& workbook, const std::string& relations,
+                        const std::vector<std::pair<std::string, std::string>>& parts) {
+  PackageBuilder package;
+  package.add("xl/workbook.xml", workbook);
+  package.add("xl/_rels/workbook.xml.rels", relationships(relations));
+  for (const auto& [name, content] : parts) package.add(name, content);
+  return package.build();
+}
+
+std::string XlsxPackage::build() const {
+  PackageBuilder package;
+  std::string workbook = std::string("<workbook xmlns=\"") + mainNamespace + "\" xmlns:r=\"" +
+                         relationshipsNamespace + "\"><sheets>";
+  std::string relations;
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    workbook += "<sheet name=\"" + sheets[i].first + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    relations += relationship("rId" + n, "worksheet", "worksheets/sheet" + n + ".xml");
+    package.add("xl/worksheets/sheet" + n + ".xml", sheets[i].second, deflate);
+  }
+  if (styles) {
+    relations += relationship("rIdStyles", "styles", "styles.xml");
+    package.add("xl/styles.xml", *styles, deflate);
+  }
+  if (sharedStrings) {
+    relations += relationship("rIdStrings", "sharedStrings", "sharedStrings.xml");
+    package.add("xl/sharedStrings.xml", *sharedStrings, deflate);
+  }
+  package.add("xl/workbook.xml", workbook + "</sheets></workbook>", deflate);
+  package.add("xl/_rels/workbook.xml.rels", relationships(relations), deflate);
+  return package.build();
+}
+
 std::string readFile(const std::string& path) {
   std::ifstream in(PathExtension::fromUtf8(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "spreadsheet/decoder/impl/ods_decoder.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
+#include "support/decoded_grid.h"
 #include "support/package_builder.h"
 
 namespace vellor {
@@ -229,24 +230,13 @@ TEST(SpreadsheetDecoder, errorsOfArchiveAndMediaTypePassUnchanged) {
               ThrowsMessage<DecodingError>(StartsWith("Invalid UTF-8 in 'mimetype'")));
 }
 
-// A table as text, one line per row: values as written, "-" for absent, styles by their
-// foreground after a "|".
+// A table as text, one line per row: values as test::show writes them, then styles by their
+// foreground ("-" for none) between bars.
 std::vector<std::string> describe(const SpreadsheetTable& table) {
   std::vector<std::string> lines;
   for (const auto& row : table.valueRows()) {
     std::string line;
-    for (const DecodedValue& value : row) {
-      line += line.empty() ? "" : " ";
-      if (isAbsent(value)) {
-        line += "-";
-      } else if (value.isInteger()) {
-        line += std::to_string(value.integer());
-      } else if (value.isText()) {
-        line += "'" + std::string(value.text()) + "'";
-      } else {
-        line += "?";
-      }
-    }
+    for (const DecodedValue& value : row) line += (line.empty() ? "" : " ") + test::show(value);
     lines.push_back("[" + line + "]");
   }
   for (const auto& row : table.styleRows()) {
@@ -274,17 +264,17 @@ TEST(SpreadsheetDecoder, normalisesTablesToTheCountedRectangle) {
   const Case cases[] = {
       {"rows and columns past the counts are cut",
        {Values{{std::int64_t{1}, absent}, {absent}}, Styles{{&red, &red}, {&red}}, 1, 1},
-       {"[1]", "|R|"}},
+       {"[i:1]", "|R|"}},
       {"a table that never got a value loses every row",
        {Values{{absent, absent}, {}}, Styles{{&red}, {}}, 0, 0},
        {}},
       {"short rows are padded with absent values and absent styles",
        {Values{{std::int64_t{1}}, {}, {absent, absent, std::int64_t{3}}},
         Styles{{&red}, {}, {&plain, &plain, &red}}, 3, 3},
-       {"[1 - -]", "[- - -]", "[- - 3]", "|R - -|", "|- - -|", "|FF000000 FF000000 R|"}},
+       {"[i:1 - -]", "[- - -]", "[- - i:3]", "|R - -|", "|- - -|", "|FF000000 FF000000 R|"}},
       {"style rows keep their own length until cut or padded",
        {Values{{std::string("a"), std::string("")}}, Styles{{&red, &red, &red, &red}}, 1, 2},
-       {"['a' '']", "|R R|"}},
+       {"[s:a s:]", "|R R|"}},
       {"columns without rows stay no rows", {Values{}, Styles{}, 0, 5}, {}},
   };
   for (const Case& c : cases) {

@@ -6,12 +6,11 @@
 #include <memory>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "core/errors.h"
-#include "core/text/number_text.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
+#include "support/decoded_grid.h"
 #include "support/package_builder.h"
 
 namespace vellor {
@@ -22,14 +21,8 @@ using ::testing::HasSubstr;
 using ::testing::Pair;
 using ::testing::StartsWith;
 
-using Grid = std::vector<std::vector<std::string>>;
-
-std::string odsPackage(const std::string& content) {
-  return test::PackageBuilder()
-      .add("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
-      .add("content.xml", content, true)
-      .build();
-}
+using test::Grid;
+using test::odsPackage;
 
 // A content.xml with the given automatic styles and spreadsheet body.
 std::string document(const std::string& body, const std::string& styles = "") {
@@ -63,18 +56,6 @@ std::unique_ptr<SpreadsheetDecoder> decode(const std::string& content) {
   return SpreadsheetDecoder::decodeBytes(odsPackage(content));
 }
 
-// "~" absent, "\"a\"" text, "3" integer, "3.5d" double, "true" or "false".
-std::string show(const DecodedValue& value) {
-  struct Visitor {
-    std::string operator()(const Absent&) const { return "~"; }
-    std::string operator()(const std::string& text) const { return "\"" + text + "\""; }
-    std::string operator()(std::int64_t number) const { return std::to_string(number); }
-    std::string operator()(double number) const { return doubleToText(number) + "d"; }
-    std::string operator()(bool flag) const { return flag ? "true" : "false"; }
-  };
-  return value.visit(Visitor{});
-}
-
 // Also checks the normalised shape: maxRows rows of maxCols entries, styles alike.
 Grid valuesOf(const SpreadsheetTable& table) {
   const auto rows = table.valueRows();
@@ -86,27 +67,7 @@ Grid valuesOf(const SpreadsheetTable& table) {
     EXPECT_EQ(rows[i].size(), static_cast<std::size_t>(table.maxCols));
     EXPECT_EQ(styles[i].size(), rows[i].size());
     auto& shown = grid.emplace_back();
-    for (const DecodedValue& value : rows[i]) shown.push_back(show(value));
-  }
-  return grid;
-}
-
-// "default" for the shared default style, "~" for an absent style, else the background (and the
-// foreground too when it is not black).
-Grid backgroundsOf(const SpreadsheetTable& table) {
-  Grid grid;
-  for (const auto& styles : table.styleRows()) {
-    auto& shown = grid.emplace_back();
-    for (const CellStyle* style : styles) {
-      if (style == nullptr) {
-        shown.emplace_back("~");
-      } else if (style == &CellStyle::defaultStyle()) {
-        shown.emplace_back("default");
-      } else {
-        shown.push_back(style->foreground == "FF000000" ? style->background
-                                                        : style->foreground + " on " + style->background);
-      }
-    }
+    for (const DecodedValue& value : rows[i]) shown.push_back(test::show(value));
   }
   return grid;
 }
@@ -158,11 +119,11 @@ TEST(OdsDecoder, keepsRepeatedRowsAndCellsOnce) {
       "S", row(textCell("a", R"( table:number-columns-repeated="3")"), R"( table:number-rows-repeated="4")") +
                row(textCell("b")))));
   const SpreadsheetTable& sheet = decoder->tables().begin()->second;
-  EXPECT_EQ(valuesOf(sheet), (Grid{{"\"a\"", "\"a\"", "\"a\""},
-                                   {"\"a\"", "\"a\"", "\"a\""},
-                                   {"\"a\"", "\"a\"", "\"a\""},
-                                   {"\"a\"", "\"a\"", "\"a\""},
-                                   {"\"b\"", "~", "~"}}));
+  EXPECT_EQ(valuesOf(sheet), (Grid{{"s:a", "s:a", "s:a"},
+                                   {"s:a", "s:a", "s:a"},
+                                   {"s:a", "s:a", "s:a"},
+                                   {"s:a", "s:a", "s:a"},
+                                   {"s:b", "-", "-"}}));
   for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(sheet.store.rows[i], sheet.store.rows[0]);
   EXPECT_EQ(sheet.store.cell(0, 0), sheet.store.cell(0, 2));
 }
@@ -174,63 +135,64 @@ TEST(OdsDecoder, readsEachValueTypeFromItsAttributes) {
     const char* expected;
   };
   const Case cases[] = {
-      {"whole float", R"(<table:table-cell office:value-type="float" office:value="3"/>)", "3"},
-      {"float with fraction", R"(<table:table-cell office:value-type="float" office:value="3.5"/>)", "3.5d"},
+      {"whole float", R"(<table:table-cell office:value-type="float" office:value="3"/>)", "i:3"},
+      {"float with fraction", R"(<table:table-cell office:value-type="float" office:value="3.5"/>)", "d:3.5"},
       {"float trimmed with the whitespace set",
-       R"(<table:table-cell office:value-type="float" office:value="&#160;42&#9;"/>)", "42"},
-      {"hexadecimal integer", R"(<table:table-cell office:value-type="float" office:value="0x1F"/>)", "31"},
-      {"negative integer", R"(<table:table-cell office:value-type="float" office:value="-7"/>)", "-7"},
-      {"exponent", R"(<table:table-cell office:value-type="float" office:value="1e3"/>)", "1000.0d"},
+       R"(<table:table-cell office:value-type="float" office:value="&#160;42&#9;"/>)", "i:42"},
+      {"hexadecimal integer", R"(<table:table-cell office:value-type="float" office:value="0x1F"/>)", "i:31"},
+      {"negative integer", R"(<table:table-cell office:value-type="float" office:value="-7"/>)", "i:-7"},
+      {"exponent", R"(<table:table-cell office:value-type="float" office:value="1e3"/>)", "d:1000.0"},
       {"integer beyond 64 bits",
        R"(<table:table-cell office:value-type="float" office:value="99999999999999999999"/>)",
-       "100000000000000000000.0d"},
-      {"not a number", R"(<table:table-cell office:value-type="float" office:value="NaN"/>)", "NaNd"},
+       "d:100000000000000000000.0"},
+      {"not a number", R"(<table:table-cell office:value-type="float" office:value="NaN"/>)", "d:NaN"},
       {"negative infinity", R"(<table:table-cell office:value-type="float" office:value="-Infinity"/>)",
-       "-Infinityd"},
-      {"percentage", R"(<table:table-cell office:value-type="percentage" office:value="0.25"/>)", "0.25d"},
+       "d:-Infinity"},
+      {"percentage", R"(<table:table-cell office:value-type="percentage" office:value="0.25"/>)", "d:0.25"},
       {"currency",
-       R"(<table:table-cell office:value-type="currency" office:currency="EUR" office:value="12"/>)", "12"},
+       R"(<table:table-cell office:value-type="currency" office:currency="EUR" office:value="12"/>)", "i:12"},
       {"paragraph of a number ignored",
        R"(<table:table-cell office:value-type="float" office:value="3"><text:p>three</text:p></table:table-cell>)",
-       "3"},
+       "i:3"},
       {"TRUE() over 1",
        R"x(<table:table-cell table:formula="of:=TRUE()" office:value-type="float" office:value="1"/>)x",
-       "true"},
+       "b:true"},
       {"TRUE() over 1.0",
        R"x(<table:table-cell table:formula="of:=TRUE()" office:value-type="float" office:value="1.0"/>)x",
-       "true"},
+       "b:true"},
       {"TRUE() over 2",
        R"x(<table:table-cell table:formula="of:=TRUE()" office:value-type="float" office:value="2"/>)x",
-       "false"},
+       "b:false"},
       {"FALSE() over 0 stays a number",
        R"x(<table:table-cell table:formula="of:=FALSE()" office:value-type="float" office:value="0"/>)x",
-       "0"},
+       "i:0"},
       {"formula compared exactly",
-       R"x(<table:table-cell table:formula="of:=true()" office:value-type="float" office:value="1"/>)x", "1"},
+       R"x(<table:table-cell table:formula="of:=true()" office:value-type="float" office:value="1"/>)x",
+       "i:1"},
       {"boolean upper case", R"(<table:table-cell office:value-type="boolean" office:boolean-value="TRUE"/>)",
-       "true"},
+       "b:true"},
       {"boolean false", R"(<table:table-cell office:value-type="boolean" office:boolean-value="false"/>)",
-       "false"},
+       "b:false"},
       {"boolean other text", R"(<table:table-cell office:value-type="boolean" office:boolean-value="1"/>)",
-       "false"},
+       "b:false"},
       {"date", R"(<table:table-cell office:value-type="date" office:date-value="2024-03-01"/>)",
-       "\"2024-03-01T00:00:00.000\""},
+       "s:2024-03-01T00:00:00.000"},
       {"time", R"(<table:table-cell office:value-type="time" office:time-value="PT10H20M30S"/>)",
-       "\"T10:20:30\""},
+       "s:T10:20:30"},
       {"time with fraction and bar",
        R"(<table:table-cell office:value-type="time" office:time-value="PT01H02M03.5S|"/>)",
-       "\"T01:02:03.5S\""},
+       "s:T01:02:03.5S"},
       {"time of two characters", R"(<table:table-cell office:value-type="time" office:time-value="PT"/>)",
-       "\"\""},
+       "s:"},
       {"string", R"(<table:table-cell office:value-type="string"><text:p>a</text:p></table:table-cell>)",
-       "\"a\""},
-      {"no value type", R"(<table:table-cell><text:p>a</text:p></table:table-cell>)", "\"a\""},
+       "s:a"},
+      {"no value type", R"(<table:table-cell><text:p>a</text:p></table:table-cell>)", "s:a"},
       {"other value type",
-       R"(<table:table-cell office:value-type="void"><text:p>a</text:p></table:table-cell>)", "\"a\""},
+       R"(<table:table-cell office:value-type="void"><text:p>a</text:p></table:table-cell>)", "s:a"},
       {"value type compared exactly",
        R"(<table:table-cell office:value-type="Float" office:value="3"><text:p>x</text:p></table:table-cell>)",
-       "\"x\""},
-      {"covered cell", R"(<table:covered-table-cell office:value-type="float" office:value="5"/>)", "5"},
+       "s:x"},
+      {"covered cell", R"(<table:covered-table-cell office:value-type="float" office:value="5"/>)", "i:5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -252,8 +214,8 @@ TEST(OdsDecoder, readsNamesByNamespaceWhateverThePrefix) {
       R"(<x:table-cell o:value-type="float" o:value="9"/></table-row></table></o:spreadsheet></o:body></o:document-content>)";
   const auto decoder = decode(content);
   ASSERT_EQ(decoder->tables().size(), 1u);
-  EXPECT_EQ(valuesOf(*decoder->tables().find("T")), (Grid{{"2", "2", "\"a  b\""}}));
-  EXPECT_EQ(backgroundsOf(*decoder->tables().find("T")), (Grid{{"FFFF0000", "FFFF0000", "default"}}));
+  EXPECT_EQ(valuesOf(*decoder->tables().find("T")), (Grid{{"i:2", "i:2", "s:a  b"}}));
+  EXPECT_EQ(test::styles(*decoder->tables().find("T")), (Grid{{"FFFF0000", "FFFF0000", "default"}}));
 }
 
 // Producers that do not calculate save formulas without their results; such a cell holds no value
@@ -263,18 +225,18 @@ TEST(OdsDecoder, readsAFormulaSavedWithoutItsResultAsAbsent) {
     SCOPED_TRACE(type);
     EXPECT_EQ(cellValue(std::string(R"(<table:table-cell table:formula="of:=[.A1]*2" office:value-type=")") +
                         type + "\"><text:p>12</text:p></table:table-cell>"),
-              "~");
+              "-");
   }
 }
 
 TEST(OdsDecoder, readsAStringCellFromItsStringValueWhenItHasNoParagraph) {
   EXPECT_EQ(cellValue(R"(<table:table-cell office:value-type="string" office:string-value="kept"/>)"),
-            "\"kept\"");
+            "s:kept");
   EXPECT_EQ(
       cellValue(
           R"(<table:table-cell office:value-type="string" office:string-value="no"><text:p>p</text:p></table:table-cell>)"),
-      "\"p\"");
-  EXPECT_EQ(cellValue(R"(<table:table-cell office:string-value="untyped"/>)"), "~");
+      "s:p");
+  EXPECT_EQ(cellValue(R"(<table:table-cell office:string-value="untyped"/>)"), "-");
 }
 
 TEST(OdsDecoder, readsParagraphsWithTheirSpacesTabsAndLineBreaks) {
@@ -284,48 +246,46 @@ TEST(OdsDecoder, readsParagraphsWithTheirSpacesTabsAndLineBreaks) {
     const char* expected;
   };
   const Case cases[] = {
-      {"two paragraphs joined by a line feed", "<text:p>a</text:p><text:p>b</text:p>", "\"a\nb\""},
-      {"span", "<text:p>a<text:span>b</text:span></text:p>", "\"ab\""},
-      {"link inside a span", "<text:p><text:span>a<text:a>b</text:a></text:span>c</text:p>", "\"abc\""},
-      {"one space element", "<text:p>a<text:s/>b</text:p>", "\"a b\""},
-      {"three spaces", R"(<text:p>a<text:s text:c="3"/>b</text:p>)", "\"a   b\""},
-      {"space count zero", R"(<text:p>a<text:s text:c="0"/>b</text:p>)", "\"ab\""},
-      {"negative space count", R"(<text:p>a<text:s text:c="-2"/>b</text:p>)", "\"ab\""},
-      {"space count no integer", R"(<text:p>a<text:s text:c="x"/>b</text:p>)", "\"a b\""},
-      {"space count as integer text", R"(<text:p>a<text:s text:c=" 0x2 "/>b</text:p>)", "\"a  b\""},
-      {"space inside a span", R"(<text:p>a<text:span><text:s text:c="2"/>b</text:span></text:p>)",
-       "\"a  b\""},
-      {"tab", "<text:p>a<text:tab/>b</text:p>", "\"a\tb\""},
-      {"line break", "<text:p>a<text:line-break/>b</text:p>", "\"a\nb\""},
-      {"empty paragraph", "<text:p/>", "\"\""},
-      {"two empty paragraphs", "<text:p/><text:p></text:p>", "\"\n\""},
-      {"no paragraph", "", "~"},
+      {"two paragraphs joined by a line feed", "<text:p>a</text:p><text:p>b</text:p>", "s:a\nb"},
+      {"span", "<text:p>a<text:span>b</text:span></text:p>", "s:ab"},
+      {"link inside a span", "<text:p><text:span>a<text:a>b</text:a></text:span>c</text:p>", "s:abc"},
+      {"one space element", "<text:p>a<text:s/>b</text:p>", "s:a b"},
+      {"three spaces", R"(<text:p>a<text:s text:c="3"/>b</text:p>)", "s:a   b"},
+      {"space count zero", R"(<text:p>a<text:s text:c="0"/>b</text:p>)", "s:ab"},
+      {"negative space count", R"(<text:p>a<text:s text:c="-2"/>b</text:p>)", "s:ab"},
+      {"space count no integer", R"(<text:p>a<text:s text:c="x"/>b</text:p>)", "s:a b"},
+      {"space count as integer text", R"(<text:p>a<text:s text:c=" 0x2 "/>b</text:p>)", "s:a  b"},
+      {"space inside a span", R"(<text:p>a<text:span><text:s text:c="2"/>b</text:span></text:p>)", "s:a  b"},
+      {"tab", "<text:p>a<text:tab/>b</text:p>", "s:a\tb"},
+      {"line break", "<text:p>a<text:line-break/>b</text:p>", "s:a\nb"},
+      {"empty paragraph", "<text:p/>", "s:"},
+      {"two empty paragraphs", "<text:p/><text:p></text:p>", "s:\n"},
+      {"no paragraph", "", "-"},
       {"paragraph not a direct child",
-       "<text:list><text:list-item><text:p>a</text:p></text:list-item></text:list>", "~"},
+       "<text:list><text:list-item><text:p>a</text:p></text:list-item></text:list>", "-"},
       {"annotation left out",
-       "<office:annotation><text:p>note</text:p></office:annotation><text:p>v</text:p>", "\"v\""},
-      {"comments and instructions add nothing", "<text:p>a<!--c--><?pi d?>b</text:p>", "\"ab\""},
+       "<office:annotation><text:p>note</text:p></office:annotation><text:p>v</text:p>", "s:v"},
+      {"comments and instructions add nothing", "<text:p>a<!--c--><?pi d?>b</text:p>", "s:ab"},
       {"character data is text", "<text:p>a<![CDATA[<x>]]><text:span><![CDATA[&]]></text:span>b</text:p>",
-       "\"a<x>&b\""},
-      {"character data folds CR LF", "<text:p><![CDATA[a\r\nb]]></text:p>", "\"a\nb\""},
+       "s:a<x>&b"},
+      {"character data folds CR LF", "<text:p><![CDATA[a\r\nb]]></text:p>", "s:a\nb"},
       // Tokyo in kanji with its reading above it: the reading is no text of the cell.
       {"ruby text left out",
        "<text:p><text:ruby><text:ruby-base>\xE6\x9D\xB1\xE4\xBA\xAC</text:ruby-base>"
        "<text:ruby-text>to<text:s/>kio<![CDATA[!]]></text:ruby-text></text:ruby>!</text:p>",
-       "\"\xE6\x9D\xB1\xE4\xBA\xAC!\""},
-      {"CR LF becomes LF", "<text:p>a&#13;&#10;b</text:p>", "\"a\nb\""},
-      {"lone CR stays", "<text:p>a&#13;b</text:p>", "\"a\rb\""},
-      {"one level shortens CR CR LF once", "<text:p>a&#13;&#13;&#10;b</text:p>", "\"a\r\nb\""},
+       "s:\xE6\x9D\xB1\xE4\xBA\xAC!"},
+      {"CR LF becomes LF", "<text:p>a&#13;&#10;b</text:p>", "s:a\nb"},
+      {"lone CR stays", "<text:p>a&#13;b</text:p>", "s:a\rb"},
+      {"one level shortens CR CR LF once", "<text:p>a&#13;&#13;&#10;b</text:p>", "s:a\r\nb"},
       {"each level shortens once more", "<text:p><text:span>a&#13;&#13;&#10;b</text:span></text:p>",
-       "\"a\nb\""},
+       "s:a\nb"},
       {"halves in two pieces stay apart in the paragraph",
-       "<text:p>a&#13;<text:span>&#10;b</text:span></text:p>", "\"a\r\nb\""},
+       "<text:p>a&#13;<text:span>&#10;b</text:span></text:p>", "s:a\r\nb"},
       {"halves in two pieces join one level up",
-       "<text:p><text:span>a&#13;<text:span>&#10;b</text:span></text:span></text:p>", "\"a\nb\""},
+       "<text:p><text:span>a&#13;<text:span>&#10;b</text:span></text:span></text:p>", "s:a\nb"},
       {"CR before a line-break element", "<text:p><text:span>a&#13;<text:line-break/>b</text:span></text:p>",
-       "\"a\nb\""},
-      {"CR LF of two paragraphs not joined", "<text:p>a&#13;</text:p><text:p>&#10;b</text:p>",
-       "\"a\r\n\nb\""},
+       "s:a\nb"},
+      {"CR LF of two paragraphs not joined", "<text:p>a&#13;</text:p><text:p>&#10;b</text:p>", "s:a\r\n\nb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -368,7 +328,7 @@ TEST(OdsDecoder, writesDatesAsTextMovingZonedOnesToUtc) {
     SCOPED_TRACE(c.rule);
     EXPECT_EQ(cellValue(std::string(R"(<table:table-cell office:value-type="date" office:date-value=")") +
                         c.value + "\"/>"),
-              std::string("\"") + c.expected + "\"");
+              "s:" + std::string(c.expected));
   }
 }
 
@@ -397,7 +357,7 @@ TEST(OdsDecoder, rollsDateFieldsOutsideTheCalendarOver) {
     SCOPED_TRACE(c.rule);
     EXPECT_EQ(cellValue(std::string(R"(<table:table-cell office:value-type="date" office:date-value=")") +
                         c.value + "\"/>"),
-              std::string("\"") + c.expected + "\"");
+              "s:" + std::string(c.expected));
   }
 }
 
@@ -435,10 +395,10 @@ TEST(OdsDecoder, expandsRepeatedCellsAndRowsWithTheirStyles) {
                styleWithBackground("red", "#ff0000")));
   const SpreadsheetTable& sheet = decoder->tables().begin()->second;
   EXPECT_EQ(valuesOf(sheet),
-            (Grid{{"1", "1", "1", "\"b\""}, {"\"c\"", "~", "~", "~"}, {"\"c\"", "~", "~", "~"}}));
-  EXPECT_EQ(backgroundsOf(sheet), (Grid{{"FFFF0000", "FFFF0000", "FFFF0000", "default"},
-                                        {"default", "~", "~", "~"},
-                                        {"default", "~", "~", "~"}}));
+            (Grid{{"i:1", "i:1", "i:1", "s:b"}, {"s:c", "-", "-", "-"}, {"s:c", "-", "-", "-"}}));
+  EXPECT_EQ(test::styles(sheet), (Grid{{"FFFF0000", "FFFF0000", "FFFF0000", "default"},
+                                       {"default", "-", "-", "-"},
+                                       {"default", "-", "-", "-"}}));
 }
 
 TEST(OdsDecoder, dropsTrailingEmptyCellsAndRowsBeforeExpandingThem) {
@@ -453,8 +413,8 @@ TEST(OdsDecoder, dropsTrailingEmptyCellsAndRowsBeforeExpandingThem) {
   const SpreadsheetTable& sheet = decoder->tables().begin()->second;
   EXPECT_EQ(sheet.maxRows, 3);
   EXPECT_EQ(sheet.maxCols, 1);
-  EXPECT_EQ(valuesOf(sheet), (Grid{{"\"a\""}, {"~"}, {"\"b\""}}));
-  EXPECT_EQ(backgroundsOf(sheet), (Grid{{"default"}, {"~"}, {"default"}}));
+  EXPECT_EQ(valuesOf(sheet), (Grid{{"s:a"}, {"-"}, {"s:b"}}));
+  EXPECT_EQ(test::styles(sheet), (Grid{{"default"}, {"-"}, {"default"}}));
 }
 
 TEST(OdsDecoder, readsRepeatCountsAsIntegerTexts) {
@@ -467,38 +427,38 @@ TEST(OdsDecoder, readsRepeatCountsAsIntegerTexts) {
       {"surrounding spaces",
        R"(<table:table-row><table:table-cell office:value-type="float" office:value="1" )"
        R"(table:number-columns-repeated=" 2 "/></table:table-row>)",
-       {{"1", "1"}}},
+       {{"i:1", "i:1"}}},
       {"plus sign and hexadecimal rows",
        R"(<table:table-row table:number-rows-repeated="0x2"><table:table-cell office:value-type="float" )"
        R"(office:value="1" table:number-columns-repeated="+2"/></table:table-row>)",
-       {{"1", "1"}, {"1", "1"}}},
+       {{"i:1", "i:1"}, {"i:1", "i:1"}}},
       {"cell repeated zero times adds nothing",
        R"(<table:table-row><table:table-cell office:value-type="float" office:value="1" )"
        R"(table:number-columns-repeated="0"/><table:table-cell office:value-type="float" office:value="2"/>)"
        R"(</table:table-row>)",
-       {{"2"}}},
+       {{"i:2"}}},
       {"row repeated a negative number of times adds nothing",
        R"(<table:table-row table:number-rows-repeated="-1"><table:table-cell office:value-type="float" )"
        R"(office:value="1"/></table:table-row><table:table-row><table:table-cell office:value-type="float" )"
        R"(office:value="2"/></table:table-row>)",
-       {{"2"}}},
+       {{"i:2"}}},
       {"a value that stands no time keeps earlier empty rows but counts no row",
        R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row>)"
        R"(<table:table-row><table:table-cell/></table:table-row>)"
        R"(<table:table-row><table:table-cell office:value-type="float" office:value="2" )"
        R"(table:number-columns-repeated="0"/></table:table-row>)",
-       {{"1"}}},
+       {{"i:1"}}},
       {"a row of values that stands no time still counts its rows",
        R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row>)"
        R"(<table:table-row><table:table-cell/></table:table-row>)"
        R"(<table:table-row table:number-rows-repeated="0"><table:table-cell office:value-type="float" )"
        R"(office:value="2"/></table:table-row>)",
-       {{"1"}, {"~"}}},
+       {{"i:1"}, {"-"}}},
       {"empty cells before a value that stands no time widen the table",
        R"(<table:table-row><table:table-cell table:number-columns-repeated="3"/><table:table-cell )"
        R"(office:value-type="float" office:value="2" table:number-columns-repeated="0"/></table:table-row>)"
        R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row>)",
-       {{"~", "~", "~"}, {"1", "~", "~"}}},
+       {{"-", "-", "-"}, {"i:1", "-", "-"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
@@ -517,8 +477,7 @@ TEST(OdsDecoder, readsRowsAtAnyDepthAndOnlyCellsThatAreDirectChildren) {
           textCell("d")) +
       "</table:table-rows></table:table-row-group>" +
       row(textCell("e") + "<text:p>" + textCell("not a cell") + "</text:p>");
-  EXPECT_EQ(onlyTable(document(table("S", rows))),
-            (Grid{{"\"h1\"", "\"h2\""}, {"\"c\"", "\"d\""}, {"\"e\"", "~"}}));
+  EXPECT_EQ(onlyTable(document(table("S", rows))), (Grid{{"s:h1", "s:h2"}, {"s:c", "s:d"}, {"s:e", "-"}}));
 }
 
 TEST(OdsDecoder, resolvesCellStylesByNameWhenTheDocumentHasEnded) {
@@ -545,7 +504,7 @@ TEST(OdsDecoder, resolvesCellStylesByNameWhenTheDocumentHasEnded) {
   const auto decoder =
       decode(document(table("S", row(cells)) + styleWithBackground("late", "#abcdef"), styles));
   const SpreadsheetTable& sheet = decoder->tables().begin()->second;
-  EXPECT_EQ(backgroundsOf(sheet),
+  EXPECT_EQ(test::styles(sheet),
             (Grid{{"FFFF0000", "FFTRANSPARENT", "FFABCD", "default", "default", "FF00FF00", "FF222222",
                    "FF333333", "FF123456", "FF123456", "FFABCDEF", "default", "FFFF0000", "default"}}));
 }
@@ -554,7 +513,7 @@ TEST(OdsDecoder, namesTablesByTrimmedNameAndLetALaterTableReplaceAnEarlierOne) {
   const auto decoder =
       decode(document(table("First", row(textCell("a"))) + table(" Second ", row(textCell("b"))) +
                       table("Empty", "") + table("Second&#160;", row(textCell("d")))));
-  EXPECT_THAT(tablesOf(*decoder), ElementsAre(Pair("First", Grid{{"\"a\""}}), Pair("Second", Grid{{"\"d\""}}),
+  EXPECT_THAT(tablesOf(*decoder), ElementsAre(Pair("First", Grid{{"s:a"}}), Pair("Second", Grid{{"s:d"}}),
                                               Pair("Empty", Grid{})));
 }
 
@@ -568,17 +527,16 @@ TEST(OdsDecoder, letsANestedTableLendItsRowsToTheTablesAroundIt) {
   const std::string outer =
       table("Outer",
             row(textCell("a") + "<table:table-cell>" + middle + "</table:table-cell>") + row(textCell("b")));
-  EXPECT_THAT(
-      tablesOf(*decode(document(outer))),
-      ElementsAre(Pair("Outer", Grid{{"\"a\""}, {"\"m1\""}, {"\"q\""}, {"\"m2\""}, {"\"b\""}}),
-                  Pair("Middle", Grid{{"\"m1\""}, {"\"q\""}, {"\"m2\""}}), Pair("Inner", Grid{{"\"q\""}})));
+  EXPECT_THAT(tablesOf(*decode(document(outer))),
+              ElementsAre(Pair("Outer", Grid{{"s:a"}, {"s:m1"}, {"s:q"}, {"s:m2"}, {"s:b"}}),
+                          Pair("Middle", Grid{{"s:m1"}, {"s:q"}, {"s:m2"}}), Pair("Inner", Grid{{"s:q"}})));
 }
 
 TEST(OdsDecoder, readsTheTextOfATableInsideAParagraphIntoTheParagraph) {
   const std::string cell = "<table:table-cell office:value-type=\"string\"><text:p>a&#13;" +
                            table("In", row(textCell("&#10;b"))) + "c</text:p></table:table-cell>";
   EXPECT_THAT(tablesOf(*decode(document(table("Out", row(cell))))),
-              ElementsAre(Pair("Out", Grid{{"\"a\r\nbc\""}, {"\"\nb\""}}), Pair("In", Grid{{"\"\nb\""}})));
+              ElementsAre(Pair("Out", Grid{{"s:a\r\nbc"}, {"s:\nb"}}), Pair("In", Grid{{"s:\nb"}})));
 }
 
 TEST(OdsDecoder, failsWithAClearErrorOnEachFault) {
@@ -656,10 +614,8 @@ TEST(OdsDecoder, failsWithAClearErrorOnEachFault) {
 }
 
 TEST(OdsDecoder, failsOnAPackageWithoutContentOrWithABrokenDocument) {
-  EXPECT_EQ(
-      failureOf(
-          test::PackageBuilder().add("mimetype", "application/vnd.oasis.opendocument.spreadsheet").build()),
-      "MissingValueError: Missing 'content.xml' in the ods package");
+  EXPECT_EQ(failureOf(test::PackageBuilder().add("mimetype", test::odsMediaType).build()),
+            "MissingValueError: Missing 'content.xml' in the ods package");
   EXPECT_THAT(failureOf(odsPackage(document(table("S", row(textCell("a")))).substr(0, 600))),
               StartsWith("XmlError: XML error in 'content.xml'"));
   EXPECT_THAT(failureOf(odsPackage(document(table("S", row(textCell("a\xC3(")))))),
@@ -675,7 +631,7 @@ TEST(OdsDecoder, leavesRepeatCountsOfTrailingRowsAndCellsUnread) {
   EXPECT_EQ(
       onlyTable(document(table("S", row(textCell("a") + emptyCell(R"( table:number-columns-repeated="x")")) +
                                         row(emptyCell(), R"( table:number-rows-repeated="y")")))),
-      (Grid{{"\"a\""}}));
+      (Grid{{"s:a"}}));
 }
 
 TEST(OdsDecoder, failsBeforeAllocatingAnOversizedTable) {
@@ -715,7 +671,8 @@ TEST(OdsDecoder, failsBeforeAllocatingAnOversizedTable) {
 TEST(OdsDecoder, acceptsACellTextOfExactlyTheLimit) {
   const Grid grid = onlyTable(document(table("S", row(textCell(R"(<text:s text:c="999999"/>a)")))));
   ASSERT_EQ(grid.size(), 1u);
-  EXPECT_EQ(grid[0][0].size(), 1'000'000u + 2);
+  EXPECT_EQ(grid[0][0].substr(0, 2), "s:");
+  EXPECT_EQ(grid[0][0].size(), 2 + 1'000'000u);
 }
 
 // --- files written by real producers (tests/fixtures/README.md) -------------------------------
@@ -735,29 +692,29 @@ TEST(OdsDecoderFixtures, readsEveryValueKindAsOdfpyAndLibreOfficeWriteIt) {
   };
   const Case cases[] = {
       {"odfpy_value_kinds.ods",
-       {{"\"Kind\"", "\"Value\"", "\"Note\""},
-        {"\"float\"", "42", "3.25d"},
-        {"\"percentage\"", "0.25d", "12.5d"},
-        {"\"boolean\"", "true", "false"},
-        {"\"formula\"", "true", "0"},
-        {"\"date\"", "\"2024-03-01T00:00:00.000\"", "\"2024-03-01T08:30:00.000\""},
-        {"\"time\"", "\"T10:20:30\"", "\"T00:00:05\""},
-        {"\"spaces\"", "\"a   b\tc\"", "\"line\nbreak\""},
-        {"\"paragraphs\"", "\"first\nsecond\"", "\"a span z\""},
-        {"\"empty\"", "~", "\"\""}}},
+       {{"s:Kind", "s:Value", "s:Note"},
+        {"s:float", "i:42", "d:3.25"},
+        {"s:percentage", "d:0.25", "d:12.5"},
+        {"s:boolean", "b:true", "b:false"},
+        {"s:formula", "b:true", "i:0"},
+        {"s:date", "s:2024-03-01T00:00:00.000", "s:2024-03-01T08:30:00.000"},
+        {"s:time", "s:T10:20:30", "s:T00:00:05"},
+        {"s:spaces", "s:a   b\tc", "s:line\nbreak"},
+        {"s:paragraphs", "s:first\nsecond", "s:a span z"},
+        {"s:empty", "-", "s:"}}},
       // LibreOffice stores the currency as a float, TRUE() and FALSE() as booleans, and drops the
       // tab and line-break elements it reads inside a cell.
       {"libreoffice_value_kinds.ods",
-       {{"\"Kind\"", "\"Value\"", "\"Note\""},
-        {"\"float\"", "42", "3.25d"},
-        {"\"percentage\"", "0.25d", "12.5d"},
-        {"\"boolean\"", "true", "false"},
-        {"\"formula\"", "true", "false"},
-        {"\"date\"", "\"2024-03-01T00:00:00.000\"", "\"2024-03-01T08:30:00.000\""},
-        {"\"time\"", "\"T10:20:30\"", "\"T00:00:05\""},
-        {"\"spaces\"", "\"a   bc\"", "\"linebreak\""},
-        {"\"paragraphs\"", "\"first\nsecond\"", "\"a span z\""},
-        {"\"empty\"", "~", "\"\""}}},
+       {{"s:Kind", "s:Value", "s:Note"},
+        {"s:float", "i:42", "d:3.25"},
+        {"s:percentage", "d:0.25", "d:12.5"},
+        {"s:boolean", "b:true", "b:false"},
+        {"s:formula", "b:true", "b:false"},
+        {"s:date", "s:2024-03-01T00:00:00.000", "s:2024-03-01T08:30:00.000"},
+        {"s:time", "s:T10:20:30", "s:T00:00:05"},
+        {"s:spaces", "s:a   bc", "s:linebreak"},
+        {"s:paragraphs", "s:first\nsecond", "s:a span z"},
+        {"s:empty", "-", "s:"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -766,20 +723,17 @@ TEST(OdsDecoderFixtures, readsEveryValueKindAsOdfpyAndLibreOfficeWriteIt) {
     const auto& [name, sheet] = *decoder->tables().begin();
     EXPECT_EQ(name, "Values");
     EXPECT_EQ(valuesOf(sheet), c.expected);
-    EXPECT_EQ(backgroundsOf(sheet), defaultBackgrounds(10, 3));
+    EXPECT_EQ(test::styles(sheet), defaultBackgrounds(10, 3));
   }
 }
 
 // Header-row group, row group, merged cells with covered cells, repeats, background colours, and
 // formatted empty cells repeated to the sheet's last column (1024) and row (1048576).
 TEST(OdsDecoderFixtures, readsRepeatsStylesAndGroupsAsOdfpyAndLibreOfficeWriteThem) {
-  const Grid values{{"\"Head\"", "~", "\"C\"", "~"},
-                    {"1", "1", "1", "\"x\""},
-                    {"\"twice\"", "~", "\"y\"", "~"},
-                    {"\"twice\"", "~", "\"y\"", "~"},
-                    {"~", "~", "~", "~"},
-                    {"\"merged\"", "~", "\"right\"", "~"},
-                    {"~", "~", "7", "~"}};
+  const Grid values{{"s:Head", "-", "s:C", "-"},  {"i:1", "i:1", "i:1", "s:x"},
+                    {"s:twice", "-", "s:y", "-"}, {"s:twice", "-", "s:y", "-"},
+                    {"-", "-", "-", "-"},         {"s:merged", "-", "s:right", "-"},
+                    {"-", "-", "i:7", "-"}};
   struct Case {
     const char* file;
     std::string headBackground;
@@ -795,60 +749,59 @@ TEST(OdsDecoderFixtures, readsRepeatsStylesAndGroupsAsOdfpyAndLibreOfficeWriteTh
     const auto& [name, sheet] = *decoder->tables().begin();
     EXPECT_EQ(name, "Layout");
     EXPECT_EQ(valuesOf(sheet), values);
-    EXPECT_EQ(backgroundsOf(sheet), (Grid{{c.headBackground, "default", "default", "~"},
-                                          {"FFFF0000", "FFFF0000", "FFFF0000", "default"},
-                                          {"default", "FFTRANSPARENT", "default", "~"},
-                                          {"default", "FFTRANSPARENT", "default", "~"},
-                                          {"~", "~", "~", "~"},
-                                          {"default", "default", "default", "~"},
-                                          {"default", "default", "default", "~"}}));
+    EXPECT_EQ(test::styles(sheet), (Grid{{c.headBackground, "default", "default", "-"},
+                                         {"FFFF0000", "FFFF0000", "FFFF0000", "default"},
+                                         {"default", "FFTRANSPARENT", "default", "-"},
+                                         {"default", "FFTRANSPARENT", "default", "-"},
+                                         {"-", "-", "-", "-"},
+                                         {"default", "default", "default", "-"},
+                                         {"default", "default", "default", "-"}}));
   }
 }
 
 TEST(OdsDecoderFixtures, readsSeveralTablesInOrder) {
   EXPECT_THAT(tablesOf(*decodeFixture("odfpy_several_tables.ods")),
-              ElementsAre(Pair("First", Grid{{"\"a\"", "\"b\""}}), Pair("Empty", Grid{}),
-                          Pair("Third", Grid{{"\"c\"", "~"}, {"\"d\"", "\"e\""}})));
+              ElementsAre(Pair("First", Grid{{"s:a", "s:b"}}), Pair("Empty", Grid{}),
+                          Pair("Third", Grid{{"s:c", "-"}, {"s:d", "s:e"}})));
 }
 
 TEST(OdsDecoderFixtures, readsA14ColumnBriefingSheet) {
-  const std::vector<std::string> headers{"\"Datum\"",     "\"Tijd\"",     "\"Klant\"",    "\"Adres\"",
-                                         "\"Postcode\"",  "\"Plaats\"",   "\"Telefoon\"", "\"Product\"",
-                                         "\"Aantal\"",    "\"Prijs\"",    "\"Totaal\"",   "\"Betaald\"",
-                                         "\"Opmerking\"", "\"Chauffeur\""};
-  const std::vector<std::string> first{"\"2024-03-01T00:00:00.000\"",
-                                       "\"T08:30:00\"",
-                                       "\"Bakkerij de Vries\"",
-                                       "\"Dorpsstraat 1\"",
-                                       "\"1234 AB\"",
-                                       "\"Utrecht\"",
-                                       "\"030-1234567\"",
-                                       "\"Brood\"",
-                                       "12",
-                                       "2.5d",
-                                       "30.0d",
-                                       "true",
-                                       "\"achterom\nbellen\"",
-                                       "\"Jan\""};
-  const std::vector<std::string> second{"\"2024-03-02T00:00:00.000\"",
-                                        "\"T14:00:00\"",
-                                        "\"Slagerij Smit\"",
-                                        "\"Kerkweg 22\"",
-                                        "\"5678 CD\"",
-                                        "\"Arnhem\"",
-                                        "\"026-7654321\"",
-                                        "\"Worst\"",
-                                        "3",
-                                        "7.25d",
-                                        "21.75d",
-                                        "false",
-                                        "\"let  op\ngoed\"",
-                                        "\"Piet\""};
+  const std::vector<std::string> headers{"s:Datum",  "s:Tijd",     "s:Klant",     "s:Adres",    "s:Postcode",
+                                         "s:Plaats", "s:Telefoon", "s:Product",   "s:Aantal",   "s:Prijs",
+                                         "s:Totaal", "s:Betaald",  "s:Opmerking", "s:Chauffeur"};
+  const std::vector<std::string> first{"s:2024-03-01T00:00:00.000",
+                                       "s:T08:30:00",
+                                       "s:Bakkerij de Vries",
+                                       "s:Dorpsstraat 1",
+                                       "s:1234 AB",
+                                       "s:Utrecht",
+                                       "s:030-1234567",
+                                       "s:Brood",
+                                       "i:12",
+                                       "d:2.5",
+                                       "d:30.0",
+                                       "b:true",
+                                       "s:achterom\nbellen",
+                                       "s:Jan"};
+  const std::vector<std::string> second{"s:2024-03-02T00:00:00.000",
+                                        "s:T14:00:00",
+                                        "s:Slagerij Smit",
+                                        "s:Kerkweg 22",
+                                        "s:5678 CD",
+                                        "s:Arnhem",
+                                        "s:026-7654321",
+                                        "s:Worst",
+                                        "i:3",
+                                        "d:7.25",
+                                        "d:21.75",
+                                        "b:false",
+                                        "s:let  op\ngoed",
+                                        "s:Piet"};
   // LibreOffice writes the product 30 as a whole number and drops the line-break element.
   std::vector<std::string> firstByLibreOffice = first;
-  firstByLibreOffice[10] = "30";
+  firstByLibreOffice[10] = "i:30";
   std::vector<std::string> secondByLibreOffice = second;
-  secondByLibreOffice[12] = "\"let  opgoed\"";
+  secondByLibreOffice[12] = "s:let  opgoed";
   struct Case {
     const char* file;
     Grid expected;
@@ -865,7 +818,7 @@ TEST(OdsDecoderFixtures, readsA14ColumnBriefingSheet) {
     EXPECT_EQ(valuesOf(sheet), c.expected);
     Grid backgrounds = defaultBackgrounds(3, 14);
     backgrounds[0].assign(14, "FFCCCCCC");
-    EXPECT_EQ(backgroundsOf(sheet), backgrounds);
+    EXPECT_EQ(test::styles(sheet), backgrounds);
   }
 }
 

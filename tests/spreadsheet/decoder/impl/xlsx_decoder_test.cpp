@@ -33,19 +33,11 @@ const std::vector<std::string> builtInPalette = {
 const std::string emptyWorkbook =
     std::string("<workbook xmlns=\"") + mainNamespace + "\"><sheets/></workbook>";
 
-std::string relationships(const std::string& content) {
-  return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + content +
-         "</Relationships>";
-}
-
 // A package of a workbook without sheets and the given relationships and styles.
 std::string packageWith(const std::string& relations,
                         const std::optional<std::string>& styles = std::nullopt) {
-  PackageBuilder package;
-  package.add("xl/workbook.xml", emptyWorkbook);
-  package.add("xl/_rels/workbook.xml.rels", relationships(relations));
-  if (styles) package.add("xl/styles.xml", *styles);
-  return package.build();
+  if (!styles) return xlsxPackage(emptyWorkbook, relations);
+  return xlsxPackage(emptyWorkbook, relations, {{"xl/styles.xml", *styles}});
 }
 
 std::string stylesPackage(const std::string& content) {
@@ -140,18 +132,15 @@ std::vector<std::string> columnA(const SpreadsheetDecoder& decoder) {
 }
 
 TEST(XlsxDecoder, absoluteStylesAndSharedStringsTargetsNameTheirPartsLikeWorksheetTargets) {
-  PackageBuilder package;
-  package.add("xl/workbook.xml", std::string("<workbook xmlns=\"") + mainNamespace + "\" xmlns:r=\"" +
-                                     relationshipsNamespace +
-                                     "\"><sheets><sheet name=\"Sheet1\" r:id=\"rId3\"/></sheets></workbook>");
-  package.add("xl/_rels/workbook.xml.rels",
-              relationships(relationship("rId1", "styles", "/xl/styles.xml") +
-                            relationship("rId2", "sharedStrings", "/xl/strings.xml") +
-                            relationship("rId3", "worksheet", "sheet.xml")));
-  package.add("xl/styles.xml", styleSheet("<cellXfs><xf numFmtId=\"14\"/></cellXfs>"));
-  package.add("xl/strings.xml", sharedStrings("<si><t>a</t></si>"));
-  package.add("xl/sheet.xml", sharedStringsSheet(1));
-  auto decoder = decode(package.build());
+  auto decoder = decode(xlsxPackage(
+      std::string("<workbook xmlns=\"") + mainNamespace + "\" xmlns:r=\"" + relationshipsNamespace +
+          "\"><sheets><sheet name=\"Sheet1\" r:id=\"rId3\"/></sheets></workbook>",
+      relationship("rId1", "styles", "/xl/styles.xml") +
+          relationship("rId2", "sharedStrings", "/xl/strings.xml") +
+          relationship("rId3", "worksheet", "sheet.xml"),
+      {{"xl/styles.xml", styleSheet("<cellXfs><xf numFmtId=\"14\"/></cellXfs>")},
+       {"xl/strings.xml", sharedStrings("<si><t>a</t></si>")},
+       {"xl/sheet.xml", sharedStringsSheet(1)}}));
   EXPECT_THAT(decoder->_numFormats, ElementsAre(14));
   EXPECT_THAT(columnA(*decoder), ElementsAre("s:a"));
 }
@@ -344,16 +333,13 @@ TEST(XlsxDecoder, sharedStringItemsAreFoundAnywhereInTheOrderTheyStart) {
 }
 
 TEST(XlsxDecoder, withoutSharedStringsEveryIndexLiesOutside) {
-  PackageBuilder package;
-  package.add("xl/workbook.xml", std::string("<workbook xmlns=\"") + mainNamespace + "\" xmlns:r=\"" +
-                                     relationshipsNamespace +
-                                     "\"><sheets><sheet name=\"Sheet1\" r:id=\"rId2\"/></sheets></workbook>");
-  package.add("xl/_rels/workbook.xml.rels",
-              relationships(relationship("rId1", "sharedStrings", "strings.xml") +
-                            relationship("rId2", "worksheet", "sheet.xml")));
-  package.add("xl/sheet.xml", sharedStringsSheet(1));
+  const std::string bytes = xlsxPackage(
+      std::string("<workbook xmlns=\"") + mainNamespace + "\" xmlns:r=\"" + relationshipsNamespace +
+          "\"><sheets><sheet name=\"Sheet1\" r:id=\"rId2\"/></sheets></workbook>",
+      relationship("rId1", "sharedStrings", "strings.xml") + relationship("rId2", "worksheet", "sheet.xml"),
+      {{"xl/sheet.xml", sharedStringsSheet(1)}});
   EXPECT_THAT(
-      [&] { decode(package.build()); },
+      [&] { decode(bytes); },
       ThrowsMessage<RangeError>(StrEq("Shared-string index 0 of cell A1 of sheet 'Sheet1' is outside the 0 "
                                       "shared strings")));
 }

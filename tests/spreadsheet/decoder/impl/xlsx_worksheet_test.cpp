@@ -302,22 +302,10 @@ TEST(XlsxWorksheet, sheetsAreReadInWorkbookOrderAndARepeatedNameKeepsItsFirstPla
   EXPECT_THAT(table(*decoder, "Alpha").valueRows(), IsEmpty());
 }
 
-// A package around a hand-written workbook part, relationships and parts.
-std::string customPackage(const std::string& workbook, const std::string& relations,
-                          const std::vector<std::pair<std::string, std::string>>& parts) {
-  PackageBuilder package;
-  package.add("xl/workbook.xml", workbook);
-  package.add("xl/_rels/workbook.xml.rels",
-              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                  relations + "</Relationships>");
-  for (const auto& [name, content] : parts) package.add(name, content);
-  return package.build();
-}
-
 const std::string oneRow = worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
 
 TEST(XlsxWorksheet, relationshipIdIsFoundByNamespaceWhateverItsPrefix) {
-  auto decoder = decode(customPackage(
+  auto decoder = decode(xlsxPackage(
       "<workbook xmlns=\"" + std::string(mainNamespace) + "\"><sheets><sheet name=\"S\" xmlns:rel=\"" +
           relationshipsNamespace + "\" rel:id=\"x\" id=\"wrong\"/></sheets></workbook>",
       relationship("x", "worksheet", "/xl/sheets/abs.xml"), {{"xl/sheets/abs.xml", oneRow}}));
@@ -369,7 +357,7 @@ TEST(XlsxWorksheet, sheetsWithoutCellsToReadAreEmptyTablesInTheirPlace) {
       "<Relationship Id=\"rId4\" "
       "Type=\"http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet\" "
       "Target=\"macrosheets/sheet1.xml\"/>";
-  auto decoder = decode(customPackage(workbook, relations, {{"xl/worksheets/sheet1.xml", oneRow}}));
+  auto decoder = decode(xlsxPackage(workbook, relations, {{"xl/worksheets/sheet1.xml", oneRow}}));
   EXPECT_THAT(sheetNames(*decoder), ElementsAre("Chart", "S", "Dialog", "Macro", "None"));
   EXPECT_EQ(values(table(*decoder, "S")), (Grid{{"i:1"}}));
   EXPECT_EQ(values(table(*decoder, "Chart")), (Grid{}));
@@ -383,11 +371,11 @@ TEST(XlsxWorksheet, partsAreFoundRelativeToTheirSourceAndIgnoringCase) {
                                "</sheets></workbook>";
   const std::string relations = relationship("rId1", "worksheet", "./Worksheets/../worksheets/SHEET1.xml") +
                                 relationship("rId2", "worksheet", "/xl/worksheets/sheet2.xml");
-  auto decoder = decode(customPackage(
-      workbook, relations,
-      {{"xl/worksheets/sheet1.xml", oneRow},
-       {"XL/Worksheets/Sheet2.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>9</v></c></row>")},
-       {"xl/worksheets/sheet2.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")}}));
+  auto decoder = decode(
+      xlsxPackage(workbook, relations,
+                  {{"xl/worksheets/sheet1.xml", oneRow},
+                   {"XL/Worksheets/Sheet2.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>9</v></c></row>")},
+                   {"xl/worksheets/sheet2.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")}}));
   EXPECT_EQ(values(table(*decoder, "A")), (Grid{{"i:1"}}));
   EXPECT_EQ(values(table(*decoder, "B")), (Grid{{"i:2"}}));
 }
@@ -417,7 +405,7 @@ TEST(XlsxWorksheet, brokenSheetEntriesFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     const std::string bytes =
-        customPackage(workbook(c.sheets), relations, {{"xl/worksheets/sheet1.xml", oneRow}});
+        xlsxPackage(workbook(c.sheets), relations, {{"xl/worksheets/sheet1.xml", oneRow}});
     EXPECT_THAT([&] { decode(bytes); }, ThrowsMessage<MissingValueError>(StrEq(c.message)));
   }
 }
@@ -519,20 +507,16 @@ TEST(XlsxWorksheet, cellFormsThatProducersWrite) {
 TEST(XlsxWorksheet, the1904DateSystemMovesDatesButNotTimes) {
   for (const char* flag : {"1", "true", "on"}) {
     SCOPED_TRACE(flag);
-    PackageBuilder package;
-    package.add("xl/workbook.xml", "<workbook xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" +
-                                       relationshipsNamespace + "\"><workbookPr date1904=\"" + flag +
-                                       "\"/><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>");
-    package.add("xl/_rels/workbook.xml.rels",
-                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
-                    relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
-                    relationship("rId2", "styles", "styles.xml") + "</Relationships>");
-    package.add("xl/styles.xml", formatStyles);
-    package.add(
-        "xl/worksheets/sheet1.xml",
-        worksheet("<row r=\"1\"><c r=\"A1\" s=\"4\"><v>42735</v></c><c r=\"B1\" s=\"5\"><v>0.5</v></c>"
-                  "<c r=\"C1\" t=\"d\"><v>12:00</v></c></row>"));
-    auto decoder = decode(package.build());
+    auto decoder = decode(xlsxPackage(
+        "<workbook xmlns=\"" + std::string(mainNamespace) + "\" xmlns:r=\"" + relationshipsNamespace +
+            "\"><workbookPr date1904=\"" + flag +
+            "\"/><sheets><sheet name=\"S\" r:id=\"rId1\"/></sheets></workbook>",
+        relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+            relationship("rId2", "styles", "styles.xml"),
+        {{"xl/styles.xml", formatStyles},
+         {"xl/worksheets/sheet1.xml",
+          worksheet("<row r=\"1\"><c r=\"A1\" s=\"4\"><v>42735</v></c><c r=\"B1\" s=\"5\"><v>0.5</v></c>"
+                    "<c r=\"C1\" t=\"d\"><v>12:00</v></c></row>")}}));
     EXPECT_EQ(values(table(*decoder, "S")),
               (Grid{{"s:2021-01-01T00:00:00.000", "s:12:00:00", "s:12:00:00"}}));
   }
