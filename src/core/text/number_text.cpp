@@ -1,5 +1,6 @@
 #include "core/text/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -168,6 +169,27 @@ std::optional<std::int64_t> tryParseIntegerText(std::string_view text) {
   if (negative) return static_cast<std::int64_t>(~magnitude + 1);
   if (magnitude == limit) return std::nullopt;
   return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::int64_t> tryParsePlainIntegerText(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    text.remove_prefix(1);
+  }
+  if (text.empty() || !std::all_of(text.begin(), text.end(), isAsciiDigit)) {
+    return std::nullopt;
+  }
+  std::uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (error != std::errc() || end != text.data() + text.size() || magnitude > largest + (negative ? 1 : 0)) {
+    return std::nullopt;
+  }
+  if (!negative) {
+    return static_cast<std::int64_t>(magnitude);
+  }
+  return magnitude == largest + 1 ? std::numeric_limits<std::int64_t>::min()
+                                  : -static_cast<std::int64_t>(magnitude);
 }
 
 std::int64_t parseIntegerText(std::string_view text) {

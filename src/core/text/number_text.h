@@ -11,6 +11,10 @@ namespace vellor {
 // digits, optional whitespace, fitting in 64 bits. Nothing for any other text.
 std::optional<std::int64_t> tryParseIntegerText(std::string_view text);
 
+// Plain integer text: an optional "+" or "-" and decimal digits, nothing else (no whitespace, no
+// hexadecimal), fitting in 64 bits. Nothing for any other text.
+std::optional<std::int64_t> tryParsePlainIntegerText(std::string_view text);
+
 // As tryParseIntegerText; throws FormatError for any other text.
 std::int64_t parseIntegerText(std::string_view text);
 

@@ -221,6 +221,16 @@ TEST(IntegerText, readsDecimalAndHexadecimalText) {
   }
 }
 
+TEST(IntegerText, plainIntegerTextIsASignAndDigitsOnly) {
+  EXPECT_EQ(tryParsePlainIntegerText("+7"), 7);
+  EXPECT_EQ(tryParsePlainIntegerText("-9223372036854775808"), INT64_MIN);
+  EXPECT_EQ(tryParsePlainIntegerText("9223372036854775807"), INT64_MAX);
+  for (const char* text : {"", "-", " 1", "1 ", "0x1F", "9223372036854775808", "1.0", "--1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(tryParsePlainIntegerText(text), std::nullopt);
+  }
+}
+
 TEST(IntegerText, parseIntegerTextNamesTheRejectedText) {
   EXPECT_EQ(parseIntegerText(" 0x1F "), 31);
   EXPECT_THAT([] { (void)parseIntegerText("abc"); },

@@ -2,11 +2,11 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "core/text/ascii.h"
 #include "core/text/calendar.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
 #include "core/xml/xml_stream.h"
+#include "spreadsheet/decoder/cell_reference.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
 
@@ -266,26 +266,7 @@ class XlsxDecoder::WorksheetReader : public XmlEventHandler {
 
   [[nodiscard]] std::int64_t _getCellNumber() const {
     if (!_hasReference) return _lastColumn + 1;
-    // Letters then digits, the usual form, read directly; anything else goes the general way.
-    const std::string_view reference = _reference;
-    std::size_t letters = 0;
-    std::int64_t column = 0;
-    while (letters < reference.size() && letters < 4) {
-      const char c = reference[letters];
-      if (c >= 'A' && c <= 'Z') {
-        column = column * 26 + (c - 'A' + 1);
-      } else if (c >= 'a' && c <= 'z') {
-        column = column * 26 + (c - 'a' + 1);
-      } else {
-        break;
-      }
-      ++letters;
-    }
-    std::size_t digits = letters;
-    while (digits < reference.size() && isAsciiDigit(reference[digits])) ++digits;
-    if (letters > 0 && digits > letters && digits == reference.size() && digits - letters <= 18)
-      return column;
-    return cellCoordsFromCellId(reference).first;
+    return columnOfCellId(_reference);
   }
 
   // The cell's "s" as an integer, read once; an empty "s" is style 0.
