@@ -1,0 +1,101 @@
+// Numbers, dates and durations of OpenDocument cells, and the texts of their messages.
+#include "spreadsheet/decoder/impl/ods_values.h"
+
+#include <optional>
+
+#include "core/text/calendar.h"
+#include "core/text/number_text.h"
+#include "core/text/whitespace.h"
+
+namespace vellor::ods_impl {
+
+// A text from the file as it appears in a message: quoted, and cut when long.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t limit = 64;
+  if (text.size() <= limit) return "'" + std::string(text) + "'";
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return "'" + std::string(text.substr(0, end)) + "...'";
+}
+
+MissingValueError missingAttribute(std::string_view element, std::string_view attribute) {
+  return MissingValueError("Missing attribute '" + std::string(attribute) + "' on '" + std::string(element) +
+                           "' in " + std::string(contentPart));
+}
+
+std::int64_t countCharacters(std::string_view text) {
+  std::int64_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+LimitError cellTextTooLong() {
+  return LimitError("Cell text longer than " + std::to_string(maxCellTextLength) + " characters in " +
+                    std::string(contentPart));
+}
+
+DecodedValue readNumber(std::string_view text, std::string_view formula) {
+  const std::string_view trimmed = trimWhitespace(text);
+  DecodedValue number;
+  if (const std::optional<std::int64_t> integer = tryParseIntegerText(trimmed)) {
+    number = *integer;
+  } else if (const std::optional<double> real = tryParseDoubleText(trimmed)) {
+    number = *real;
+  } else {
+    throw FormatError("Invalid number " + quoted(text) + " in 'office:value'");
+  }
+  // A cell that shows TRUE() stores 1 as its number; the formula tells that it means a boolean.
+  if (formula == "of:=TRUE()") {
+    if (number.isInteger()) return number.integer() == 1;
+    return number.real() == 1.0;
+  }
+  return number;
+}
+
+// An ISO 8601 date or date-time as text: 2024-03-01 gives 2024-03-01T00:00:00.000. A moment
+// without a zone is written as it stands (the file's local time, whatever this machine's zone);
+// one with a zone is moved to UTC and marked "Z". Fields outside the calendar roll over as
+// calendar arithmetic does: Excel writes its 1900-02-29, a day that never was, as 1900-03-01's
+// neighbour, and 2021-04-31 is 2021-05-01. A zone beyond 23:59 is no date form at all.
+std::string readDate(std::string_view text) {
+  IsoMoment moment;
+  if (!readIsoDateTimeForm(text, moment)) throw FormatError("Invalid date format");
+  rollOver(moment);
+  shiftToUtc(moment);
+  std::string out;
+  out.reserve(32);
+  appendIsoDateTime(out, moment);
+  if (moment.microsecond % 1000 != 0) appendPaddedDigits(out, moment.microsecond % 1000, 3);
+  if (moment.hasZone) out.push_back('Z');
+  return out;
+}
+
+namespace {
+
+std::size_t leadByteLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+}  // namespace
+
+// A duration such as PT10H20M30S loses its first and last characters and its unit letters become
+// colons: T10:20:30 (the leading "T" stays).
+std::string readTime(std::string_view text) {
+  const std::size_t first = text.empty() ? 0 : leadByteLength(static_cast<unsigned char>(text[0]));
+  std::size_t lastStart = text.size();
+  while (lastStart > 0 && (static_cast<unsigned char>(text[--lastStart]) & 0xC0) == 0x80) {
+  }
+  if (text.empty() || lastStart < first) {
+    throw RangeError("Time value " + quoted(text) + " in 'office:time-value' is shorter than two characters");
+  }
+  std::string out(text.substr(first, lastStart - first));
+  for (char& c : out) {
+    if (c == 'H' || c == 'M' || c == '|') c = ':';
+  }
+  return out;
+}
+
+}  // namespace vellor::ods_impl
