@@ -1,3 +1,4 @@
+// Entry point of the Linux window; the screenshot scripts preset its files through the environment.
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>

@@ -1,3 +1,4 @@
+// The command-line companion: arguments, the run or the sheet listing, and the exit code.
 #pragma once
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// Entry point of the command-line companion.
 #include <iostream>
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// The diagnostic output and the named loggers.
 #include "core/diagnostics.h"
 
 #include <iostream>

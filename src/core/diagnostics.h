@@ -1,3 +1,4 @@
+// The diagnostic output and the named loggers.
 #pragma once
 
 #include <functional>

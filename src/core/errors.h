@@ -1,3 +1,4 @@
+// The typed errors of the system; each message is the text shown to the operator.
 #pragma once
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// A map from text keys that keeps the order of first insertion.
 #pragma once
 
 #include <cstddef>

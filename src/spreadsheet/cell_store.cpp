@@ -1,3 +1,4 @@
+// Compact storage of a table's cells and texts.
 #include "spreadsheet/cell_store.h"
 
 #include <algorithm>

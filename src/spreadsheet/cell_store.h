@@ -1,3 +1,4 @@
+// Compact storage of a table's cells and texts.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The sheet: a normalised table of texts with styles, trailing cuts and its index.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The sheets of a decoded workbook.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The application root of the Qt window: its name and its one window.
 #include "app/application/my_app.h"
 
 #include <QApplication>

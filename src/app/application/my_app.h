@@ -1,3 +1,4 @@
+// The application root of the Qt window: its name and its one window.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The interface through which a page asks the operator for files.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The open dialog's filter of supported extensions, and the check of a chosen file against it.
 #pragma once
 
 #include <algorithm>

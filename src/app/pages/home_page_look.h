@@ -1,3 +1,4 @@
+// The home page's texts, sizes and colours, shared by the Qt and the Win32 window.
 #pragma once
 
 #include <chrono>

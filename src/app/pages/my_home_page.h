@@ -1,3 +1,4 @@
+// The Qt home page: draws the page state and passes the operator's actions to it.
 #pragma once
 
 #include <QString>

@@ -1,3 +1,4 @@
+// The home page's state, free of any toolkit: the chosen files, the run and its message.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// A file chooser that answers with preset files, for the documentation's screenshots.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The Qt window's open-file dialog.
 #include "app/pages/qt_file_chooser.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+// The Qt window's open-file dialog.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The Dutch lines that name a run's failures on the page.
 #include "app/pages/run_failure_text.h"
 
 #include <cerrno>

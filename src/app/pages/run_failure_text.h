@@ -1,3 +1,4 @@
+// The Dutch lines that name a run's failures on the page.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// A briefing run slowed down per file, for the screenshots of a run in progress.
 #include "app/pages/slowed_run.h"
 
 #include <thread>

@@ -1,3 +1,4 @@
+// The Windows home window: draws the page state with Win32 controls.
 #ifdef _WIN32
 
 #include "app/win32/home_window.h"

@@ -1,3 +1,4 @@
+// The Windows home window: draws the page state with Win32 controls.
 #pragma once
 
 #ifdef _WIN32

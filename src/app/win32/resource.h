@@ -1,3 +1,4 @@
+// Resource and control ids of the Windows programs.
 #pragma once
 
 // Resource and control ids of the Windows programs, shared by the resource scripts and the code.

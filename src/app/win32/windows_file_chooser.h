@@ -1,3 +1,4 @@
+// The Windows open-file dialog.
 #pragma once
 
 #ifdef _WIN32

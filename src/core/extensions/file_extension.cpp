@@ -1,3 +1,4 @@
+// Name and extension of a file known by its path.
 #include "core/extensions/file_extension.h"
 
 namespace vellor {

@@ -1,3 +1,4 @@
+// Name and extension of a file known by its path.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// File-system paths held as UTF-8 text, on Linux and on Windows.
 #include "core/extensions/path_extension.h"
 
 #ifdef _WIN32

@@ -1,3 +1,4 @@
+// File-system paths held as UTF-8 text, on Linux and on Windows.
 #pragma once
 
 #include <cstdio>

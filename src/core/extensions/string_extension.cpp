@@ -1,3 +1,4 @@
+// Text helpers over UTF-8: case, user-perceived characters and ranges of them.
 #include "core/extensions/string_extension.h"
 
 #include <utf8proc.h>

@@ -1,3 +1,4 @@
+// Text helpers over UTF-8: case, user-perceived characters and ranges of them.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Large memory pages for the allocator where the system allows them.
 #include "core/memory/large_pages.h"
 
 #ifdef VELLOR_MIMALLOC

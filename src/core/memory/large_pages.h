@@ -1,3 +1,4 @@
+// Large memory pages for the allocator where the system allows them.
 #pragma once
 
 namespace vellor {

@@ -1,3 +1,4 @@
+// Calendar arithmetic and the ISO 8601 forms of dates, times and durations.
 #include "core/text/calendar.h"
 
 #include "core/text/ascii.h"

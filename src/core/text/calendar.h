@@ -1,3 +1,4 @@
+// Calendar arithmetic and the ISO 8601 forms of dates, times and durations.
 #pragma once
 
 #include <cstdint>

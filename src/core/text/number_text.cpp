@@ -1,3 +1,4 @@
+// Integer and decimal texts read and written exactly.
 #include "core/text/number_text.h"
 
 #include <algorithm>

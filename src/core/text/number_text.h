@@ -1,3 +1,4 @@
+// Integer and decimal texts read and written exactly.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Strict UTF-8: checking bytes whole or in pieces, and code points.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The whitespace set with which texts are trimmed.
 #include "core/text/whitespace.h"
 
 #include <cstddef>

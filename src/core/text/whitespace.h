@@ -1,3 +1,4 @@
+// The whitespace set with which texts are trimmed.
 #pragma once
 
 #include <string_view>

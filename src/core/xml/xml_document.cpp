@@ -1,3 +1,4 @@
+// A small document tree of an XML part, built from the parser's events.
 #include "core/xml/xml_document.h"
 
 #include "core/errors.h"

@@ -1,3 +1,4 @@
+// A small document tree of an XML part, built from the parser's events.
 #pragma once
 
 #include <cstddef>

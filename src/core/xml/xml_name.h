@@ -1,3 +1,4 @@
+// XML names with their namespaces, resolved through the declarations in force.
 #pragma once
 
 #include <array>

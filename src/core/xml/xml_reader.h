@@ -1,3 +1,4 @@
+// The strict, streaming XML reader: bytes in, tokens out.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The streaming XML parser: byte-order marks, UTF-16 and namespaces over the XML reader.
 #include "core/xml/xml_stream.h"
 
 #include <memory>

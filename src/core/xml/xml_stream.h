@@ -1,3 +1,4 @@
+// The streaming XML parser: byte-order marks, UTF-16 and namespaces over the XML reader.
 #pragma once
 
 #include <cstddef>

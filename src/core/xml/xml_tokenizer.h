@@ -1,3 +1,4 @@
+// The events of the XML reader, names and attributes as written.
 #pragma once
 
 #include <string_view>

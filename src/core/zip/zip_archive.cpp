@@ -1,3 +1,4 @@
+// Reading a ZIP package in memory: members found, read whole or streamed in pieces, with limits.
 #include "core/zip/zip_archive.h"
 
 #include <zip.h>

@@ -1,3 +1,4 @@
+// The delimited-text reader: lines and fields with one separator and one quote character.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The frame of the workbook decoders: the factory and the steps both decoders share.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Look-ups of a sheet by row key and by column header.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The display style of a cell, interned.
 #include "spreadsheet/vo/style.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The display style of a cell, interned.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Decodes an OpenDocument spreadsheet: streams content.xml into tables and cell styles.
 #include "spreadsheet/decoder/impl/ods_decoder.h"
 
 #include <algorithm>

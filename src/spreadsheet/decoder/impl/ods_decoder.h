@@ -1,3 +1,4 @@
+// Decodes an OpenDocument spreadsheet: streams content.xml into tables and cell styles.
 #pragma once
 
 #include <deque>

@@ -1,3 +1,4 @@
+// How the parts of an Office Open XML package are found.
 #include "spreadsheet/decoder/impl/opc_package.h"
 
 #include <algorithm>

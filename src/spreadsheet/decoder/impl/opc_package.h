@@ -1,3 +1,4 @@
+// How the parts of an Office Open XML package are found, and the names the xlsx decoder reads.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Decodes an Office Open XML workbook: relationships, styles, shared strings, then the worksheets.
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
 
 #include <algorithm>

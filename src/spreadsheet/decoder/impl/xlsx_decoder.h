@@ -1,3 +1,4 @@
+// Decodes an Office Open XML workbook: relationships, styles, shared strings, then the worksheets.
 #pragma once
 
 #include <cstddef>

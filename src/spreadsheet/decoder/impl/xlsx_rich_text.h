@@ -1,3 +1,4 @@
+// The text of a shared-string item or an inline string, gathered from XML events.
 #pragma once
 
 #include <cstddef>

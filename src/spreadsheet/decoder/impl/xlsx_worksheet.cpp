@@ -1,3 +1,4 @@
+// Streams one xlsx worksheet into a table: rows, cells, their values and styles.
 #include <algorithm>
 #include <utility>
 

@@ -1,3 +1,4 @@
+// The colours of one decoded cell.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// One decoded cell value: absent, text, integer, double or boolean.
 #pragma once
 
 #include <concepts>

@@ -1,3 +1,4 @@
+// One decoded sheet: its rows of cells and their styles.
 #include "spreadsheet/decoder/models/spreadsheet_table.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One decoded sheet: its rows of cells and their styles.
 #pragma once
 
 #include <cstdint>
