@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/text/ascii.h"
 #include "core/xml/xml_document.h"
+#include "spreadsheet/decoder/impl/workbook_namespaces.h"
+#include "spreadsheet/decoder/impl/xlsx_names.h"
 
 namespace vellor {
 

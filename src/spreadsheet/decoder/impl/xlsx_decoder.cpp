@@ -13,6 +13,7 @@
 #include "core/text/utf8.h"
 #include "core/text/whitespace.h"
 #include "core/xml/xml_stream.h"
+#include "spreadsheet/decoder/impl/xlsx_names.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
 
 namespace vellor {

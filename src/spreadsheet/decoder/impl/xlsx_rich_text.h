@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/xml/xml_name.h"
-#include "spreadsheet/decoder/impl/opc_package.h"
+#include "spreadsheet/decoder/impl/xlsx_names.h"
 
 namespace vellor {
 

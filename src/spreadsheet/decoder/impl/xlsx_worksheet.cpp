@@ -9,6 +9,7 @@
 #include "core/xml/xml_stream.h"
 #include "spreadsheet/decoder/cell_reference.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
+#include "spreadsheet/decoder/impl/xlsx_names.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
 
 namespace vellor {
