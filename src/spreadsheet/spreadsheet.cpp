@@ -1,18 +1,13 @@
 #include "spreadsheet/spreadsheet.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "core/diagnostics.h"
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
-#include "core/extensions/path_extension.h"
 #include "core/extensions/string_extension.h"
-#include "core/memory/large_pages.h"
+#include "core/io/file_io.h"
 #include "core/text/utf8.h"
 #include "spreadsheet/csv/csv.h"
 #include "spreadsheet/vo/style.h"
@@ -22,8 +17,6 @@ namespace vellor {
 namespace {
 
 constexpr std::array<std::string_view, 5> supportedExtensions{"xlsx", "xlsm", "ods", "csv", "tsv"};
-// Files from this size on are read with large memory pages; small runs keep their quick start.
-constexpr std::uintmax_t largePagesFromFileBytes = std::uintmax_t{4} << 20;
 
 std::string lowerCasedExtension(std::string_view file) {
   return StringExtension::toLowerCase(FileExtension::getExtension(file));
@@ -32,17 +25,6 @@ std::string lowerCasedExtension(std::string_view file) {
 std::string unhandledFormat(std::string_view extension) {
   return "Unhandled format '." + std::string(extension) + "'.";
 }
-
-[[noreturn]] void throwFileError(std::string_view action, const std::string& file, int error) {
-  throw FileSystemError(std::string(action) + ", path = '" + file +
-                            "' (OS Error: " + std::generic_category().message(error) +
-                            ", errno = " + std::to_string(error) + ")",
-                        error);
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The text of a delimited file: strict UTF-8 without a leading byte-order mark.
 std::string_view decodeDelimitedText(std::string_view bytes, const std::string& file) {
@@ -266,38 +248,6 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
   }
   if (firstFailure != nullptr) std::rethrow_exception(firstFailure);
   store(std::move(lastRows));
-}
-
-std::string readFileBytes(const std::string& file) {
-  const std::filesystem::path path = PathExtension::fromUtf8(file);
-  std::error_code status;
-  if (std::filesystem::is_directory(path, status)) {
-    throwFileError("Cannot open file", file, EISDIR);
-  }
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> stream(PathExtension::openForReading(path));
-  if (!stream) throwFileError("Cannot open file", file, errno != 0 ? errno : EIO);
-
-  std::string bytes;
-  std::error_code sizeStatus;
-  const std::uintmax_t expected = std::filesystem::file_size(path, sizeStatus);
-  // A file this size grows into a table of millions of small blocks: large pages from here on.
-  if (!sizeStatus && expected >= largePagesFromFileBytes) useLargeMemoryPages();
-  // The size is only a hint: the file is read to its end, however long it turns out to be.
-  std::size_t capacity = sizeStatus ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
-  std::size_t filled = 0;
-  for (;;) {
-    bytes.resize(capacity);
-    const std::size_t got = std::fread(bytes.data() + filled, 1, capacity - filled, stream.get());
-    filled += got;
-    if (filled < capacity) {
-      if (std::ferror(stream.get())) throwFileError("Cannot read file", file, errno != 0 ? errno : EIO);
-      break;
-    }
-    capacity *= 2;
-  }
-  bytes.resize(filled);
-  return bytes;
 }
 
 }  // namespace vellor

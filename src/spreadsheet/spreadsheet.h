@@ -65,7 +65,4 @@ class Spreadsheet {
   void _parseWithSpreadsheetDecoder(const std::string& file);
 };
 
-// The whole content of a file; throws FileSystemError naming the file when it cannot be read.
-std::string readFileBytes(const std::string& file);
-
 }  // namespace vellor

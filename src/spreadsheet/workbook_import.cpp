@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/extensions/file_extension.h"
+#include "core/io/file_io.h"
 #include "core/text/number_text.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 #include "spreadsheet/spreadsheet.h"
