@@ -16,11 +16,8 @@ namespace vellor {
 
 namespace {
 
+// In the order of Spreadsheet::Format.
 constexpr std::array<std::string_view, 5> supportedExtensions{"xlsx", "xlsm", "ods", "csv", "tsv"};
-
-std::string lowerCasedExtension(std::string_view file) {
-  return StringExtension::toLowerCase(FileExtension::getExtension(file));
-}
 
 std::string unhandledFormat(std::string_view extension) {
   return "Unhandled format '." + std::string(extension) + "'.";
@@ -129,10 +126,12 @@ std::exception_ptr ReadResult::failure() {
   return _failure;
 }
 
-Spreadsheet::Spreadsheet(std::string file) : _file(std::move(file)) {
-  const std::string extension = lowerCasedExtension(_file);
-  for (std::string_view supported : supportedExtensions) {
-    if (extension == supported) return;
+Spreadsheet::Spreadsheet(std::string file) : _file(std::move(file)), _format(_formatOf(_file)) {}
+
+Spreadsheet::Format Spreadsheet::_formatOf(std::string_view file) {
+  const std::string extension = StringExtension::toLowerCase(FileExtension::getExtension(file));
+  for (std::size_t i = 0; i < supportedExtensions.size(); ++i) {
+    if (extension == supportedExtensions[i]) return static_cast<Format>(i);
   }
   throw Error(unhandledFormat(extension));
 }
@@ -142,13 +141,16 @@ std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
 }
 
 Spreadsheet& Spreadsheet::readSync() {
-  const std::string extension = lowerCasedExtension(_file);
-  if (extension == "csv" || extension == "tsv") {
-    _parseWithTarvoIO(_file);
-  } else if (extension == "xlsx" || extension == "xlsm" || extension == "ods") {
-    _parseWithSpreadsheetDecoder(_file);
-  } else {
-    throw Error(unhandledFormat(extension));
+  switch (_format) {
+    case Format::csv:
+    case Format::tsv:
+      _parseWithTarvoIO(_file, _format);
+      break;
+    case Format::xlsx:
+    case Format::xlsm:
+    case Format::ods:
+      _parseWithSpreadsheetDecoder(_file);
+      break;
   }
   return *this;
 }
@@ -175,7 +177,7 @@ std::shared_ptr<const Sheet> Spreadsheet::getSheet(std::string_view name) const 
   return std::make_shared<const Sheet>();
 }
 
-void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
+void Spreadsheet::_parseWithTarvoIO(const std::string& file, Format format) {
   // The file's bytes go into the arena of the sheet's texts: the cells refer to them.
   auto texts = std::make_shared<TextArena>();
   std::uint64_t bytesOffset = 0;
@@ -190,7 +192,7 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
   };
   const auto store = [&](DelimitedRows&& rows) { storeDelimitedSheet(_sheets, std::move(rows)); };
 
-  if (StringExtension::equalsIgnoreCase(FileExtension::getExtension(file), "tsv")) {
+  if (format == Format::tsv) {
     DelimitedRows rows = rowsOfText();
     CSV("\t", "\x1B", false).parseText(text, [&](Row&& row) {  // escape as the quote
       rows.add(row);
