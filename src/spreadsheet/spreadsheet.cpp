@@ -1,18 +1,14 @@
+// Spreadsheet: one file read by its extension, delimited text or workbook, into sheets.
 #include "spreadsheet/spreadsheet.h"
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "core/diagnostics.h"
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
-#include "core/extensions/path_extension.h"
 #include "core/extensions/string_extension.h"
-#include "core/memory/large_pages.h"
+#include "core/io/file_io.h"
 #include "core/text/utf8.h"
 #include "spreadsheet/csv/csv.h"
 #include "spreadsheet/vo/style.h"
@@ -21,28 +17,12 @@ namespace vellor {
 
 namespace {
 
+// In the order of Spreadsheet::Format.
 constexpr std::array<std::string_view, 5> supportedExtensions{"xlsx", "xlsm", "ods", "csv", "tsv"};
-// Files from this size on are read with large memory pages; small runs keep their quick start.
-constexpr std::uintmax_t largePagesFromFileBytes = std::uintmax_t{4} << 20;
-
-std::string lowerCasedExtension(std::string_view file) {
-  return StringExtension::toLowerCase(FileExtension::getExtension(file));
-}
 
 std::string unhandledFormat(std::string_view extension) {
   return "Unhandled format '." + std::string(extension) + "'.";
 }
-
-[[noreturn]] void throwFileError(std::string_view action, const std::string& file, int error) {
-  throw FileSystemError(std::string(action) + ", path = '" + file +
-                            "' (OS Error: " + std::generic_category().message(error) +
-                            ", errno = " + std::to_string(error) + ")",
-                        error);
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // The text of a delimited file: strict UTF-8 without a leading byte-order mark.
 std::string_view decodeDelimitedText(std::string_view bytes, const std::string& file) {
@@ -147,10 +127,12 @@ std::exception_ptr ReadResult::failure() {
   return _failure;
 }
 
-Spreadsheet::Spreadsheet(std::string file) : _file(std::move(file)) {
-  const std::string extension = lowerCasedExtension(_file);
-  for (std::string_view supported : supportedExtensions) {
-    if (extension == supported) return;
+Spreadsheet::Spreadsheet(std::string file) : _file(std::move(file)), _format(_formatOf(_file)) {}
+
+Spreadsheet::Format Spreadsheet::_formatOf(std::string_view file) {
+  const std::string extension = StringExtension::toLowerCase(FileExtension::getExtension(file));
+  for (std::size_t i = 0; i < supportedExtensions.size(); ++i) {
+    if (extension == supportedExtensions[i]) return static_cast<Format>(i);
   }
   throw Error(unhandledFormat(extension));
 }
@@ -160,13 +142,16 @@ std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
 }
 
 Spreadsheet& Spreadsheet::readSync() {
-  const std::string extension = lowerCasedExtension(_file);
-  if (extension == "csv" || extension == "tsv") {
-    _parseWithTarvoIO(_file);
-  } else if (extension == "xlsx" || extension == "xlsm" || extension == "ods") {
-    _parseWithSpreadsheetDecoder(_file);
-  } else {
-    throw Error(unhandledFormat(extension));
+  switch (_format) {
+    case Format::csv:
+    case Format::tsv:
+      _parseWithTarvoIO(_file, _format);
+      break;
+    case Format::xlsx:
+    case Format::xlsm:
+    case Format::ods:
+      _parseWithSpreadsheetDecoder(_file);
+      break;
   }
   return *this;
 }
@@ -193,7 +178,7 @@ std::shared_ptr<const Sheet> Spreadsheet::getSheet(std::string_view name) const 
   return std::make_shared<const Sheet>();
 }
 
-void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
+void Spreadsheet::_parseWithTarvoIO(const std::string& file, Format format) {
   // The file's bytes go into the arena of the sheet's texts: the cells refer to them.
   auto texts = std::make_shared<TextArena>();
   std::uint64_t bytesOffset = 0;
@@ -208,7 +193,7 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
   };
   const auto store = [&](DelimitedRows&& rows) { storeDelimitedSheet(_sheets, std::move(rows)); };
 
-  if (StringExtension::equalsIgnoreCase(FileExtension::getExtension(file), "tsv")) {
+  if (format == Format::tsv) {
     DelimitedRows rows = rowsOfText();
     CSV("\t", "\x1B", false).parseText(text, [&](Row&& row) {  // escape as the quote
       rows.add(row);
@@ -266,38 +251,6 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file) {
   }
   if (firstFailure != nullptr) std::rethrow_exception(firstFailure);
   store(std::move(lastRows));
-}
-
-std::string readFileBytes(const std::string& file) {
-  const std::filesystem::path path = PathExtension::fromUtf8(file);
-  std::error_code status;
-  if (std::filesystem::is_directory(path, status)) {
-    throwFileError("Cannot open file", file, EISDIR);
-  }
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> stream(PathExtension::openForReading(path));
-  if (!stream) throwFileError("Cannot open file", file, errno != 0 ? errno : EIO);
-
-  std::string bytes;
-  std::error_code sizeStatus;
-  const std::uintmax_t expected = std::filesystem::file_size(path, sizeStatus);
-  // A file this size grows into a table of millions of small blocks: large pages from here on.
-  if (!sizeStatus && expected >= largePagesFromFileBytes) useLargeMemoryPages();
-  // The size is only a hint: the file is read to its end, however long it turns out to be.
-  std::size_t capacity = sizeStatus ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
-  std::size_t filled = 0;
-  for (;;) {
-    bytes.resize(capacity);
-    const std::size_t got = std::fread(bytes.data() + filled, 1, capacity - filled, stream.get());
-    filled += got;
-    if (filled < capacity) {
-      if (std::ferror(stream.get())) throwFileError("Cannot read file", file, errno != 0 ? errno : EIO);
-      break;
-    }
-    capacity *= 2;
-  }
-  bytes.resize(filled);
-  return bytes;
 }
 
 }  // namespace vellor

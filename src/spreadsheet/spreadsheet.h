@@ -1,3 +1,4 @@
+// Spreadsheet: one file read by its extension, delimited text or workbook, into sheets.
 #pragma once
 
 #include <exception>
@@ -58,14 +59,18 @@ class Spreadsheet {
   const std::string& file() const { return _file; }
 
  private:
+  // What the file's extension names, in the order of getSupportedFileExtensions().
+  enum class Format { xlsx, xlsm, ods, csv, tsv };
+
   std::string _file;
+  Format _format;  // known once, when the spreadsheet is made
   OrderedMap<std::shared_ptr<const Sheet>> _sheets;
 
-  void _parseWithTarvoIO(const std::string& file);
+  // The format of the file's extension, compared lower-cased; throws Error("Unhandled format
+  // '.<ext>'.") for any other.
+  static Format _formatOf(std::string_view file);
+  void _parseWithTarvoIO(const std::string& file, Format format);
   void _parseWithSpreadsheetDecoder(const std::string& file);
 };
-
-// The whole content of a file; throws FileSystemError naming the file when it cannot be read.
-std::string readFileBytes(const std::string& file);
 
 }  // namespace vellor

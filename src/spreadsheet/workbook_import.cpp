@@ -1,3 +1,4 @@
+// The sheets of a decoded workbook: every table's values turned into texts in place.
 #include "spreadsheet/workbook_import.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/extensions/file_extension.h"
+#include "core/io/file_io.h"
 #include "core/text/number_text.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 #include "spreadsheet/spreadsheet.h"

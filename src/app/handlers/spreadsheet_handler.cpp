@@ -1,20 +1,16 @@
+// The briefing run: each chosen file read, its header count checked, its briefing written.
 #include "app/handlers/spreadsheet_handler.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
-#include <system_error>
 
 #include "core/diagnostics.h"
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
-#include "core/extensions/path_extension.h"
+#include "core/io/file_io.h"
 #include "spreadsheet/sheet.h"
 #include "spreadsheet/spreadsheet.h"
 
@@ -70,59 +66,6 @@ void writeBriefingText(const Rows& rows, bool rewriteLineBreaks,
     }
   }
   if (!piece.empty()) write(piece);
-}
-
-std::string systemMessage(int error) { return std::generic_category().message(error); }
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Writes the text that `produce` hands out beside the target under a fresh name, then renames it
-// over the target in one step, so an earlier briefing is either replaced whole or left as it was.
-void replaceFile(const std::string& target,
-                 const std::function<void(const std::function<void(std::string_view)>&)>& produce) {
-  const std::filesystem::path targetPath = PathExtension::fromUtf8(target);
-  std::random_device random;
-  std::filesystem::path temporary;
-  std::unique_ptr<std::FILE, FileCloser> file;
-  for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-    const std::filesystem::path folder = targetPath.parent_path();
-    std::filesystem::path tempName(".");
-    tempName += targetPath.filename();
-    tempName += "." + std::to_string(random()) + ".tmp";
-    temporary = folder.empty() ? tempName : folder / tempName;
-    errno = 0;
-    file.reset(PathExtension::createNew(temporary));
-    if (!file && errno != EEXIST) {
-      throw FileSystemError("Cannot write '" + target + "': " + systemMessage(errno));
-    }
-  }
-  if (!file) throw FileSystemError("Cannot write '" + target + "': no free temporary name");
-
-  const auto fail = [&](const std::string& reason) {
-    file.reset();
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw FileSystemError("Cannot write '" + target + "': " + reason);
-  };
-  try {
-    produce([&](std::string_view text) {
-      if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) fail(systemMessage(errno));
-    });
-  } catch (...) {
-    // Nothing half-written stays behind, whatever ended the writing.
-    file.reset();
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw;
-  }
-  if (std::fflush(file.get()) != 0) fail(systemMessage(errno));
-  if (std::fclose(file.release()) != 0) fail(systemMessage(errno));
-  std::error_code error;
-  if (std::filesystem::is_directory(targetPath, error)) fail("it is a folder");
-  std::filesystem::rename(temporary, targetPath, error);
-  if (error) fail(error.message());
 }
 
 }  // namespace
@@ -229,16 +172,14 @@ std::string SpreadsheetHandler::briefingFolder() const {
 }
 
 void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view name) const {
-  replaceFile(_briefingPath(name), [&](const std::function<void(std::string_view)>& write) {
-    writeBriefingText(sheet.data(), true, write);
-  });
+  replaceFile(_briefingPath(name),
+              [&](const WritePiece& write) { writeBriefingText(sheet.data(), true, write); });
 }
 
 void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewriteLineBreaks,
                                         std::string_view name) const {
-  replaceFile(_briefingPath(name), [&](const std::function<void(std::string_view)>& write) {
-    writeBriefingText(rows, rewriteLineBreaks, write);
-  });
+  replaceFile(_briefingPath(name),
+              [&](const WritePiece& write) { writeBriefingText(rows, rewriteLineBreaks, write); });
 }
 
 std::string SpreadsheetHandler::_briefingPath(std::string_view name) const {

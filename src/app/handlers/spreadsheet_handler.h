@@ -1,3 +1,4 @@
+// The briefing run: each chosen file read, its header count checked, its briefing written.
 #pragma once
 
 #include <cstddef>

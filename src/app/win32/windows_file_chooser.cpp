@@ -1,3 +1,4 @@
+// The Windows open-file dialog.
 #ifdef _WIN32
 
 #include "app/win32/windows_file_chooser.h"
@@ -19,6 +20,7 @@
 #include "app/pages/file_filter.h"
 #include "app/pages/home_page_look.h"
 #include "core/errors.h"
+#include "core/text/wide_text.h"
 
 namespace vellor {
 
@@ -27,33 +29,11 @@ namespace {
 // Room for the folder and every chosen name; the dialog refuses a choice that does not fit.
 constexpr std::size_t resultCapacity = std::size_t{1} << 18;
 
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                       static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) throw Error("Cannot convert '" + std::string(text) + "' for the open-file dialog");
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide.data(),
-                      size);
-  return wide;
-}
-
-std::string narrow(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                       nullptr, nullptr);
-  if (size <= 0) throw Error("Cannot convert a path chosen in the open-file dialog to UTF-8");
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr,
-                      nullptr);
-  return utf8;
-}
-
 // The dialog's filter list: label, pattern, each ended by a null, and a second null after the last.
 std::wstring filterList(const std::vector<std::string>& extensions) {
-  std::wstring list = widen(FileFilter::label(extensions));
+  std::wstring list = WideText::fromUtf8(FileFilter::label(extensions));
   list.push_back(L'\0');
-  list += widen(FileFilter::pattern(extensions, ";"));
+  list += WideText::fromUtf8(FileFilter::pattern(extensions, ";"));
   list.push_back(L'\0');
   list.push_back(L'\0');
   return list;
@@ -64,7 +44,7 @@ std::wstring filterList(const std::vector<std::string>& extensions) {
 std::vector<std::string> chosenPaths(const std::vector<wchar_t>& result, std::size_t fileOffset) {
   const wchar_t* first = result.data();
   const std::size_t firstLength = std::wcslen(first);
-  if (fileOffset <= firstLength) return {narrow(std::wstring_view(first, firstLength))};
+  if (fileOffset <= firstLength) return {WideText::toUtf8(std::wstring_view(first, firstLength))};
 
   std::wstring folder(first, firstLength);
   if (!folder.empty() && folder.back() != L'\\') folder.push_back(L'\\');
@@ -72,7 +52,7 @@ std::vector<std::string> chosenPaths(const std::vector<wchar_t>& result, std::si
   const wchar_t* end = result.data() + result.size();
   for (const wchar_t* name = first + firstLength + 1; name < end && *name != L'\0';
        name += std::wcslen(name) + 1) {
-    paths.push_back(narrow(folder + name));
+    paths.push_back(WideText::toUtf8(folder + name));
   }
   return paths;
 }

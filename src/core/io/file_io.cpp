@@ -1,0 +1,113 @@
+// Whole-file reads and the temporary-file-and-rename writer.
+#include "core/io/file_io.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <system_error>
+
+#include "core/errors.h"
+#include "core/extensions/path_extension.h"
+#include "core/memory/large_pages.h"
+
+namespace vellor {
+
+namespace {
+
+// Files from this size on are read with large memory pages; small runs keep their quick start.
+constexpr std::uintmax_t largePagesFromFileBytes = std::uintmax_t{4} << 20;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::string systemMessage(int error) { return std::generic_category().message(error); }
+
+[[noreturn]] void throwFileError(std::string_view action, const std::string& file, int error) {
+  throw FileSystemError(std::string(action) + ", path = '" + file + "' (OS Error: " + systemMessage(error) +
+                            ", errno = " + std::to_string(error) + ")",
+                        error);
+}
+
+}  // namespace
+
+std::string readFileBytes(const std::string& file) {
+  const std::filesystem::path path = PathExtension::fromUtf8(file);
+  std::error_code status;
+  if (std::filesystem::is_directory(path, status)) {
+    throwFileError("Cannot open file", file, EISDIR);
+  }
+  errno = 0;
+  std::unique_ptr<std::FILE, FileCloser> stream(PathExtension::openForReading(path));
+  if (!stream) throwFileError("Cannot open file", file, errno != 0 ? errno : EIO);
+
+  std::string bytes;
+  std::error_code sizeStatus;
+  const std::uintmax_t expected = std::filesystem::file_size(path, sizeStatus);
+  // A file this size grows into a table of millions of small blocks: large pages from here on.
+  if (!sizeStatus && expected >= largePagesFromFileBytes) useLargeMemoryPages();
+  // The size is only a hint: the file is read to its end, however long it turns out to be.
+  std::size_t capacity = sizeStatus ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
+  std::size_t filled = 0;
+  for (;;) {
+    bytes.resize(capacity);
+    const std::size_t got = std::fread(bytes.data() + filled, 1, capacity - filled, stream.get());
+    filled += got;
+    if (filled < capacity) {
+      if (std::ferror(stream.get())) throwFileError("Cannot read file", file, errno != 0 ? errno : EIO);
+      break;
+    }
+    capacity *= 2;
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+void replaceFile(const std::string& target, const std::function<void(const WritePiece&)>& produce) {
+  const std::filesystem::path targetPath = PathExtension::fromUtf8(target);
+  std::random_device random;
+  std::filesystem::path temporary;
+  std::unique_ptr<std::FILE, FileCloser> file;
+  for (int attempt = 0; attempt < 16 && !file; ++attempt) {
+    const std::filesystem::path folder = targetPath.parent_path();
+    std::filesystem::path tempName(".");
+    tempName += targetPath.filename();
+    tempName += "." + std::to_string(random()) + ".tmp";
+    temporary = folder.empty() ? tempName : folder / tempName;
+    errno = 0;
+    file.reset(PathExtension::createNew(temporary));
+    if (!file && errno != EEXIST) {
+      throw FileSystemError("Cannot write '" + target + "': " + systemMessage(errno));
+    }
+  }
+  if (!file) throw FileSystemError("Cannot write '" + target + "': no free temporary name");
+
+  const auto fail = [&](const std::string& reason) {
+    file.reset();
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw FileSystemError("Cannot write '" + target + "': " + reason);
+  };
+  try {
+    produce([&](std::string_view text) {
+      if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) fail(systemMessage(errno));
+    });
+  } catch (...) {
+    // Nothing half-written stays behind, whatever ended the writing.
+    file.reset();
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw;
+  }
+  if (std::fflush(file.get()) != 0) fail(systemMessage(errno));
+  if (std::fclose(file.release()) != 0) fail(systemMessage(errno));
+  std::error_code error;
+  if (std::filesystem::is_directory(targetPath, error)) fail("it is a folder");
+  std::filesystem::rename(temporary, targetPath, error);
+  if (error) fail(error.message());
+}
+
+}  // namespace vellor

@@ -1,0 +1,22 @@
+// Reading a whole file, and replacing a file in one step so that it is never seen half-written.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vellor {
+
+// The whole content of a file; throws FileSystemError naming the file when it cannot be read.
+std::string readFileBytes(const std::string& file);
+
+// Takes one piece of the text being written.
+using WritePiece = std::function<void(std::string_view)>;
+
+// Writes the text that `produce` hands out, piece by piece, beside the target under a fresh name,
+// then renames it over the target in one step: an earlier file is either replaced whole or left as
+// it was, and nothing half-written stays behind. Throws FileSystemError("Cannot write '<target>':
+// <reason>") when writing fails; whatever `produce` throws goes on to the caller unchanged.
+void replaceFile(const std::string& target, const std::function<void(const WritePiece&)>& produce);
+
+}  // namespace vellor

@@ -1,0 +1,117 @@
+// Whole-file reads and the one-step file replacement.
+#include "core/io/file_io.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "core/errors.h"
+#include "support/package_builder.h"
+
+namespace vellor {
+namespace {
+
+using test::filesIn;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+TEST(FileIo, readFileBytesGivesEveryByteOfTheFile) {
+  struct Case {
+    const char* rule;
+    std::string content;
+  };
+  const Case cases[] = {
+      {"empty file", ""},
+      {"null bytes and line ends kept as they are", std::string("a\0b\r\nc\rd\n", 9)},
+      {"longer than one read", std::string(300000, 'x') + "end"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    writeFile(dir.file("data.bin"), c.content);
+    EXPECT_EQ(readFileBytes(dir.file("data.bin")), c.content);
+  }
+}
+
+TEST(FileIo, readFileBytesNamesTheFileAndTheSystemError) {
+  TempDir dir;
+  const std::string missing = dir.file("missing.csv");
+  const std::string folder = dir.file("folder.csv");
+  std::filesystem::create_directory(folder);
+  struct Case {
+    const char* rule;
+    std::string file;
+    int error;
+  };
+  const Case cases[] = {{"missing file", missing, ENOENT}, {"folder", folder, EISDIR}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    try {
+      (void)readFileBytes(c.file);
+      ADD_FAILURE() << "no error";
+    } catch (const FileSystemError& error) {
+      EXPECT_EQ(std::string(error.what()), "Cannot open file, path = '" + c.file +
+                                               "' (OS Error: " + std::generic_category().message(c.error) +
+                                               ", errno = " + std::to_string(c.error) + ")");
+      EXPECT_EQ(error.osError(), c.error);
+    }
+  }
+}
+
+TEST(FileIo, replaceFileWritesThePiecesInOrderOverTheEarlierFile) {
+  TempDir dir;
+  const std::string target = dir.file("briefing_a.txt");
+  writeFile(target, "earlier text that is longer than the new one\n");
+  replaceFile(target, [](const WritePiece& write) {
+    write("one\t");
+    write("");
+    write("two\n");
+  });
+  EXPECT_EQ(readFile(target), "one\ttwo\n");
+  replaceFile(target, [](const WritePiece&) {});
+  EXPECT_EQ(readFile(target), "");
+  EXPECT_THAT(filesIn(dir.path()), ElementsAre("briefing_a.txt"));
+}
+
+TEST(FileIo, replaceFileLeavesTheEarlierFileWholeWhenProducingFails) {
+  TempDir dir;
+  const std::string target = dir.file("briefing_a.txt");
+  writeFile(target, "earlier\n");
+  EXPECT_THAT(
+      [&] {
+        replaceFile(target, [](const WritePiece& write) {
+          write("half of the new text");
+          throw std::runtime_error("stopped");
+        });
+      },
+      ThrowsMessage<std::runtime_error>(StrEq("stopped")));
+  EXPECT_EQ(readFile(target), "earlier\n");
+  EXPECT_THAT(filesIn(dir.path()), ElementsAre("briefing_a.txt"));
+}
+
+TEST(FileIo, replaceFileThatCannotWriteNamesTheTargetAndLeavesNothing) {
+  TempDir dir;
+  const std::string folderTarget = dir.file("briefing_a.txt");
+  std::filesystem::create_directory(folderTarget);
+  EXPECT_THAT([&] { replaceFile(folderTarget, [](const WritePiece& write) { write("text"); }); },
+              ThrowsMessage<FileSystemError>(StrEq("Cannot write '" + folderTarget + "': it is a folder")));
+  EXPECT_THAT(filesIn(dir.path()), ElementsAre("briefing_a.txt"));
+
+  const std::string inMissingFolder = dir.file("gone/briefing_a.txt");
+  EXPECT_THAT([&] { replaceFile(inMissingFolder, [](const WritePiece& write) { write("text"); }); },
+              ThrowsMessage<FileSystemError>(StartsWith("Cannot write '" + inMissingFolder + "': ")));
+  EXPECT_THAT(filesIn(dir.path()), ElementsAre("briefing_a.txt"));
+}
+
+}  // namespace
+}  // namespace vellor
