@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target with clang and runs each for SECONDS (default 20).
 # Seeds: fuzz/seeds/ and the committed workbook fixtures; the growing corpus stays in
-# fuzz/corpus-work/ (not committed). Exits non-zero on the first finding.
+# fuzz/corpus-work/ (not committed). Exits non-zero when a target finds something.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds=${1:-20}
@@ -28,9 +28,28 @@ run_target() {  # target seed-folders...
   grep -E '^stat::number_of_executed_units' "$work/$target.log" | sed "s/^/  $target /" >&2 || true
 }
 
-run_target fuzz_delimited "$root/fuzz/seeds/delimited"
-run_target fuzz_decode_bytes "$work/seeds/packages"
-run_target fuzz_package_members "$work/seeds/members"
-run_target fuzz_briefing_run "$work/seeds/run"
-run_target fuzz_sheet "$root/fuzz/seeds/sheet"
-run_target fuzz_xml_reader -dict="$root/fuzz/xml.dict" "$work/seeds/xml"
+# libFuzzer runs on one processor: the targets run side by side, as many at once as there are
+# processors, each for its full SECONDS.
+parallel=$(nproc)
+running=0
+status=0
+start_target() {  # target seed-folders...
+  run_target "$@" &
+  running=$((running + 1))
+  if ((running >= parallel)); then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+}
+
+start_target fuzz_delimited "$root/fuzz/seeds/delimited"
+start_target fuzz_decode_bytes "$work/seeds/packages"
+start_target fuzz_package_members "$work/seeds/members"
+start_target fuzz_briefing_run "$work/seeds/run"
+start_target fuzz_sheet "$root/fuzz/seeds/sheet"
+start_target fuzz_xml_reader -dict="$root/fuzz/xml.dict" "$work/seeds/xml"
+while ((running > 0)); do
+  wait -n || status=1
+  running=$((running - 1))
+done
+exit "$status"
