@@ -85,10 +85,14 @@ void replaceFile(const std::string& target, const std::function<void(const Write
   }
   if (!file) throw FileSystemError("Cannot write '" + target + "': no free temporary name");
 
-  const auto fail = [&](const std::string& reason) {
+  // Nothing half-written stays behind, whatever ends the writing.
+  const auto discard = [&] {
     file.reset();
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
+  };
+  const auto fail = [&](const std::string& reason) {
+    discard();
     throw FileSystemError("Cannot write '" + target + "': " + reason);
   };
   try {
@@ -96,10 +100,7 @@ void replaceFile(const std::string& target, const std::function<void(const Write
       if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) fail(systemMessage(errno));
     });
   } catch (...) {
-    // Nothing half-written stays behind, whatever ended the writing.
-    file.reset();
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    discard();
     throw;
   }
   if (std::fflush(file.get()) != 0) fail(systemMessage(errno));

@@ -139,12 +139,8 @@ std::optional<std::int64_t> tryParseIntegerText(std::string_view text) {
       if (text[i] == '.') return std::nullopt;
     }
   }
-  std::string_view rest = trimWhitespace(text);
   bool negative = false;
-  if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
-    negative = rest[0] == '-';
-    rest.remove_prefix(1);
-  }
+  std::string_view rest = splitSign(text, negative);
   if (rest.empty()) return std::nullopt;
   std::uint64_t magnitude = 0;
   if (rest.size() > 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) {
@@ -173,24 +169,10 @@ std::optional<std::int64_t> tryParseIntegerText(std::string_view text) {
 }
 
 std::optional<std::int64_t> tryParsePlainIntegerText(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    text.remove_prefix(1);
-  }
-  if (text.empty() || !std::all_of(text.begin(), text.end(), isAsciiDigit)) {
-    return std::nullopt;
-  }
-  std::uint64_t magnitude = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-  if (error != std::errc() || end != text.data() + text.size() || magnitude > largest + (negative ? 1 : 0)) {
-    return std::nullopt;
-  }
-  if (!negative) {
-    return static_cast<std::int64_t>(magnitude);
-  }
-  return magnitude == largest + 1 ? std::numeric_limits<std::int64_t>::min()
-                                  : -static_cast<std::int64_t>(magnitude);
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isAsciiDigit)) return std::nullopt;
+  return tryParseIntegerText(text);
 }
 
 std::int64_t parseIntegerText(std::string_view text) {
