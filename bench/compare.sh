@@ -4,10 +4,12 @@
 # Usage: bench/compare.sh [csv|xlsx|ods|xml|amplifiers ...]   (default: all five)
 # Each figure is the median of VELLOR_BENCH_RUNS (default 5) runs; the runs of the commands that are
 # compared are interleaved, so a busy moment of the machine falls on all of them alike.
-# Needs: python3 with xlsxwriter, unzip, xlsx2csv, ssconvert (gnumeric), LibreOffice for the ods
-# and the LibreOffice xlsx (made once and cached in bench/out/), /usr/bin/time.
+# Needs (installed when missing): python3 with xlsxwriter, unzip, xlsx2csv, ssconvert (gnumeric),
+# LibreOffice for the ods and the LibreOffice xlsx (made once and cached in bench/out/), /usr/bin/time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/packages.sh"
+install_missing_packages python3 python3-xlsxwriter unzip xlsx2csv gnumeric libreoffice-calc-nogui time
 out="$root/bench/out"
 build="$root/build-bench"
 runs=${VELLOR_BENCH_RUNS:-5}
