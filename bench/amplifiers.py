@@ -9,6 +9,8 @@ holds rather than for its size on disk. Usage: bench/amplifiers.py [OUT] (defaul
 - shared_string_500.xlsx: one shared string of 500 characters in 1.4 million cells (100,000 rows x
   14): 700 MB of cell text, within the limit of 1 GiB.
 - shared_string_4000.xlsx: the same string of 4,000 characters: 5.6 GB of cell text, refused.
+- many_sheets_60k.ods: 60,000 sheets of one row of 14 cells each: what every table costs however
+  little it holds.
 
 Files are written with zlib directly (no spreadsheet library needed) and cached in OUT."""
 import os
@@ -62,6 +64,24 @@ def repeated_row_ods(path, repeats):
                      ("content.xml", content, True), ("META-INF/manifest.xml", manifest, True)])
 
 
+def many_sheets_ods(path, sheets):
+    if os.path.exists(path):
+        return
+    row = "<table:table-row>" + "".join(
+        f'<table:table-cell office:value-type="string"><text:p>{h}</text:p></table:table-cell>'
+        for h in HEADERS) + "</table:table-row>"
+    content = (
+        '<?xml version="1.0" encoding="UTF-8"?>'
+        '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+        'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+        'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" office:version="1.2">'
+        '<office:body><office:spreadsheet>'
+        + "".join(f'<table:table table:name="Blad{k + 1}">{row}</table:table>' for k in range(sheets))
+        + "</office:spreadsheet></office:body></office:document-content>")
+    write_zip(path, [("mimetype", "application/vnd.oasis.opendocument.spreadsheet", False),
+                     ("content.xml", content, True)])
+
+
 def column(j):
     name = ""
     j += 1
@@ -112,11 +132,13 @@ def shared_string_xlsx(path, length, rows=100_000):
 def main():
     os.makedirs(OUT, exist_ok=True)
     files = [os.path.join(OUT, name) for name in
-             ("repeated_row_1m.ods", "repeated_row_3m5.ods", "shared_string_500.xlsx", "shared_string_4000.xlsx")]
+             ("repeated_row_1m.ods", "repeated_row_3m5.ods", "shared_string_500.xlsx", "shared_string_4000.xlsx",
+              "many_sheets_60k.ods")]
     repeated_row_ods(files[0], 1_000_000)
     repeated_row_ods(files[1], 3_500_000)
     shared_string_xlsx(files[2], 500)
     shared_string_xlsx(files[3], 4000)
+    many_sheets_ods(files[4], 60_000)
     print(" ".join(files))
 
 

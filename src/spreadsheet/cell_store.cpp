@@ -20,8 +20,10 @@ char* TextArena::reserve(std::size_t size, std::uint64_t& offset) {
   }
   const std::uint64_t first = _slots.size() << blockShift;
   // A text of more than an eighth of a block gets a block of its own; the current one stays open.
+  // Shared blocks start small and double up to a full block, so a table that holds little costs
+  // little; each takes a whole slot of offsets all the same.
   const bool own = size > blockSize / 8;
-  const std::uint64_t bytes = own ? size : blockSize;
+  const std::uint64_t bytes = own ? size : std::max<std::uint64_t>(size, _nextBlockBytes);
   const std::uint64_t slots = (bytes + blockMask) >> blockShift;
   if (first + (slots << blockShift) > (std::uint64_t{1} << 32)) {
     throw RangeError("The texts of the file exceed 4 GiB");
@@ -32,7 +34,8 @@ char* TextArena::reserve(std::size_t size, std::uint64_t& offset) {
   offset = first;
   if (!own) {
     _next = first + size;
-    _end = first + blockSize;
+    _end = first + bytes;
+    _nextBlockBytes = std::min(blockSize, _nextBlockBytes * 2);
   }
   return block;
 }
@@ -85,7 +88,11 @@ void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::u
 }
 
 void CellStore::_newChunk(std::size_t cells) {
-  const std::size_t slots = (std::max(cells, chunkCells) + chunkCells - 1) >> slotShift;
+  // Chunks start small and double up to a slot, so a table of a few rows costs a few rows; a
+  // chunk takes whole slots of indexes all the same.
+  const std::size_t capacity = std::max(cells, _nextChunkCells);
+  _nextChunkCells = std::min(chunkCells, _nextChunkCells * 2);
+  const std::size_t slots = (capacity + chunkCells - 1) >> slotShift;
   const std::size_t first = _slotChunks.size() << slotShift;
   if (first + (slots << slotShift) > (std::size_t{1} << 32)) {
     throw RangeError("The table holds more than " +
@@ -93,7 +100,7 @@ void CellStore::_newChunk(std::size_t cells) {
   }
   Chunk& chunk = _chunks.emplace_back();
   chunk.first = first;
-  chunk.cells.reserve(slots << slotShift);
+  chunk.cells.reserve(capacity);
   _slotChunks.insert(_slotChunks.end(), slots, static_cast<std::uint32_t>(_chunks.size() - 1));
 }
 

@@ -44,8 +44,6 @@ class TextArena {
   [[nodiscard]] std::string_view view(std::uint64_t offset, std::size_t size) const {
     return size == 0 ? std::string_view("", 0) : std::string_view(at(offset), size);
   }
-  // Bytes taken from the system so far.
-  [[nodiscard]] std::size_t capacity() const { return _slots.size() << blockShift; }
 
  private:
   static constexpr unsigned blockShift = 20;  // 1 MiB blocks
@@ -59,6 +57,9 @@ class TextArena {
   std::vector<std::unique_ptr<std::string>> _adopted;
   std::uint64_t _next = 0;  // offset of the first free byte of the current block
   std::uint64_t _end = 0;   // offset one past the current block
+  std::uint64_t _nextBlockBytes = firstBlockBytes;
+
+  static constexpr std::uint64_t firstBlockBytes = 4096;
 };
 
 // One cell in 8 bytes: absent, a text, an integer, a double or a boolean. Texts, doubles and large
@@ -290,6 +291,7 @@ class CellStore {
  private:
   static constexpr unsigned slotShift = 16;  // cell indexes are counted in slots of 65,536
   static constexpr std::size_t chunkCells = std::size_t{1} << slotShift;
+  static constexpr std::size_t firstChunkCells = 16;
 
   struct Chunk {
     std::size_t first = 0;  // index of its first cell
@@ -301,6 +303,7 @@ class CellStore {
   };
   std::vector<Chunk> _chunks;
   std::vector<std::uint32_t> _slotChunks;  // the chunk of each slot of indexes
+  std::size_t _nextChunkCells = firstChunkCells;
 
   [[nodiscard]] const Chunk& _chunkOf(std::size_t index) const {
     return _chunks[_slotChunks[index >> slotShift]];
