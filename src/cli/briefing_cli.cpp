@@ -2,6 +2,7 @@
 #include "cli/briefing_cli.h"
 
 #include <exception>
+#include <new>
 #include <string_view>
 
 #include "app/handlers/spreadsheet_handler.h"
@@ -43,6 +44,13 @@ int printSheets(const std::string& file, std::ostream& out) {
   return exitWritten;
 }
 
+// Memory that ran out ends the run with a line naming the file; it is written in pieces, so that
+// writing it takes no memory of its own.
+int reportOutOfMemory(const std::string& file, std::ostream& err) {
+  err << "error: not enough memory to read '" << file << "'\n";
+  return exitError;
+}
+
 int makeBriefings(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
   BriefingReport report;
   std::string message;
@@ -51,15 +59,16 @@ int makeBriefings(const std::vector<std::string>& files, std::ostream& out, std:
   } catch (...) {
     // A failed read ends the run; it is reported before the error that ends it.
     for (const std::string& line : report.diagnosticLines()) err << line << '\n';
+    if (!report.failures.empty() && report.failures.back().outOfMemory()) {
+      return reportOutOfMemory(report.failures.back().file, err);
+    }
     throw;
   }
   out << message << '\n';
   return message == briefingsWrittenMessage ? exitWritten : exitWrongColumnCount;
 }
 
-}  // namespace
-
-int runBriefingCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::vector<std::string> files;
   bool sheets = false;
   bool optionsEnded = false;
@@ -89,12 +98,27 @@ int runBriefingCli(const std::vector<std::string>& args, std::ostream& out, std:
   // The one place where the command line meets failures: each becomes one line and exit code 2.
   try {
     return sheets ? printSheets(files.front(), out) : makeBriefings(files, out, err);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out in --sheets, or again while a run's failure was being reported.
+    return reportOutOfMemory(files.front(), err);
   } catch (const std::exception& error) {
     std::string message = error.what();
     for (char& c : message) {
       if (c == '\n' || c == '\r') c = ' ';
     }
     err << "error: " << message << '\n';
+    return exitError;
+  }
+}
+
+}  // namespace
+
+int runBriefingCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  try {
+    return run(args, out, err);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before a file was under way, or while an error was being told.
+    err << "error: not enough memory\n";
     return exitError;
   }
 }

@@ -1,5 +1,6 @@
 // Entry point of the command-line companion.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,11 @@ std::vector<std::string> arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return vellor::runBriefingCli(arguments(argc, argv), std::cout, std::cerr);
+  try {
+    return vellor::runBriefingCli(arguments(argc, argv), std::cout, std::cerr);
+  } catch (const std::bad_alloc&) {
+    // Not even the arguments fit: the run's exit code for an error all the same.
+    std::cerr << "error: not enough memory\n";
+    return 2;
+  }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -73,10 +74,22 @@ void writeBriefingText(const Rows& rows, bool rewriteLineBreaks,
 std::string FileFailure::message() const {
   try {
     std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return "not enough memory to read '" + file + "'";
   } catch (const std::exception& raised) {
     return raised.what();
   } catch (...) {
     return "unknown failure";
+  }
+}
+
+bool FileFailure::outOfMemory() const {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
   }
 }
 
@@ -112,53 +125,67 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
       }
       listener->fileStarted(i, files.size(), file);
     }
-    // The error that ends the run is recorded with the file and step it ended on, then goes on to
-    // the caller unchanged.
-    const auto recordFailure = [&](FileFailure::Step step) {
-      report.failures.push_back(FileFailure{file, step, std::current_exception()});
-    };
-
-    std::optional<Spreadsheet> spreadsheet;
+    const std::size_t recorded = report.failures.size();
     try {
-      spreadsheet.emplace(file);
+      if (_makeBriefing(file, report)) return std::string(wrongColumnCountMessage);
     } catch (...) {
-      recordFailure(FileFailure::Step::open);
-      throw;
-    }
-    const std::string name = nameWithoutExtension(file);
-    // A failed read does not end the run: the spreadsheet stays empty, and the run carries on with
-    // the empty sheet. Its failure is observed here, so the report carries it instead of the
-    // diagnostic output.
-    ReadResult result = spreadsheet->read();
-    const bool readFailed = result.failed();
-    if (readFailed) report.failures.push_back(FileFailure{file, FileFailure::Step::read, result.failure()});
-
-    std::shared_ptr<const Sheet> stored;
-    const Sheet* sheet = &Sheet::zero();
-    if (!spreadsheet->isEmpty()) {
-      stored = spreadsheet->getSheet(spreadsheet->getSheets().front());
-      sheet = stored.get();
-    }
-    std::size_t headers = 0;
-    try {
-      headers = sheet->getHeaders().size();
-    } catch (...) {
-      // After a failed read this is only its follow-on, already in the report.
-      if (!readFailed) recordFailure(FileFailure::Step::headers);
-      throw;
-    }
-    if (headers != expectedHeaderCount) {
-      report.wrongColumnCount = WrongColumnCount{file, headers};
-      return std::string(wrongColumnCountMessage);
-    }
-    try {
-      _writeBriefing(*sheet, name);
-    } catch (...) {
-      recordFailure(FileFailure::Step::write);
+      // An error outside the steps that record their own (memory running out, say) is recorded
+      // against the file all the same.
+      if (report.failures.size() == recorded) {
+        report.failures.push_back(FileFailure{file, FileFailure::Step::other, std::current_exception()});
+      }
       throw;
     }
   }
   return std::string(briefingsWrittenMessage);
+}
+
+bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& report) const {
+  // The error that ends the run is recorded with the file and step it ended on, then goes on to
+  // the caller unchanged.
+  const auto recordFailure = [&](FileFailure::Step step) {
+    report.failures.push_back(FileFailure{file, step, std::current_exception()});
+  };
+  std::optional<Spreadsheet> spreadsheet;
+  try {
+    spreadsheet.emplace(file);
+  } catch (...) {
+    recordFailure(FileFailure::Step::open);
+    throw;
+  }
+  const std::string name = nameWithoutExtension(file);
+  // A failed read does not end the run: the spreadsheet stays empty, and the run carries on with
+  // the empty sheet. Its failure is observed here, so the report carries it instead of the
+  // diagnostic output.
+  ReadResult result = spreadsheet->read();
+  const bool readFailed = result.failed();
+  if (readFailed) report.failures.push_back(FileFailure{file, FileFailure::Step::read, result.failure()});
+
+  std::shared_ptr<const Sheet> stored;
+  const Sheet* sheet = &Sheet::zero();
+  if (!spreadsheet->isEmpty()) {
+    stored = spreadsheet->getSheet(spreadsheet->getSheets().front());
+    sheet = stored.get();
+  }
+  std::size_t headers = 0;
+  try {
+    headers = sheet->getHeaders().size();
+  } catch (...) {
+    // After a failed read this is only its follow-on, already in the report.
+    if (!readFailed) recordFailure(FileFailure::Step::headers);
+    throw;
+  }
+  if (headers != expectedHeaderCount) {
+    report.wrongColumnCount = WrongColumnCount{file, headers};
+    return true;
+  }
+  try {
+    _writeBriefing(*sheet, name);
+  } catch (...) {
+    recordFailure(FileFailure::Step::write);
+    throw;
+  }
+  return false;
 }
 
 void SpreadsheetHandler::writeNewSheet(const std::vector<std::vector<std::string>>& rows,

@@ -23,13 +23,15 @@ struct FileFailure {
     read,     // reading the file; the run carries on with the empty sheet
     headers,  // asking the first sheet for its headers
     write,    // writing the briefing
+    other,    // anything else that ended the run on this file, such as memory running out
   };
   std::string file;  // the chosen file's full path
   Step step;
   std::exception_ptr error;
 
-  // The error's own (English) message.
+  // The error's own (English) message; for memory that ran out, "not enough memory to read '<file>'".
   [[nodiscard]] std::string message() const;
+  [[nodiscard]] bool outOfMemory() const;
 };
 
 // The sheet that ended a run with "Check of het aantal kollommen kloppen!".
@@ -81,7 +83,9 @@ class SpreadsheetHandler {
   const std::string filePath;
 
  private:
-  // Writes the finished briefing text; makeBriefingFiles builds it straight from the sheet.
+  // Reads one file and writes its briefing; true when its first sheet has the wrong number of
+  // headers, which ends the run.
+  bool _makeBriefing(const std::string& file, BriefingReport& report) const;
   // Writes the rows as the briefing "briefing_" + name + ".txt"; `rewriteLineBreaks` turns the
   // line-break marker into "[LF]".
   void _writeBriefing(const std::vector<std::vector<std::string>>& rows, bool rewriteLineBreaks,

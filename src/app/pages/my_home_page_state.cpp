@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -65,13 +66,18 @@ class MyHomePageState::Progress : public BriefingRunListener {
   bool stopRequested() override { return _stop.load(); }
   void requestStop() { _stop.store(true); }
 
-  void finish(Outcome outcome) {
+  void finish(Outcome outcome) noexcept {
     {
       const std::lock_guard lock(_mutex);
       _outcome = std::move(outcome);
       _over = true;
     }
-    _changed();
+    try {
+      _changed();
+    } catch (...) {
+      // The window could not be told (memory ran out for its message). Nothing more can be done
+      // on this thread: an exception here would end the program.
+    }
   }
   bool over() const {
     const std::lock_guard lock(_mutex);
@@ -173,6 +179,24 @@ void MyHomePageState::stopRun() {
 }
 
 bool MyHomePageState::_takeOutcome(const std::vector<std::string>& files, Outcome outcome) {
+  try {
+    return _showOutcome(files, std::move(outcome));
+  } catch (...) {
+    // Memory ran out while the outcome was being put into words: the chosen files stay, with one
+    // line if there is memory left for it.
+    _finishVisible = false;
+    _chosenVisible = true;
+    _runErrors.clear();
+    try {
+      _runErrors.push_back(std::string(errorLinePrefix) +
+                           RunFailureText::sentence(FailureKind::notEnoughMemory, {}));
+    } catch (...) {
+    }
+    return false;
+  }
+}
+
+bool MyHomePageState::_showOutcome(const std::vector<std::string>& files, Outcome outcome) {
   if (outcome.error == nullptr) {
     _finishMsg = std::move(outcome.message);
     _finishDetail = outcome.report.wrongColumnCount
@@ -186,8 +210,12 @@ bool MyHomePageState::_takeOutcome(const std::vector<std::string>& files, Outcom
 
   // The diagnostic output gets the run's technical lines; the screen the operator's ones.
   std::string ending = "unknown error";
+  bool outOfMemory = false;
   try {
     std::rethrow_exception(outcome.error);
+  } catch (const std::bad_alloc& error) {
+    ending = error.what();
+    outOfMemory = true;
   } catch (const std::exception& error) {
     ending = error.what();
   } catch (...) {
@@ -201,7 +229,11 @@ bool MyHomePageState::_takeOutcome(const std::vector<std::string>& files, Outcom
     _runErrors.push_back(RunFailureText::line(failure, folder));
   }
   // An error the run could not tie to a file is shown as it is.
-  if (_runErrors.empty()) _runErrors.push_back(errorLinePrefix + ending);
+  if (_runErrors.empty()) {
+    _runErrors.push_back(
+        errorLinePrefix +
+        (outOfMemory ? RunFailureText::sentence(FailureKind::notEnoughMemory, folder) : ending));
+  }
   return false;
 }
 

@@ -99,6 +99,7 @@ class MyHomePageState {
 
   // Applies what a run gave: its message, or the error that ended it.
   bool _takeOutcome(const std::vector<std::string>& files, Outcome outcome);
+  bool _showOutcome(const std::vector<std::string>& files, Outcome outcome);
 };
 
 }  // namespace vellor

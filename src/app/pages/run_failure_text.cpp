@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <exception>
-#include <new>
 
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
@@ -28,8 +27,6 @@ FailureKind readFailureKind(const std::exception_ptr& error) {
     return FailureKind::legacyWorkbook;
   } catch (const LimitError&) {
     return FailureKind::tooLarge;
-  } catch (const std::bad_alloc&) {
-    return FailureKind::tooLarge;
   } catch (...) {
     return FailureKind::damaged;
   }
@@ -38,6 +35,8 @@ FailureKind readFailureKind(const std::exception_ptr& error) {
 }  // namespace
 
 FailureKind RunFailureText::kindOf(const FileFailure& failure) {
+  // Memory can run out in any step; what helps is the same whichever it was.
+  if (failure.outOfMemory()) return FailureKind::notEnoughMemory;
   switch (failure.step) {
     case FileFailure::Step::open:
       // An old Excel file chosen under its own extension gets the advice that helps.
@@ -50,6 +49,8 @@ FailureKind RunFailureText::kindOf(const FileFailure& failure) {
       return FailureKind::emptySheet;
     case FileFailure::Step::write:
       return FailureKind::briefingNotWritable;
+    case FileFailure::Step::other:
+      return FailureKind::damaged;
   }
   return FailureKind::damaged;
 }
@@ -70,6 +71,8 @@ std::string RunFailureText::sentence(FailureKind kind, std::string_view briefing
       return "dit soort bestand wordt niet ondersteund";
     case FailureKind::tooLarge:
       return "het bestand is te groot om te lezen";
+    case FailureKind::notEnoughMemory:
+      return "er is niet genoeg geheugen om dit bestand te lezen";
     case FailureKind::emptySheet:
       return "het eerste werkblad is leeg";
     case FailureKind::briefingNotWritable:

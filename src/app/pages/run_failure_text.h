@@ -17,6 +17,7 @@ enum class FailureKind {
   damaged,
   unsupportedExtension,
   tooLarge,
+  notEnoughMemory,
   emptySheet,
   briefingNotWritable,
 };
