@@ -62,8 +62,10 @@ echo "package: installed, ran and removed $(basename "$package")" >&2
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer" >&2
 # Warnings are held to -Werror in the plain build; GCC 12 adds false maybe-uninitialized warnings
-# under the sanitizers.
-scripts/setup.sh build-asan -DVELLOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOR_WERROR=OFF
+# under the sanitizers. This build also holds the fault sweep (tests/fault): every allocation and
+# every file call of a run made to fail in turn, each failure checked for leaks.
+scripts/setup.sh build-asan -DVELLOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLOR_WERROR=OFF \
+  -DVELLOR_FAULT_INJECTION=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_ctest --test-dir build-asan --output-on-failure -j "$jobs"
 

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/extensions/path_extension.h"
+#include "core/memory/fault_injection.h"
 #include "core/memory/large_pages.h"
 
 namespace vellor {
@@ -25,6 +26,14 @@ struct FileCloser {
 };
 
 std::string systemMessage(int error) { return std::generic_category().message(error); }
+
+// True when a fault-injection build makes this file call fail; errno then says what a failing
+// disk would.
+bool failedOnPurpose() {
+  if (!faults::shouldFail(faults::Kind::fileCall)) return false;
+  errno = EIO;
+  return true;
+}
 
 [[noreturn]] void throwFileError(std::string_view action, const std::string& file, int error) {
   throw FileSystemError(std::string(action) + ", path = '" + file + "' (OS Error: " + systemMessage(error) +
@@ -41,7 +50,8 @@ std::string readFileBytes(const std::string& file) {
     throwFileError("Cannot open file", file, EISDIR);
   }
   errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> stream(PathExtension::openForReading(path));
+  std::unique_ptr<std::FILE, FileCloser> stream(failedOnPurpose() ? nullptr
+                                                                  : PathExtension::openForReading(path));
   if (!stream) throwFileError("Cannot open file", file, errno != 0 ? errno : EIO);
 
   std::string bytes;
@@ -54,6 +64,7 @@ std::string readFileBytes(const std::string& file) {
   std::size_t filled = 0;
   for (;;) {
     bytes.resize(capacity);
+    if (failedOnPurpose()) throwFileError("Cannot read file", file, errno);
     const std::size_t got = std::fread(bytes.data() + filled, 1, capacity - filled, stream.get());
     filled += got;
     if (filled < capacity) {
@@ -78,7 +89,7 @@ void replaceFile(const std::string& target, const std::function<void(const Write
     tempName += "." + std::to_string(random()) + ".tmp";
     temporary = folder.empty() ? tempName : folder / tempName;
     errno = 0;
-    file.reset(PathExtension::createNew(temporary));
+    file.reset(failedOnPurpose() ? nullptr : PathExtension::createNew(temporary));
     if (!file && errno != EEXIST) {
       throw FileSystemError("Cannot write '" + target + "': " + systemMessage(errno));
     }
@@ -89,7 +100,7 @@ void replaceFile(const std::string& target, const std::function<void(const Write
   const auto discard = [&] {
     file.reset();
     std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    if (!failedOnPurpose()) std::filesystem::remove(temporary, ignored);
   };
   const auto fail = [&](const std::string& reason) {
     discard();
@@ -97,17 +108,24 @@ void replaceFile(const std::string& target, const std::function<void(const Write
   };
   try {
     produce([&](std::string_view text) {
-      if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) fail(systemMessage(errno));
+      if (failedOnPurpose() || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
+        fail(systemMessage(errno));
+      }
     });
   } catch (...) {
     discard();
     throw;
   }
-  if (std::fflush(file.get()) != 0) fail(systemMessage(errno));
-  if (std::fclose(file.release()) != 0) fail(systemMessage(errno));
+  if (failedOnPurpose() || std::fflush(file.get()) != 0) fail(systemMessage(errno));
+  const bool closeFails = failedOnPurpose();
+  if (std::fclose(file.release()) != 0 || closeFails) fail(systemMessage(closeFails ? EIO : errno));
   std::error_code error;
   if (std::filesystem::is_directory(targetPath, error)) fail("it is a folder");
-  std::filesystem::rename(temporary, targetPath, error);
+  if (failedOnPurpose()) {
+    error = std::make_error_code(std::errc::io_error);
+  } else {
+    std::filesystem::rename(temporary, targetPath, error);
+  }
   if (error) fail(error.message());
 }
 
