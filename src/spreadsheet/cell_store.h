@@ -125,6 +125,9 @@ class CellTexts {
   [[nodiscard]] static Cell textAt(std::uint64_t offset, std::size_t size) {
     return Cell::text(offset, size);
   }
+  // Whether textAt can refer to a text of `size` bytes where it stands: longer texts are stored
+  // with their length before them, so they are copied in (text()).
+  [[nodiscard]] static bool fitsInPlace(std::size_t size) { return size <= Cell::maxShortText; }
   // A cell holding a copy of `text`.
   Cell text(std::string_view text) {
     if (text.size() <= Cell::maxShortText) return Cell::text(_arena->append(text), text.size());
