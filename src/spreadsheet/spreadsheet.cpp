@@ -50,9 +50,9 @@ class DelimitedRows {
   bool keepUnusable = true;
   bool stopUnusable = false;
 
-  void field(std::string_view field, bool inPlace) {
+  void field(std::string_view field, bool inPlace, bool plain) {
     if (!_collect) return;
-    const Cell cell = _cellOf(field, inPlace);
+    const Cell cell = _cellOf(field, inPlace, plain);
     if (cell == emptyText()) {
       ++_emptyFields;
       return;
@@ -112,10 +112,11 @@ class DelimitedRows {
   bool _collect = true;
   bool _abandoned = false;
 
-  Cell _cellOf(std::string_view field, bool inPlace) {
+  Cell _cellOf(std::string_view field, bool inPlace, bool plain) {
     if (field.empty()) return emptyText();
     CellTexts make(*_texts);
-    if (!Sheet::isConvertedCellText(field)) return make.text(Sheet::convertCellText(field));
+    // A plain field is one the rewrite leaves as it is; any other is checked in full.
+    if (!plain && !Sheet::isConvertedCellText(field)) return make.text(Sheet::convertCellText(field));
     if (inPlace && CellTexts::fitsInPlace(field.size())) {
       return CellTexts::textAt(_base + static_cast<std::uint64_t>(field.data() - _text.data()), field.size());
     }
@@ -213,7 +214,9 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file, Format format) {
   // The file's bytes go into the arena of the sheet's texts: the cells refer to them.
   auto texts = std::make_shared<TextArena>();
   std::uint64_t bytesOffset = 0;
-  const std::string_view bytes = texts->adopt(readFileBytes(file), bytesOffset);
+  SharedFileBytes shared = readSharedFileBytes(file);
+  const std::string_view bytes = shared.bytes;
+  texts->adopt(std::move(shared.owner), bytes, bytesOffset);
   const std::string_view text = decodeDelimitedText(bytes, file);
   const std::uint64_t base = bytesOffset + static_cast<std::uint64_t>(text.data() - bytes.data());
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,15 @@ namespace vellor {
 
 // The whole content of a file; throws FileSystemError naming the file when it cannot be read.
 std::string readFileBytes(const std::string& file);
+
+// The whole content of a file, kept in memory as long as `owner` lives.
+struct SharedFileBytes {
+  std::shared_ptr<const void> owner;
+  std::string_view bytes;
+};
+// Like readFileBytes, but a large regular file is mapped into memory where the system allows it
+// (its pages are then the system's file cache, neither cleared nor copied), else read.
+SharedFileBytes readSharedFileBytes(const std::string& file);
 
 // Takes one piece of the text being written.
 using WritePiece = std::function<void(std::string_view)>;

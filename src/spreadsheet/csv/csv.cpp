@@ -15,7 +15,7 @@ bool isAsciiCharacter(const std::string& text) {
 class FieldCollector {
  public:
   explicit FieldCollector(const CSV::RowSink& sink) : _sink(&sink) {}
-  void field(std::string_view text, bool /*inPlace*/) { _fields.emplace_back(text); }
+  void field(std::string_view text, bool /*inPlace*/, bool /*plain*/) { _fields.emplace_back(text); }
   bool endRow() {
     const std::size_t width = _fields.size();
     const bool goOn = (*_sink)(std::move(_fields));

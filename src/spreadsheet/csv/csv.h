@@ -39,10 +39,13 @@ class CSV {
   // Like parseLines over splitLines(text), handing each row to the sink as soon as it is complete,
   // without building the list of lines.
   void parseText(std::string_view text, const RowSink& sink) const;
-  // Like parseText, handing over each field as it is found: `sink.field(text, inPlace)` for every
-  // field of a row, in order, then `sink.endRow()`, which returns false to end the parse early.
-  // `text` is a view of `text` itself when `inPlace`, otherwise valid until the next call. A parse
-  // that fails leaves the fields of its last row handed over without their endRow().
+  // Like parseText, handing over each field as it is found: `sink.field(text, inPlace, plain)` for
+  // every field of a row, in order, then `sink.endRow()`, which returns false to end the parse
+  // early. `text` is a view of `text` itself when `inPlace`, otherwise valid until the next call.
+  // `plain` says that the field holds no tab, line feed or two spaces in a row, and neither begins
+  // nor ends with whitespace or a byte outside ASCII: what the scan learns on the way, so that a
+  // sink that cleans texts up need not look at such a field again. A parse that fails leaves the
+  // fields of its last row handed over without their endRow().
   template <typename FieldSink>
   void scanText(std::string_view text, FieldSink& sink) const;
   // One row's fields, or nothing when the row still has to go on. Throws Error("Invalid row!").
@@ -79,14 +82,17 @@ class CSV {
   // row dead.
   template <typename FieldSink>
   std::size_t _scanQuotedField(std::string_view line, std::size_t pos, OpenRow& row, FieldSink& sink) const;
-  // The first separator or quote at or after pos, or the line's size.
-  std::size_t _findDelimiter(std::string_view line, std::size_t pos, const char* readable) const;
+  // The first separator or quote at or after pos (> 0), or the line's size. Sets `plain` to false
+  // when a tab, a line feed or two spaces in a row stand from pos - 1 up to there.
+  std::size_t _findDelimiter(std::string_view line, std::size_t pos, const char* readable, bool& plain) const;
 
   template <typename NextLine, typename FieldSink>
   void _parse(NextLine nextLine, FieldSink& sink) const;
   [[noreturn]] static void _invalidRow();
   [[noreturn]] static void _incompleteLastRow();
   static bool _lineBreakAt(std::string_view text, std::size_t pos);
+  // Whitespace, or a byte of a character outside ASCII, which may be whitespace.
+  static bool _edgeByte(char c);
 };
 
 // The lines of a text split at CR LF, LF and a lone CR; an empty piece after the last terminator
@@ -150,7 +156,7 @@ bool CSV::_scanRow(std::string_view line, const char* readable, OpenRow& row, Fi
   while (pos < size) {
     const char c = line[pos];
     if (c == _s) {
-      sink.field(line.substr(pos, 0), true);
+      sink.field(line.substr(pos, 0), true, true);
       ++pos;
       continue;
     }
@@ -159,9 +165,11 @@ bool CSV::_scanRow(std::string_view line, const char* readable, OpenRow& row, Fi
       if (pos == std::string_view::npos) return false;
       continue;
     }
-    const std::size_t end = _findDelimiter(line, pos + 1, readable);
+    bool plain = true;
+    const std::size_t end = _findDelimiter(line, pos + 1, readable, plain);
     if (end == size || line[end] == _s) {
-      sink.field(line.substr(pos, end - pos), true);
+      plain = plain && !_edgeByte(line[pos]) && !_edgeByte(line[end - 1]);
+      sink.field(line.substr(pos, end - pos), true, plain);
       pos = end == size ? size : end + 1;
       continue;
     }
@@ -203,9 +211,9 @@ std::size_t CSV::_scanQuotedField(std::string_view line, std::size_t pos, OpenRo
     }
     if (built) {
       row.built.append(line.substr(pos, quote - pos));
-      sink.field(std::string_view(row.built), false);
+      sink.field(std::string_view(row.built), false, false);
     } else {
-      sink.field(line.substr(start, quote - start), true);
+      sink.field(line.substr(start, quote - start), true, false);
     }
     row.inQuotedField = false;
     const std::size_t after = quote + 1;
@@ -217,7 +225,13 @@ std::size_t CSV::_scanQuotedField(std::string_view line, std::size_t pos, OpenRo
   }
 }
 
-inline std::size_t CSV::_findDelimiter(std::string_view line, std::size_t pos, const char* readable) const {
+inline bool CSV::_edgeByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte >= 0x09 && byte <= 0x0D) || byte == ' ' || byte >= 0x80;
+}
+
+inline std::size_t CSV::_findDelimiter(std::string_view line, std::size_t pos, const char* readable,
+                                       bool& plain) const {
   const char* const data = line.data();
   const std::size_t size = line.size();
 #if defined(__SSE2__)
@@ -225,22 +239,35 @@ inline std::size_t CSV::_findDelimiter(std::string_view line, std::size_t pos, c
   // says that the line has none.
   const __m128i separator = _mm_set1_epi8(_s);
   const __m128i quote = _mm_set1_epi8(_q);
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
   const auto readableFrom = static_cast<std::size_t>(readable - data);
+  unsigned spaceBefore = data[pos - 1] == ' ' ? 1 : 0;  // the byte before the block is a space
+  unsigned odd = 0;
   while (pos + 16 <= readableFrom) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
     const auto found = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, separator), _mm_cmpeq_epi8(bytes, quote))));
-    if (found != 0) {
-      const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(found));
-      return at < size ? at : size;
-    }
+    const auto spaces = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space)));
+    const auto breaks = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed))));
+    odd = breaks | (spaces & ((spaces << 1) | spaceBefore));
+    std::size_t end = found != 0 ? pos + static_cast<std::size_t>(__builtin_ctz(found)) : pos + 16;
+    if (end > size) end = size;
+    // Only the bytes before the end belong to the field.
+    if ((odd & ((1u << (end - pos)) - 1)) != 0) plain = false;
+    if (found != 0 || end == size) return end;
+    spaceBefore = spaces >> 15;
     pos += 16;
-    if (pos >= size) return size;
   }
 #else
   (void)readable;
 #endif
-  while (pos < size && data[pos] != _s && data[pos] != _q) ++pos;
+  for (; pos < size && data[pos] != _s && data[pos] != _q; ++pos) {
+    const char c = data[pos];
+    if (c == '\t' || c == '\n' || (c == ' ' && data[pos - 1] == ' ')) plain = false;
+  }
   return pos;
 }
 
