@@ -53,6 +53,19 @@ std::string_view TextArena::adopt(std::string text, std::uint64_t& offset) {
   return *_adopted.back();
 }
 
+void TextArena::adopt(std::shared_ptr<const void> owner, std::string_view bytes, std::uint64_t& offset) {
+  const std::uint64_t first = _slots.size() << blockShift;
+  const std::uint64_t slots = std::max<std::uint64_t>((bytes.size() + blockMask) >> blockShift, 1);
+  if (first + (slots << blockShift) > (std::uint64_t{1} << 32)) {
+    throw RangeError("The texts of the file exceed 4 GiB");
+  }
+  _owners.push_back(std::move(owner));
+  // Read only, like every text of the arena once it stands.
+  char* block = const_cast<char*>(bytes.data());
+  for (std::uint64_t k = 0; k < slots; ++k) _slots.push_back(block + (k << blockShift));
+  offset = first;
+}
+
 void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::uint32_t> rowStyles) {
   const std::size_t count = rowCells.size();
   if (count == 0) {

@@ -37,6 +37,9 @@ class TextArena {
   // Takes a whole text over without copying it (the bytes of a file whose cells are mostly pieces
   // of it); gives where it stands and the text in its new place.
   std::string_view adopt(std::string text, std::uint64_t& offset);
+  // Takes bytes held elsewhere (a mapped file) over without copying them: `owner` keeps them as
+  // long as the arena lives. Gives where they stand.
+  void adopt(std::shared_ptr<const void> owner, std::string_view bytes, std::uint64_t& offset);
 
   [[nodiscard]] const char* at(std::uint64_t offset) const {
     return _slots[offset >> blockShift] + (offset & blockMask);
@@ -55,6 +58,7 @@ class TextArena {
   std::vector<char*> _slots;
   std::vector<std::unique_ptr<char[]>> _blocks;
   std::vector<std::unique_ptr<std::string>> _adopted;
+  std::vector<std::shared_ptr<const void>> _owners;
   std::uint64_t _next = 0;  // offset of the first free byte of the current block
   std::uint64_t _end = 0;   // offset one past the current block
   std::uint64_t _nextBlockBytes = firstBlockBytes;
@@ -126,6 +130,9 @@ class CellTexts {
   [[nodiscard]] static Cell textAt(std::uint64_t offset, std::size_t size) {
     return Cell::text(offset, size);
   }
+  // Whether textAt can refer to a text of `size` bytes where it stands: longer texts are stored
+  // with their length before them, so they are copied in (text()).
+  [[nodiscard]] static bool fitsInPlace(std::size_t size) { return size <= Cell::maxShortText; }
   // A cell holding a copy of `text`.
   Cell text(std::string_view text) {
     if (text.size() <= Cell::maxShortText) return Cell::text(_arena->append(text), text.size());

@@ -107,6 +107,8 @@ bool isAlreadyClean(std::string_view text) {
 
 }  // namespace
 
+bool Sheet::isConvertedCellText(std::string_view text) { return isAlreadyClean(text); }
+
 Sheet::Sheet() : Sheet(std::make_shared<TextArena>(), CellStore{}, {}) {}
 
 Sheet::Sheet(const std::vector<Row>& rows, const std::vector<StyleRow>& styles)
@@ -135,17 +137,21 @@ Sheet::Sheet(const std::vector<Row>& rows, const std::vector<StyleRow>& styles)
     _cells.appendRow(cells, styleIndexes);
   }
   _cells.width = 0;
-  _doUpdate();
+  _indexBuilt = false;
+  _doUpdate(TextState::asRead);
 }
 
-Sheet::Sheet(std::shared_ptr<TextArena> texts, CellStore cells, std::vector<const Style*> styles)
+Sheet::Sheet(std::shared_ptr<TextArena> texts, CellStore cells, std::vector<const Style*> styles,
+             TextState state)
     : rowIndexer(&Sheet::_defaultRowIndexer),
       columnIndexer(&Sheet::_defaultColumnIndexer),
       _texts(std::move(texts)),
       _cells(std::move(cells)),
-      _styles(std::move(styles)) {
+      _styles(std::move(styles)),
+      _rowIndexerAtConstruction(rowIndexer),
+      _columnIndexerAtConstruction(columnIndexer) {
   if (_styles.empty()) _styles.push_back(&Style::defaultStyle());
-  _doUpdate();
+  _doUpdate(state);
 }
 
 std::vector<std::string> Sheet::getHeaders() const {
@@ -203,14 +209,23 @@ const Sheet& Sheet::zero() {
   return sheet;
 }
 
-void Sheet::_doUpdate() {
+void Sheet::_doUpdate(TextState state) {
   _doAdjustRowsToLength(_getMaximumRowLength());
-  _doConvertSpecialCharacters();
+  if (state == TextState::asRead) _doConvertSpecialCharacters();
   if (const std::size_t columns = _getEmptyLastColumns(); columns > 0) {
     _doRemoveLastColumns(columns);
   }
   if (const std::size_t rows = _getEmptyLastRows(); rows > 0) _doRemoveLastRows(rows);
-  _doUpdateIndex();
+  // The index is made when it is first read (index()): a sheet is not changed after this, so it
+  // holds what it would hold if it were made now.
+}
+
+const Index& Sheet::index() const {
+  if (!_indexBuilt) {
+    _doUpdateIndex();
+    _indexBuilt = true;
+  }
+  return _index;
 }
 
 std::size_t Sheet::_getMaximumRowLength() const {
@@ -327,11 +342,11 @@ std::size_t Sheet::_getEmptyLastRows() const {
 
 void Sheet::_doRemoveLastRows(std::size_t count) { _cells.rows.resize(_cells.rows.size() - count); }
 
-void Sheet::_doUpdateIndex() {
+void Sheet::_doUpdateIndex() const {
   _index.clear();
   // Adding the entries of a map, in its order, to an emptied map gives that same map.
-  _index.rows = rowIndexer(*this);
-  _index.columns = columnIndexer(*this);
+  _index.rows = _rowIndexerAtConstruction(*this);
+  _index.columns = _columnIndexerAtConstruction(*this);
 }
 
 IndexMap Sheet::_defaultRowIndexer(const Sheet& sheet) {

@@ -111,9 +111,14 @@ class SheetRows {
 // A rectangular table of cell texts with parallel cell styles, normalised once at construction.
 // The texts live in an arena shared with the other sheets of the file; every cell is a handle into
 // it, every style an index into the sheet's list of distinct styles. Rows are read through views.
+// The index is built from the indexers set at construction the first time it is read; like the
+// rest of a sheet, it is read from one thread.
 class Sheet {
  public:
   using Indexer = std::function<IndexMap(const Sheet&)>;
+  // Whether the cell texts handed to the constructor have had the cell rewrite already (a reader
+  // that applies convertCellText as it reads), so that normalisation skips it.
+  enum class TextState { asRead, converted };
 
   Sheet();
   // Copies the rows into a store of its own and normalises it.
@@ -121,7 +126,8 @@ class Sheet {
   // Takes the cells over and normalises them in place. Every cell is absent or a text in `texts`;
   // a cell's style index k stands for styles[k], and index 0 (as every cell beyond a row's own
   // length) for the default style.
-  Sheet(std::shared_ptr<TextArena> texts, CellStore cells, std::vector<const Style*> styles);
+  Sheet(std::shared_ptr<TextArena> texts, CellStore cells, std::vector<const Style*> styles,
+        TextState state = TextState::asRead);
 
   Indexer rowIndexer;
   Indexer columnIndexer;
@@ -145,18 +151,29 @@ class Sheet {
   [[nodiscard]] std::string toString() const;
   // The text of toString, handed to `write` in pieces of about a megabyte.
   void write(const std::function<void(std::string_view)>& write) const;
-  const Index& index() const { return _index; }
+  const Index& index() const;
 
   // The shared empty sheet.
   static const Sheet& zero();
+
+  // The rewrite every cell text gets (line feeds, tabs, the trim, single spaces, a leading soft
+  // hyphen), and whether a text would come out of it unchanged.
+  static std::string convertCellText(std::string_view text) {
+    return _doConvertSpecialCharactersOnCell(text);
+  }
+  static bool isConvertedCellText(std::string_view text);
 
  private:
   std::shared_ptr<TextArena> _texts;
   CellStore _cells;
   std::vector<const Style*> _styles;
-  Index _index;
+  mutable Index _index;
+  mutable bool _indexBuilt = false;
+  // The indexers as they were at construction, which the index is built with.
+  Indexer _rowIndexerAtConstruction;
+  Indexer _columnIndexerAtConstruction;
 
-  void _doUpdate();
+  void _doUpdate(TextState state);
   std::size_t _getMaximumRowLength() const;
   void _doAdjustRowsToLength(std::size_t length);
   void _doConvertSpecialCharacters();
@@ -165,7 +182,7 @@ class Sheet {
   void _doRemoveLastColumns(std::size_t count);
   std::size_t _getEmptyLastRows() const;
   void _doRemoveLastRows(std::size_t count);
-  void _doUpdateIndex();
+  void _doUpdateIndex() const;
 
   static IndexMap _defaultRowIndexer(const Sheet& sheet);
   static IndexMap _defaultColumnIndexer(const Sheet& sheet);

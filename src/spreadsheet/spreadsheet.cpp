@@ -1,6 +1,7 @@
 // Spreadsheet: one file read by its extension, delimited text or workbook, into sheets.
 #include "spreadsheet/spreadsheet.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -33,64 +34,95 @@ std::string_view decodeDelimitedText(std::string_view bytes, const std::string& 
   return text;
 }
 
-// The rows of a delimited file as they are parsed. The file's text is in the arena: a field that
-// stands in it as it is (almost every field) refers to it there, any other is copied in.
-struct DelimitedRows {
-  std::shared_ptr<TextArena> texts;
-  std::string_view text;  // the file's text in the arena, at offset `base`
-  std::uint64_t base = 0;
-  CellStore cells;
-  std::vector<Cell> row;
-  std::size_t cursor = 0;  // where the next field is looked for
+// The rows of a delimited file as they are parsed, each field turned into its cell as it comes. The
+// file's text is in the arena: a field that stands in it as the sheet shows it (almost every field)
+// refers to it there; any other is rewritten (Sheet::convertCellText) or put together and copied in.
+// Empty fields at the end of a row are not stored, only counted: the sheet reads cells beyond a
+// row's stored cells as empty.
+class DelimitedRows {
+ public:
+  DelimitedRows(std::shared_ptr<TextArena> texts, std::string_view text, std::uint64_t base)
+      : _texts(std::move(texts)), _text(text), _base(base) {}
 
-  void add(const Row& fields) {
-    CellTexts make(*texts);
-    row.clear();
-    for (const std::string& field : fields) row.push_back(_cellOf(field, make));
-    cells.appendRow(row, {});
+  // The first row decides what happens to the rest. A usable first row (anything but exactly one
+  // field) keeps the rows; an unusable one keeps them only when `keepUnusable`, and ends the parse
+  // at once when `stopUnusable`.
+  bool keepUnusable = true;
+  bool stopUnusable = false;
+
+  void field(std::string_view field, bool inPlace, bool plain) {
+    if (!_collect) return;
+    const Cell cell = _cellOf(field, inPlace, plain);
+    if (cell == emptyText()) {
+      ++_emptyFields;
+      return;
+    }
+    if (_emptyFields > 0) {
+      _row.insert(_row.end(), _emptyFields, emptyText());
+      _emptyFields = 0;
+    }
+    _row.push_back(cell);
   }
-  [[nodiscard]] bool empty() const { return cells.rows.empty(); }
+  bool endRow() {
+    const std::size_t length = _row.size() + _emptyFields;
+    if (_rowCount == 0) {
+      _firstRowLength = length;
+      if (length == 1 && stopUnusable) {
+        _abandoned = true;
+        return false;
+      }
+      _collect = length != 1 || keepUnusable;
+    }
+    ++_rowCount;
+    if (_collect) {
+      _cells.appendRow(_row, {});
+      _width = std::max(_width, length);
+    }
+    _row.clear();
+    _emptyFields = 0;
+    return true;
+  }
+
+  // A first row was found and showed that the separator splits the text: anything but exactly
+  // one field.
+  [[nodiscard]] bool usable() const { return _rowCount > 0 && _firstRowLength != 1; }
+  [[nodiscard]] bool abandoned() const { return _abandoned; }
+
+  // The sheet of the rows, stored under "Sheet1"; every cell has the shared default style.
+  void store(OrderedMap<std::shared_ptr<const Sheet>>& sheets) {
+    _cells.width = _width;
+    sheets.set("Sheet1",
+               std::make_shared<const Sheet>(std::move(_texts), std::move(_cells),
+                                             std::vector<const Style*>{}, Sheet::TextState::converted));
+  }
 
  private:
-  // Fields follow one another in the text, a few bytes apart (separators, quotes, line ends).
-  static constexpr std::size_t lookAhead = 64;
+  // The cell of an empty field, as CellTexts::text makes it for the empty text.
+  static Cell emptyText() { return CellTexts::textAt(0, 0); }
 
-  Cell _cellOf(const std::string& field, CellTexts& make) {
-    if (field.empty()) return make.text(field);
-    // Most often the field starts right at the cursor or one separator after it.
-    std::size_t at = npos;
-    if (cursor < text.size()) {
-      const std::string_view ahead = text.substr(cursor, field.size() + lookAhead);
-      if (ahead.starts_with(field)) {
-        at = 0;
-      } else if (ahead.size() > 1 && ahead.substr(1).starts_with(field)) {
-        at = 1;
-      } else {
-        at = ahead.find(field);
-      }
+  std::shared_ptr<TextArena> _texts;
+  std::string_view _text;  // the file's text in the arena, at offset `_base`
+  std::uint64_t _base;
+  CellStore _cells;
+  std::vector<Cell> _row;
+  std::size_t _emptyFields = 0;  // empty fields after the last one in _row
+  std::size_t _width = 0;
+  std::size_t _rowCount = 0;
+  std::size_t _firstRowLength = 0;
+  bool _collect = true;
+  bool _abandoned = false;
+
+  Cell _cellOf(std::string_view field, bool inPlace, bool plain) {
+    if (field.empty()) return emptyText();
+    CellTexts make(*_texts);
+    // A plain field is one the rewrite leaves as it is; any other is checked in full.
+    if (!plain && !Sheet::isConvertedCellText(field)) return make.text(Sheet::convertCellText(field));
+    if (inPlace && CellTexts::fitsInPlace(field.size())) {
+      return CellTexts::textAt(_base + static_cast<std::uint64_t>(field.data() - _text.data()), field.size());
     }
-    if (at == npos) {
-      // Quoted with doubled quotes or over several lines: at least as long in the text.
-      cursor += field.size();
-      return make.text(field);
-    }
-    cursor += at;
-    const Cell cell = CellTexts::textAt(base + cursor, field.size());
-    cursor += field.size();
-    return cell;
+    return make.text(field);
   }
-  static constexpr std::size_t npos = std::string_view::npos;
 };
-
-// A whole delimited table: every cell has the shared default style.
-void storeDelimitedSheet(OrderedMap<std::shared_ptr<const Sheet>>& sheets, DelimitedRows&& rows) {
-  sheets.set("Sheet1", std::make_shared<const Sheet>(std::move(rows.texts), std::move(rows.cells),
-                                                     std::vector<const Style*>{}));
-}
-
-// A first row is usable when it shows that the separator splits the text: anything but exactly
-// one field.
-bool isUsable(const DelimitedRows& rows) { return !rows.empty() && rows.cells.rows.front().length != 1; }
 
 }  // namespace
 
@@ -182,24 +214,16 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file, Format format) {
   // The file's bytes go into the arena of the sheet's texts: the cells refer to them.
   auto texts = std::make_shared<TextArena>();
   std::uint64_t bytesOffset = 0;
-  const std::string_view bytes = texts->adopt(readFileBytes(file), bytesOffset);
+  SharedFileBytes shared = readSharedFileBytes(file);
+  const std::string_view bytes = shared.bytes;
+  texts->adopt(std::move(shared.owner), bytes, bytesOffset);
   const std::string_view text = decodeDelimitedText(bytes, file);
-  const auto rowsOfText = [&] {
-    DelimitedRows rows;
-    rows.texts = texts;
-    rows.text = text;
-    rows.base = bytesOffset + static_cast<std::uint64_t>(text.data() - bytes.data());
-    return rows;
-  };
-  const auto store = [&](DelimitedRows&& rows) { storeDelimitedSheet(_sheets, std::move(rows)); };
+  const std::uint64_t base = bytesOffset + static_cast<std::uint64_t>(text.data() - bytes.data());
 
   if (format == Format::tsv) {
-    DelimitedRows rows = rowsOfText();
-    CSV("\t", "\x1B", false).parseText(text, [&](Row&& row) {  // escape as the quote
-      rows.add(row);
-      return true;
-    });
-    store(std::move(rows));
+    DelimitedRows rows(texts, text, base);
+    CSV("\t", "\x1B", false).scanText(text, rows);  // escape as the quote
+    rows.store(_sheets);
     return;
   }
 
@@ -211,46 +235,30 @@ void Spreadsheet::_parseWithTarvoIO(const std::string& file, Format format) {
       CSV("\t", "\x1B", false),  // escape as the quote: double quotes are plain text here
   };
   std::exception_ptr firstFailure;
-  DelimitedRows lastRows = rowsOfText();
   for (std::size_t i = 0; i < attempts.size(); ++i) {
     const bool last = i + 1 == attempts.size();
-    DelimitedRows rows = rowsOfText();
-    bool sawFirstRow = false;
-    bool keep = false;
-    bool abandoned = false;
+    DelimitedRows rows(texts, text, base);
+    // Once a failure is known and the first row is unusable, this attempt can change nothing: not
+    // the failure to raise, nor the rows to take. Rows are only collected where they may be taken,
+    // not for an attempt that is only run to learn whether it fails.
+    rows.stopUnusable = firstFailure != nullptr;
+    rows.keepUnusable = last;
     try {
-      attempts[i].parseText(text, [&](Row&& row) {
-        if (!sawFirstRow) {
-          sawFirstRow = true;
-          const bool usable = row.size() != 1;
-          // Once a failure is known and the first row is unusable, this attempt can change
-          // nothing: not the failure to raise, nor the rows to take.
-          if (!usable && firstFailure != nullptr) {
-            abandoned = true;
-            return false;
-          }
-          // Rows are only collected where they may be taken, not for an attempt that is only
-          // run to learn whether it fails.
-          keep = usable || last;
-        }
-        if (keep) rows.add(row);
-        return true;
-      });
+      attempts[i].scanText(text, rows);
     } catch (const Error&) {
       // A failed attempt hands over to the next setting; its failure is raised only if no
       // setting gives a usable result.
       if (firstFailure == nullptr) firstFailure = std::current_exception();
       continue;
     }
-    if (abandoned) continue;
-    if (isUsable(rows)) {
-      store(std::move(rows));
+    if (rows.abandoned()) continue;
+    if (rows.usable() || (last && firstFailure == nullptr)) {
+      rows.store(_sheets);
       return;
     }
-    if (last) lastRows = std::move(rows);
   }
   if (firstFailure != nullptr) std::rethrow_exception(firstFailure);
-  store(std::move(lastRows));
+  // Only an attempt abandoned for its first row gets here, and only after a failure.
 }
 
 }  // namespace vellor

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,28 @@ TEST(TextArena, adoptsATextWithoutCopyingIt) {
   EXPECT_EQ(texts.textOf(hello), "hello");
   EXPECT_EQ(texts.textOf(before), "before");
   EXPECT_EQ(texts.textOf(after), "after");
+}
+
+TEST(TextArena, adoptsBytesHeldElsewhereAndKeepsTheirOwnerAlive) {
+  auto bytes = std::make_shared<std::string>(2'500'000, 'q');
+  bytes->replace(2'400'000, 5, "there");
+  const std::weak_ptr<std::string> watch = bytes;
+  {
+    TextArena arena;
+    CellTexts texts(arena);
+    const Cell before = texts.text("before");
+    std::uint64_t offset = 0;
+    const std::string_view view = *bytes;
+    arena.adopt(std::move(bytes), view, offset);
+    const Cell there = CellTexts::textAt(offset + 2'400'000, 5);
+    const Cell after = texts.text("after");
+    EXPECT_EQ(texts.textOf(there), "there");
+    EXPECT_EQ(texts.textOf(there).data(), view.data() + 2'400'000);
+    EXPECT_EQ(texts.textOf(before), "before");
+    EXPECT_EQ(texts.textOf(after), "after");
+    EXPECT_FALSE(watch.expired());
+  }
+  EXPECT_TRUE(watch.expired());
 }
 
 TEST(Cell, keepsTheFiveKindsApart) {

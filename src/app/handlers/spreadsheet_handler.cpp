@@ -41,6 +41,24 @@ void appendCell(std::string& out, std::string_view cell) {
   out.append(cell.substr(start));
 }
 
+// Every "&hrt" in the text, left to right, turned into "[LF]" in place.
+void rewriteLineBreakMarkers(std::string& text) {
+  char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t at = 0;
+  while (at + lineBreakMarker.size() <= size) {
+    const void* found = std::memchr(data + at, lineBreakMarker.front(), size - at);
+    if (found == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+    if (std::string_view(data + at, size - at).starts_with(lineBreakMarker)) {
+      lineBreakText.copy(data + at, lineBreakText.size());
+      at += lineBreakText.size();
+    } else {
+      ++at;
+    }
+  }
+}
+
 // The text is handed on in pieces of about this size, so a large briefing is never held whole.
 constexpr std::size_t writePieceSize = 1u << 20;
 
@@ -199,8 +217,17 @@ std::string SpreadsheetHandler::briefingFolder() const {
 }
 
 void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view name) const {
-  replaceFile(_briefingPath(name),
-              [&](const WritePiece& write) { writeBriefingText(sheet.data(), true, write); });
+  // The sheet's own text (its toString) with every marker rewritten: no cell text of a sheet holds
+  // a tab or a line feed, so no marker spans two cells, and marker and rewrite are of one length.
+  static_assert(lineBreakMarker.size() == lineBreakText.size());
+  replaceFile(_briefingPath(name), [&](const WritePiece& write) {
+    std::string rewritten;
+    sheet.write([&](std::string_view piece) {
+      rewritten.assign(piece);
+      rewriteLineBreakMarkers(rewritten);
+      write(rewritten);
+    });
+  });
 }
 
 void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewriteLineBreaks,

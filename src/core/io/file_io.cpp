@@ -41,10 +41,7 @@ bool failedOnPurpose() {
                         error);
 }
 
-}  // namespace
-
-std::string readFileBytes(const std::string& file) {
-  const std::filesystem::path path = PathExtension::fromUtf8(file);
+std::unique_ptr<std::FILE, FileCloser> openFile(const std::string& file, const std::filesystem::path& path) {
   std::error_code status;
   if (std::filesystem::is_directory(path, status)) {
     throwFileError("Cannot open file", file, EISDIR);
@@ -53,7 +50,10 @@ std::string readFileBytes(const std::string& file) {
   std::unique_ptr<std::FILE, FileCloser> stream(failedOnPurpose() ? nullptr
                                                                   : PathExtension::openForReading(path));
   if (!stream) throwFileError("Cannot open file", file, errno != 0 ? errno : EIO);
+  return stream;
+}
 
+std::string readStream(std::FILE* stream, const std::string& file, const std::filesystem::path& path) {
   std::string bytes;
   std::error_code sizeStatus;
   const std::uintmax_t expected = std::filesystem::file_size(path, sizeStatus);
@@ -65,16 +65,33 @@ std::string readFileBytes(const std::string& file) {
   for (;;) {
     bytes.resize(capacity);
     if (failedOnPurpose()) throwFileError("Cannot read file", file, errno);
-    const std::size_t got = std::fread(bytes.data() + filled, 1, capacity - filled, stream.get());
+    const std::size_t got = std::fread(bytes.data() + filled, 1, capacity - filled, stream);
     filled += got;
     if (filled < capacity) {
-      if (std::ferror(stream.get())) throwFileError("Cannot read file", file, errno != 0 ? errno : EIO);
+      if (std::ferror(stream)) throwFileError("Cannot read file", file, errno != 0 ? errno : EIO);
       break;
     }
     capacity *= 2;
   }
   bytes.resize(filled);
   return bytes;
+}
+
+
+}  // namespace
+
+std::string readFileBytes(const std::string& file) {
+  const std::filesystem::path path = PathExtension::fromUtf8(file);
+  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, path);
+  return readStream(stream.get(), file, path);
+}
+
+SharedFileBytes readSharedFileBytes(const std::string& file) {
+  const std::filesystem::path path = PathExtension::fromUtf8(file);
+  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, path);
+  auto bytes = std::make_shared<const std::string>(readStream(stream.get(), file, path));
+  const std::string_view view = *bytes;
+  return SharedFileBytes{std::move(bytes), view};
 }
 
 void replaceFile(const std::string& target, const std::function<void(const WritePiece&)>& produce) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,15 @@ namespace vellor {
 
 // The whole content of a file; throws FileSystemError naming the file when it cannot be read.
 std::string readFileBytes(const std::string& file);
+
+// The whole content of a file, kept in memory as long as `owner` lives.
+struct SharedFileBytes {
+  std::shared_ptr<const void> owner;
+  std::string_view bytes;
+};
+// Like readFileBytes, with the bytes shared by whoever keeps `owner`. The file is read, not
+// mapped: a mapped file that another program shortens while it is read would end the process.
+SharedFileBytes readSharedFileBytes(const std::string& file);
 
 // Takes one piece of the text being written.
 using WritePiece = std::function<void(std::string_view)>;

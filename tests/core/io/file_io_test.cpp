@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -34,12 +35,20 @@ TEST(FileIo, readFileBytesGivesEveryByteOfTheFile) {
       {"empty file", ""},
       {"null bytes and line ends kept as they are", std::string("a\0b\r\nc\rd\n", 9)},
       {"longer than one read", std::string(300000, 'x') + "end"},
+      {"several megabytes", std::string(3 << 20, 'y') + "end"},
   };
   TempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     writeFile(dir.file("data.bin"), c.content);
     EXPECT_EQ(readFileBytes(dir.file("data.bin")), c.content);
+    SharedFileBytes shared = readSharedFileBytes(dir.file("data.bin"));
+    EXPECT_EQ(shared.bytes, c.content);
+    // The bytes stay with their owner, whatever becomes of the file.
+    std::filesystem::remove(dir.file("data.bin"));
+    EXPECT_EQ(shared.bytes, c.content);
+    const std::shared_ptr<const void> owner = std::move(shared.owner);
+    EXPECT_NE(owner, nullptr);
   }
 }
 
@@ -55,15 +64,21 @@ TEST(FileIo, readFileBytesNamesTheFileAndTheSystemError) {
   };
   const Case cases[] = {{"missing file", missing, ENOENT}, {"folder", folder, EISDIR}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.rule);
-    try {
-      (void)readFileBytes(c.file);
-      ADD_FAILURE() << "no error";
-    } catch (const FileSystemError& error) {
-      EXPECT_EQ(std::string(error.what()), "Cannot open file, path = '" + c.file +
-                                               "' (OS Error: " + std::generic_category().message(c.error) +
-                                               ", errno = " + std::to_string(c.error) + ")");
-      EXPECT_EQ(error.osError(), c.error);
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(c.rule) + (shared ? ", shared" : ""));
+      try {
+        if (shared) {
+          (void)readSharedFileBytes(c.file);
+        } else {
+          (void)readFileBytes(c.file);
+        }
+        ADD_FAILURE() << "no error";
+      } catch (const FileSystemError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file, path = '" + c.file +
+                                                 "' (OS Error: " + std::generic_category().message(c.error) +
+                                                 ", errno = " + std::to_string(c.error) + ")");
+        EXPECT_EQ(error.osError(), c.error);
+      }
     }
   }
 }

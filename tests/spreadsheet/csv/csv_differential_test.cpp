@@ -15,6 +15,7 @@
 
 #include "core/errors.h"
 #include "spreadsheet/csv/csv.h"
+#include "spreadsheet/sheet.h"
 
 namespace vellor {
 namespace {
@@ -347,6 +348,63 @@ TEST(CsvDifferential, lineParserMatchesRowByRowReparse) {
                       << "\n  parseText:    " << testing::PrintToString(fromText);
       }
     }
+  }
+}
+
+// Longer texts, mostly letters and spaces, so that fields run over the scanner's sixteen-byte
+// steps and end anywhere within them. The scanner's plain flag only ever marks fields that the
+// cell rewrite leaves as they are.
+TEST(CsvDifferential, longFieldsMatchTheLiteralLoopAndPlainFieldsNeedNoRewrite) {
+  struct PlainCheck {
+    int plainFields = 0;
+    int wrong = 0;
+    void field(std::string_view text, bool /*inPlace*/, bool plain) {
+      if (!plain) return;
+      ++plainFields;
+      const bool edge = !text.empty() && (static_cast<unsigned char>(text.front()) <= ' ' ||
+                                          static_cast<unsigned char>(text.back()) <= ' ');
+      if (!Sheet::isConvertedCellText(text) || edge || text.find_first_of("\t\n") != std::string_view::npos ||
+          text.find("  ") != std::string_view::npos) {
+        ++wrong;
+      }
+    }
+    bool endRow() { return true; }
+  };
+  for (const Setting& setting : settings) {
+    SCOPED_TRACE(setting.name);
+    const CSV csv(std::string(1, setting.separator), std::string(1, setting.quote), setting.allowMultiLine);
+    const ReferenceRow<char> reference(setting.separator, setting.quote, true, "");
+    const std::string alphabetText =
+        asciiAlphabet(setting) + "\t\n\r" + std::string(12, 'a') + std::string(6, ' ');
+    const std::vector<char> alphabet(alphabetText.begin(), alphabetText.end());
+    std::mt19937 random(20240614);
+    int mismatches = 0;
+    PlainCheck check;
+    for (int i = 0; i < 20000 && mismatches < 5; ++i) {
+      const std::vector<char> symbols = randomSymbols(random, alphabet, 90);
+      const std::string text(symbols.begin(), symbols.end());
+      const Outcome expected = outcomeOf([&](Outcome& out) {
+        out.rows = referenceRows(reference, setting.allowMultiLine, referenceLines(text));
+      });
+      const Outcome fromText = outcomeOf([&](Outcome& out) {
+        csv.parseText(text, [&](Fields&& row) {
+          out.rows.push_back(std::move(row));
+          return true;
+        });
+      });
+      try {
+        csv.scanText(text, check);
+      } catch (const Error&) {
+      }
+      if (fromText != expected) {
+        ++mismatches;
+        ADD_FAILURE() << "text \"" << escaped(text)
+                      << "\"\n  literal loop: " << testing::PrintToString(expected)
+                      << "\n  parseText:    " << testing::PrintToString(fromText);
+      }
+    }
+    EXPECT_GT(check.plainFields, 0);
+    EXPECT_EQ(check.wrong, 0);
   }
 }
 
