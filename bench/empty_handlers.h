@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "core/xml/xml_reader.h"
@@ -16,7 +17,7 @@ class NoHandler : public XmlEventHandler {
 
 class NoTokenHandler : public XmlTokenHandler {
  public:
-  void startElement(std::string_view, const char**) override {}
+  void startElement(std::string_view, std::span<const XmlAttribute>) override {}
   void endElement(std::string_view) override {}
 };
 
