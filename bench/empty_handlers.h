@@ -9,7 +9,7 @@
 namespace vellor::bench {
 
 // Handlers that take every event and do nothing: what is measured is the reader alone.
-class NoHandler : public XmlEventHandler {
+class NoHandler final : public XmlEventHandler {
  public:
   void startElement(const XmlName&, const XmlAttributes&) override {}
   void endElement(const XmlName&) override {}

@@ -199,9 +199,9 @@ class XmlNamespaceScope {
       return _resolveUncached(qualified, element);
     CachedName& entry = cache[_slot(qualified)];
     if (entry.epoch == _epoch && entry.size == qualified.size()) {
-      bool same = true;
-      for (std::size_t i = 0; i < qualified.size(); ++i) same &= entry.text[i] == qualified[i];
-      if (same) return XmlName{qualified, qualified.substr(entry.localStart), entry.ns};
+      std::size_t i = 0;
+      while (i < qualified.size() && entry.text[i] == qualified[i]) ++i;
+      if (i == qualified.size()) return XmlName{qualified, qualified.substr(entry.localStart), entry.ns};
     }
     const XmlName name = _resolveUncached(qualified, element);
     entry.epoch = _epoch;

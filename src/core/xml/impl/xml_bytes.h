@@ -165,7 +165,7 @@ std::size_t encodeUtf8(std::uint32_t cp, char* out) {
 
 // First byte from p that is a control character, not ASCII, or one of a, b, c; `end` when none is.
 // Plain runs of text and attribute values pass sixteen bytes per step.
-const char* findSpecial(const char* p, const char* end, char a, char b, char c) {
+[[gnu::always_inline]] inline const char* findSpecial(const char* p, const char* end, char a, char b, char c) {
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a);
   const __m128i vb = _mm_set1_epi8(b);

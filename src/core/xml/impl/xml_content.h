@@ -125,11 +125,12 @@ class XmlContent {
 
   // A start tag at p whose name goes on at q; nullptr when unfinished.
   const char* startTag(const char* p, const char* q, const char* end) {
-    const char* nameStop = _cursor.nameEnd(q, end);
+    const char* nameStop = _cursor.plainNameEnd(q, end);
     if (nameStop == nullptr) return nullptr;
     const std::string_view name(p + 1, static_cast<std::size_t>(nameStop - (p + 1)));
     _values.clear();
-    _pending.clear();
+    _attributeList.clear();
+    _copiedValues.clear();
     _deferredAt = nullptr;
     q = nameStop;
     bool empty = false;
@@ -151,14 +152,10 @@ class XmlContent {
     }
     if (static_cast<std::size_t>(q - p) > maxXmlTextSize) _cursor.throwMarkupLimit();
     if (_deferredAt != nullptr) _cursor.fail(_deferredAt, _deferredWhat);
-    _checkDuplicates();
-    _attributeList.clear();
-    for (const PendingAttribute& attribute : _pending) {
-      _attributeList.push_back(
-          XmlAttribute{attribute.name,
-                       attribute.value != nullptr
-                           ? std::string_view(attribute.value, attribute.valueSize)
-                           : std::string_view(_values.data() + attribute.valueOffset, attribute.valueSize)});
+    if (_attributeList.size() >= 2) _checkDuplicates();
+    // The values written into `_values` are placed now that it grows no more.
+    for (const CopiedValue& copied : _copiedValues) {
+      _attributeList[copied.attribute].value = std::string_view(_values.data() + copied.offset, copied.size);
     }
     _flushText();
     _handler.startElement(name, std::span<const XmlAttribute>(_attributeList));
@@ -167,7 +164,7 @@ class XmlContent {
       if (_openStarts.empty()) _cursor.enter(Mode::epilog);
     } else {
       _openStarts.push_back(_openNames.size());
-      _openNames.append(name);
+      _openNames.append(name.data(), name.size());
       _cursor.enter(Mode::content);
     }
     return q;
@@ -186,13 +183,12 @@ class XmlContent {
   }
 
  private:
-  // An attribute of the start tag being read: its name in the bytes, and its value in the bytes when
-  // it reads as written, else in `_values`.
-  struct PendingAttribute {
-    std::string_view name;
-    const char* value = nullptr;
-    std::size_t valueOffset = 0;
-    std::size_t valueSize = 0;
+  // The value of attribute `attribute` of the start tag being read, as normalising or references
+  // changed it: `size` bytes of `_values` from `offset`.
+  struct CopiedValue {
+    std::size_t attribute;
+    std::size_t offset;
+    std::size_t size;
   };
 
   XmlCursor& _cursor;
@@ -204,12 +200,14 @@ class XmlContent {
   const char* _runEnd = nullptr;
   std::string _cdataText;
 
-  std::string _openNames;  // the names of the open elements, one after the other
+  ByteBuffer _openNames;  // the names of the open elements, one after the other
   std::vector<std::size_t> _openStarts;
 
-  std::vector<PendingAttribute> _pending;
-  ByteBuffer _values;  // the values that normalising or references change, one after the other
+  // The attributes of the start tag being read: names and values in the bytes, except the values
+  // that normalising or references change, which are written into `_values`.
   std::vector<XmlAttribute> _attributeList;
+  std::vector<CopiedValue> _copiedValues;
+  ByteBuffer _values;
   std::vector<std::string_view> _sortedNames;
   char _stoppedInValue = '\0';        // the quote of the attribute value an unfinished tag stops in
   const char* _deferredAt = nullptr;  // first error of a start tag that shows only once it is whole
@@ -302,7 +300,7 @@ class XmlContent {
       _cursor.reportPi(pi, _handler);
       return next;
     }
-    const int first = _cursor.nameChar(p + 1, end, true);
+    const int first = _cursor.nameStartChar(p + 1, end);
     if (first < 0) return nullptr;
     if (first == 0) _cursor.fail(p + 1, invalidToken);
     return startTag(p, p + 1 + first, end);
@@ -315,31 +313,35 @@ class XmlContent {
     q = _cursor.skipSpaces(q, end);
     if (q == end) return nullptr;
     if (*q == '>' || *q == '/') return q;
-    const int first = _cursor.nameChar(q, end, true);
+    const int first = _cursor.nameStartChar(q, end);
     if (first < 0) return nullptr;
     if (first == 0) _cursor.fail(q, invalidToken);
     const char* attributeName = q;
-    q = _cursor.nameEnd(q + first, end);
+    q = _cursor.plainNameEnd(q + first, end);
     if (q == nullptr) return nullptr;
-    _pending.push_back(
-        PendingAttribute{std::string_view(attributeName, static_cast<std::size_t>(q - attributeName))});
+    _attributeList.push_back(
+        XmlAttribute{std::string_view(attributeName, static_cast<std::size_t>(q - attributeName)), {}});
+    if (*q != '=') {
+      q = _cursor.skipSpaces(q, end);
+      if (q == end) return nullptr;
+      if (*q != '=') _cursor.fail(q, invalidToken);
+    }
+    ++q;
+    if (q != end && (*q == '"' || *q == '\'')) return _attributeValue(q + 1, end, *q);
     q = _cursor.skipSpaces(q, end);
-    if (q == end) return nullptr;
-    if (*q != '=') _cursor.fail(q, invalidToken);
-    q = _cursor.skipSpaces(q + 1, end);
     if (q == end) return nullptr;
     if (*q != '"' && *q != '\'') _cursor.fail(q, invalidToken);
     return _attributeValue(q + 1, end, *q);
   }
 
   void _checkDuplicates() {
-    const std::size_t count = _pending.size();
-    if (count < 2) return;
-    const auto nameAt = [&](std::size_t i) { return _pending[i].name; };
+    const std::size_t count = _attributeList.size();
+    const auto nameAt = [&](std::size_t i) { return _attributeList[i].name; };
     if (count <= 16) {
       for (std::size_t i = 1; i < count; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-          if (sameName(nameAt(i), nameAt(j))) _cursor.fail(_pending[i].name.data(), "duplicate attribute");
+          if (sameName(nameAt(i), nameAt(j)))
+            _cursor.fail(_attributeList[i].name.data(), "duplicate attribute");
         }
       }
       return;
@@ -353,7 +355,7 @@ class XmlContent {
       bool seen = false;
       for (std::size_t i = 0; i < count; ++i) {
         if (nameAt(i) != *twice) continue;
-        if (seen) _cursor.fail(_pending[i].name.data(), "duplicate attribute");
+        if (seen) _cursor.fail(_attributeList[i].name.data(), "duplicate attribute");
         seen = true;
       }
     }
@@ -362,9 +364,9 @@ class XmlContent {
   // The value from p up to its closing quote; returns past the quote. A value that reads as written
   // stays in the bytes; one that normalising or a reference changes is written into `_values`.
   const char* _attributeValue(const char* p, const char* end, char quote) {
-    PendingAttribute& attribute = _pending.back();
     const char* const start = p;
     bool copied = false;
+    std::size_t offset = 0;
     for (;;) {
       const char* s = findSpecial(p, end, quote, '<', '&');
       if (copied) _values.append(p, static_cast<std::size_t>(s - p));
@@ -376,10 +378,9 @@ class XmlContent {
       const unsigned char c = byteAt(p);
       if (*p == quote) {
         if (copied) {
-          attribute.valueSize = _values.size() - attribute.valueOffset;
+          _copiedValues.push_back(CopiedValue{_attributeList.size() - 1, offset, _values.size() - offset});
         } else {
-          attribute.value = start;
-          attribute.valueSize = static_cast<std::size_t>(p - start);
+          _attributeList.back().value = std::string_view(start, static_cast<std::size_t>(p - start));
         }
         return p + 1;
       }
@@ -393,7 +394,7 @@ class XmlContent {
       if (c == '<') _cursor.fail(p, invalidToken);
       if (!copied) {
         copied = true;
-        attribute.valueOffset = _values.size();
+        offset = _values.size();
         _values.append(start, static_cast<std::size_t>(p - start));
       }
       if (c == '&') {
@@ -454,10 +455,10 @@ class XmlContent {
   const char* _endTag(const char* p, const char* end) {
     const char* q = p + 2;
     if (q == end) return nullptr;
-    const int first = _cursor.nameChar(q, end, true);
+    const int first = _cursor.nameStartChar(q, end);
     if (first < 0) return nullptr;
     if (first == 0) _cursor.fail(q, invalidToken);
-    const char* nameStop = _cursor.nameEnd(q + first, end);
+    const char* nameStop = _cursor.plainNameEnd(q + first, end);
     if (nameStop == nullptr) return nullptr;
     const char* r = nameStop;
     if (*r != '>') {
@@ -467,12 +468,13 @@ class XmlContent {
       if (*r != '>') _cursor.fail(r, invalidToken);
     }
     const std::string_view name(q, static_cast<std::size_t>(nameStop - q));
-    if (!sameName(name, std::string_view(_openNames).substr(_openStarts.back()))) {
+    const std::size_t openStart = _openStarts.back();
+    if (!sameName(name, std::string_view(_openNames.data() + openStart, _openNames.size() - openStart))) {
       _cursor.fail(q, "mismatched tag");
     }
     _flushText();
     _handler.endElement(name);
-    _openNames.resize(_openStarts.back());
+    _openNames.resize(openStart);
     _openStarts.pop_back();
     if (_openStarts.empty()) _cursor.enter(Mode::epilog);
     return r + 1;

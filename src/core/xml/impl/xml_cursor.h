@@ -231,6 +231,19 @@ class XmlCursor {
   }
   [[nodiscard]] bool nameWasCut() const { return _nameCut; }
 
+  // nameChar for a start character, an ASCII one told inline.
+  int nameStartChar(const char* p, const char* end) {
+    if (byteAt(p) < 0x80) return hasClass(*p, nameStartClass) ? 1 : 0;
+    return nameChar(p, end, true);
+  }
+
+  // nameEnd, a name of ASCII characters read inline: the names of markup mostly are.
+  const char* plainNameEnd(const char* p, const char* end) {
+    while (p < end && hasClass(*p, nameClass)) ++p;
+    if (p < end && byteAt(p) < 0x80) return p;
+    return nameEnd(p, end);
+  }
+
   // ---- references
 
   // Reads `&...;` at p; nullptr when the bytes end inside it.
