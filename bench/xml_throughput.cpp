@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -74,8 +74,9 @@ int main(int argc, char** argv) {
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       const double reader = megabytesPerSecond(
           bytes, [](std::string_view b) { bench::readInPieces<XmlReader, NoTokenHandler>(b, pieceSize); });
-      const double stream = megabytesPerSecond(
-          bytes, [](std::string_view b) { bench::readInPieces<XmlStreamReader<NoHandler>, NoHandler>(b, pieceSize); });
+      const double stream = megabytesPerSecond(bytes, [](std::string_view b) {
+        bench::readInPieces<XmlStreamReader<NoHandler>, NoHandler>(b, pieceSize);
+      });
       const double expat = megabytesPerSecond(bytes, expatInPieces);
       std::printf("%s %zu %.0f %.0f %.0f\n", argv[i], bytes.size(), reader, stream, expat);
     }
