@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "core/xml/xml_reader.h"
@@ -8,7 +9,7 @@
 namespace vellor::bench {
 
 // Handlers that take every event and do nothing: what is measured is the reader alone.
-class NoHandler : public XmlEventHandler {
+class NoHandler final : public XmlEventHandler {
  public:
   void startElement(const XmlName&, const XmlAttributes&) override {}
   void endElement(const XmlName&) override {}
@@ -16,7 +17,7 @@ class NoHandler : public XmlEventHandler {
 
 class NoTokenHandler : public XmlTokenHandler {
  public:
-  void startElement(std::string_view, const char**) override {}
+  void startElement(std::string_view, std::span<const XmlAttribute>) override {}
   void endElement(std::string_view) override {}
 };
 

@@ -1,12 +1,15 @@
 // Reads each XML file given with three readers and empty handlers, and prints MB/s for each:
-// XmlReader alone, XmlStreamParser (XmlReader with namespaces, as the decoders read) and expat
-// alone. The bytes reach each reader in pieces of 256 KiB, as the inflated members do.
+// XmlReader alone, XmlStreamReader (XmlReader with namespaces, over a final handler, as the
+// decoders read) and expat alone. The bytes reach each reader in pieces of 256 KiB, as the inflated
+// members do. Each figure is the median of VELLOR_BENCH_RUNS runs (default 5; 1 to count
+// instructions under callgrind).
 // Usage: vellor_xml_throughput FILE...
 #include <expat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -14,13 +17,19 @@
 #include <string_view>
 #include <vector>
 
+#include "core/xml/xml_stream_reader.h"
 #include "empty_handlers.h"
 
 namespace vellor {
 namespace {
 
 constexpr std::size_t pieceSize = 256 * 1024;
-constexpr int runs = 5;
+
+int runCount() {
+  const char* text = std::getenv("VELLOR_BENCH_RUNS");
+  const int runs = text != nullptr ? std::atoi(text) : 5;
+  return runs > 0 ? runs : 5;
+}
 
 using bench::NoHandler;
 using bench::NoTokenHandler;
@@ -43,6 +52,7 @@ void expatInPieces(std::string_view bytes) {
 // The median of the runs, in MB/s.
 template <typename Read>
 double megabytesPerSecond(std::string_view bytes, Read read) {
+  static const int runs = runCount();
   std::vector<double> seconds;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
@@ -64,8 +74,9 @@ int main(int argc, char** argv) {
       const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       const double reader = megabytesPerSecond(
           bytes, [](std::string_view b) { bench::readInPieces<XmlReader, NoTokenHandler>(b, pieceSize); });
-      const double stream = megabytesPerSecond(
-          bytes, [](std::string_view b) { bench::readInPieces<XmlStreamParser, NoHandler>(b, pieceSize); });
+      const double stream = megabytesPerSecond(bytes, [](std::string_view b) {
+        bench::readInPieces<XmlStreamReader<NoHandler>, NoHandler>(b, pieceSize);
+      });
       const double expat = megabytesPerSecond(bytes, expatInPieces);
       std::printf("%s %zu %.0f %.0f %.0f\n", argv[i], bytes.size(), reader, stream, expat);
     }

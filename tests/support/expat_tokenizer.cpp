@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/text/utf8.h"
@@ -23,6 +24,7 @@ constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 struct ExpatTokenizer::State {
   XmlTokenHandler& handler;
+  std::vector<XmlAttribute> attributes;  // of the start tag being reported
   std::string partName;
   XML_Parser parser = nullptr;
   Utf8StreamValidator validator;
@@ -105,7 +107,11 @@ struct ExpatTokenizer::State {
     State& state = of(userData);
     state.guarded([&] {
       state.flushText();
-      state.handler.startElement(name, attributes);
+      state.attributes.clear();
+      for (const XML_Char** pair = attributes; *pair != nullptr; pair += 2) {
+        state.attributes.push_back(XmlAttribute{pair[0], pair[1]});
+      }
+      state.handler.startElement(name, state.attributes);
     });
   }
 

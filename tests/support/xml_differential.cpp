@@ -103,10 +103,10 @@ std::string describe(const XmlOutcome& outcome) {
 
 }  // namespace
 
-void XmlEventLog::startElement(std::string_view name, const char** attributes) {
+void XmlEventLog::startElement(std::string_view name, std::span<const XmlAttribute> attributes) {
   std::string line = "start " + std::string(name);
-  for (const char** pair = attributes; *pair != nullptr; pair += 2) {
-    line.append(" ").append(pair[0]).append("=[").append(pair[1]).append("]");
+  for (const XmlAttribute& attribute : attributes) {
+    line.append(" ").append(attribute.name).append("=[").append(attribute.value).append("]");
   }
   events.push_back(line);
 }

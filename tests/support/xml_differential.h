@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,7 @@ class XmlEventLog : public XmlTokenHandler {
  public:
   std::vector<std::string> events;
 
-  void startElement(std::string_view name, const char** attributes) override;
+  void startElement(std::string_view name, std::span<const XmlAttribute> attributes) override;
   void endElement(std::string_view name) override;
   void text(std::string_view text) override;
   void cdata(std::string_view text) override;

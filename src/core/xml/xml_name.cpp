@@ -38,30 +38,25 @@ XmlNs XmlNamespaces::intern(std::string_view uri) const {
   return XmlNs::other;
 }
 
-void XmlNamespaceScope::enter(const char* const* pairs) {
-  const std::size_t before = _bindings.size();
-  _open.push_back(static_cast<std::uint32_t>(before));
-  for (const char* const* pair = pairs; *pair != nullptr; pair += 2) {
-    const std::string_view name = pair[0];
-    if (name.size() < xmlnsName.size() || name.compare(0, xmlnsName.size(), xmlnsName) != 0) continue;
-    if (name.size() == xmlnsName.size()) {
-      _bindings.push_back(Binding{std::string(), _namespaces.intern(pair[1])});
-    } else if (name[xmlnsName.size()] == ':') {
-      // An empty value undeclares the prefix (XML Namespaces 1.1): the name falls back as unbound.
-      _bindings.push_back(
-          Binding{std::string(name.substr(xmlnsName.size() + 1)), _namespaces.intern(pair[1])});
-    }
+void XmlNamespaceScope::_declare(const XmlAttribute& attribute) {
+  const std::string_view name = attribute.name;
+  if (name.size() == xmlnsName.size()) {
+    _bindings.push_back(Binding{std::string(), _namespaces.intern(attribute.value)});
+  } else {
+    // An empty value undeclares the prefix (XML Namespaces 1.1): the name falls back as unbound.
+    _bindings.push_back(
+        Binding{std::string(name.substr(xmlnsName.size() + 1)), _namespaces.intern(attribute.value)});
   }
-  if (_bindings.size() != before) _cached = 0;
 }
 
-void XmlNamespaceScope::leave() {
-  if (_open.empty()) return;
-  if (_bindings.size() != _open.back()) {
-    _bindings.resize(_open.back());
-    _cached = 0;
+void XmlNamespaceScope::_changed() {
+  _cached = 0;
+  if (++_epoch == 0) {
+    // After four thousand million changes the epochs start again, with every cached name forgotten.
+    _elementNames = {};
+    _attributeNames = {};
+    _epoch = 1;
   }
-  _open.pop_back();
 }
 
 XmlNs XmlNamespaceScope::_resolve(std::string_view prefix) const {
@@ -87,18 +82,11 @@ XmlNs XmlNamespaceScope::_lookUp(std::string_view prefix) const {
   return XmlNs::none;
 }
 
-XmlName XmlNamespaceScope::elementName(std::string_view qualified) const {
+XmlName XmlNamespaceScope::_resolveUncached(std::string_view qualified, bool element) const {
   XmlName name{qualified, qualified, XmlNs::none};
   std::string_view prefix;
-  splitPrefix(qualified, prefix, name.local);
-  name.ns = _resolve(prefix);
-  return name;
-}
-
-XmlName XmlNamespaceScope::attributeName(std::string_view qualified) const {
-  XmlName name{qualified, qualified, XmlNs::none};
-  std::string_view prefix;
-  if (splitPrefix(qualified, prefix, name.local)) name.ns = _resolve(prefix);
+  // An unprefixed element name is in the default namespace, an unprefixed attribute in none.
+  if (splitPrefix(qualified, prefix, name.local) || element) name.ns = _resolve(prefix);
   return name;
 }
 

@@ -1,13 +1,17 @@
 // XML names with their namespaces, resolved through the declarations in force.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
+
+#include "core/xml/xml_tokenizer.h"
 
 namespace vellor {
 
@@ -87,24 +91,71 @@ class XmlNamespaceScope {
  public:
   explicit XmlNamespaceScope(XmlNamespaces namespaces = {}) : _namespaces(namespaces) {}
 
-  // A start tag with the attributes `pairs` (name, value, ..., nullptr) opens.
-  void enter(const char* const* pairs);
-  // The innermost open element closes.
-  void leave();
+  // A start tag named `qualified` with these attributes opens; gives its name with its namespace.
+  XmlName enter(std::string_view qualified, std::span<const XmlAttribute> attributes) {
+    const auto before = static_cast<std::uint32_t>(_bindings.size());
+    for (const XmlAttribute& attribute : attributes) {
+      if (_isDeclaration(attribute.name)) {
+        _declare(attribute);
+      }
+    }
+    if (_bindings.size() != before) _changed();
+    const XmlName name = elementName(qualified);
+    _open.push_back(
+        OpenElement{before, name.ns, static_cast<std::uint32_t>(qualified.size() - name.local.size())});
+    return name;
+  }
+  // The innermost open element, named `qualified` as its start tag was, ends; gives its name as
+  // `enter` gave it.
+  XmlName leave(std::string_view qualified) {
+    if (_open.empty()) return elementName(qualified);
+    const OpenElement open = _open.back();
+    _open.pop_back();
+    if (_bindings.size() != open.bindingsBefore) {
+      _bindings.resize(open.bindingsBefore);
+      _changed();
+    }
+    return XmlName{qualified, qualified.substr(open.localStart), open.ns};
+  }
 
   // The namespace of an element name (an unprefixed one is in the default namespace).
-  [[nodiscard]] XmlName elementName(std::string_view qualified) const;
+  [[nodiscard]] XmlName elementName(std::string_view qualified) const {
+    return _resolveName(_elementNames, qualified, true);
+  }
   // The namespace of an attribute name (an unprefixed one is in no namespace).
-  [[nodiscard]] XmlName attributeName(std::string_view qualified) const;
+  [[nodiscard]] XmlName attributeName(std::string_view qualified) const {
+    return _resolveName(_attributeNames, qualified, false);
+  }
 
  private:
   struct Binding {
     std::string prefix;  // empty for the default namespace
     XmlNs ns;
   };
+  struct OpenElement {
+    std::uint32_t bindingsBefore;  // the bindings before its start tag
+    XmlNs ns;
+    std::uint32_t localStart;  // where the local part of its name begins
+  };
+  // A qualified name resolved while the bindings stayed as they are, kept by its bytes: a
+  // document repeats a handful of names throughout, so each is resolved once and then only
+  // compared.
+  struct CachedName {
+    static constexpr std::size_t capacity = 32;  // longer names are resolved each time
+    std::uint32_t epoch = 0;                     // of the bindings it was resolved under; 0: none
+    std::uint8_t size = 0;
+    std::uint8_t localStart = 0;
+    XmlNs ns = XmlNs::none;
+    char text[capacity] = {};
+  };
+  using NameCache = std::array<CachedName, 64>;
+
   XmlNamespaces _namespaces;
   std::vector<Binding> _bindings;
-  std::vector<std::uint32_t> _open;  // per open element, the bindings before its start tag
+  std::vector<OpenElement> _open;
+  std::uint32_t _epoch = 1;  // changes whenever the bindings change
+  mutable NameCache _elementNames;
+  mutable NameCache _attributeNames;
   // The latest prefixes resolved while the bindings stayed as they are: documents declare their
   // namespaces once at the root and use a handful of prefixes throughout.
   struct CachedPrefix {
@@ -127,6 +178,39 @@ class XmlNamespaceScope {
 
   [[nodiscard]] XmlNs _resolve(std::string_view prefix) const;
   [[nodiscard]] XmlNs _lookUp(std::string_view prefix) const;
+  [[nodiscard]] XmlName _resolveUncached(std::string_view qualified, bool element) const;
+  void _declare(const XmlAttribute& attribute);
+  void _changed();
+
+  static bool _isDeclaration(std::string_view name) {
+    return name.size() >= 5 && name[0] == 'x' && name[1] == 'm' && name[2] == 'l' && name[3] == 'n' &&
+           name[4] == 's' && (name.size() == 5 || name[5] == ':');
+  }
+
+  // The slot of a name in a cache: from its length and last byte, which tell the usual names of a
+  // workbook apart.
+  static std::size_t _slot(std::string_view qualified) {
+    return (qualified.size() * 13 + static_cast<unsigned char>(qualified.back())) %
+           std::tuple_size_v<NameCache>;
+  }
+
+  XmlName _resolveName(NameCache& cache, std::string_view qualified, bool element) const {
+    if (qualified.empty() || qualified.size() > CachedName::capacity)
+      return _resolveUncached(qualified, element);
+    CachedName& entry = cache[_slot(qualified)];
+    if (entry.epoch == _epoch && entry.size == qualified.size()) {
+      std::size_t i = 0;
+      while (i < qualified.size() && entry.text[i] == qualified[i]) ++i;
+      if (i == qualified.size()) return XmlName{qualified, qualified.substr(entry.localStart), entry.ns};
+    }
+    const XmlName name = _resolveUncached(qualified, element);
+    entry.epoch = _epoch;
+    entry.size = static_cast<std::uint8_t>(qualified.size());
+    entry.localStart = static_cast<std::uint8_t>(qualified.size() - name.local.size());
+    entry.ns = name.ns;
+    std::copy(qualified.begin(), qualified.end(), entry.text);
+    return name;
+  }
 };
 
 }  // namespace vellor

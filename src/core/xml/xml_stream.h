@@ -4,38 +4,47 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/xml/xml_name.h"
+#include "core/xml/xml_tokenizer.h"
 
 namespace vellor {
 
 // Largest text node, CDATA section or single piece of markup a parser accepts (RangeError beyond).
 constexpr std::size_t maxXmlTextSize = 64u * 1024 * 1024;
 
-// The attributes of one start tag: name and value pairs, then nullptr.
+// The attributes of one start tag, valid during the call that hands them over.
 class XmlAttributes {
  public:
-  XmlAttributes(const char** pairs, const XmlNamespaceScope& scope) : _pairs(pairs), _scope(&scope) {}
+  XmlAttributes(std::span<const XmlAttribute> attributes, const XmlNamespaceScope& scope)
+      : _attributes(attributes), _scope(&scope) {}
   // The attribute with this qualified name as written.
-  [[nodiscard]] std::optional<std::string_view> get(std::string_view qualifiedName) const;
+  [[nodiscard]] std::optional<std::string_view> get(std::string_view qualifiedName) const {
+    for (const XmlAttribute& attribute : _attributes) {
+      if (attribute.name == qualifiedName) return attribute.value;
+    }
+    return std::nullopt;
+  }
   // The attribute with this name, matched as XmlName::is matches (by namespace and local name
   // where the name is in a namespace the reader's table names).
   [[nodiscard]] std::optional<std::string_view> get(const XmlQName& name) const;
-  [[nodiscard]] std::size_t size() const;
-  [[nodiscard]] std::string_view name(std::size_t i) const { return _pairs[2 * i]; }
-  [[nodiscard]] std::string_view value(std::size_t i) const { return _pairs[2 * i + 1]; }
+  [[nodiscard]] std::size_t size() const { return _attributes.size(); }
+  [[nodiscard]] std::string_view name(std::size_t i) const { return _attributes[i].name; }
+  [[nodiscard]] std::string_view value(std::size_t i) const { return _attributes[i].value; }
   // The name of attribute i with its namespace.
   [[nodiscard]] XmlName resolvedName(std::size_t i) const { return _scope->attributeName(name(i)); }
 
  private:
-  const char** _pairs;
+  std::span<const XmlAttribute> _attributes;
   const XmlNamespaceScope* _scope;
 };
 
 // Receives the events of a streamed XML document. Element names come with the namespace their
 // prefix is bound to. Character data of one text node arrives in one call, references resolved.
+// XmlStreamReader calls a handler of a final class directly, without a virtual call.
 class XmlEventHandler {
  public:
   virtual ~XmlEventHandler() = default;

@@ -1,17 +1,24 @@
 // The events of the XML reader, names and attributes as written.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace vellor {
 
+// One attribute of a start tag: its name as written and its value, references resolved.
+struct XmlAttribute {
+  std::string_view name;
+  std::string_view value;
+};
+
 // Receives the events of the XML tokenizer: names and attributes as written, before any
-// namespace is resolved. `attributes` holds name and value pairs, then nullptr. Character data
-// of one text node arrives in one call, references resolved.
+// namespace is resolved. Names, attributes and texts are valid during the call only. Character
+// data of one text node arrives in one call, references resolved.
 class XmlTokenHandler {
  public:
   virtual ~XmlTokenHandler() = default;
-  virtual void startElement(std::string_view name, const char** attributes) = 0;
+  virtual void startElement(std::string_view name, std::span<const XmlAttribute> attributes) = 0;
   virtual void endElement(std::string_view name) = 0;
   virtual void text(std::string_view /*text*/) {}
   virtual void cdata(std::string_view /*text*/) {}

@@ -337,7 +337,7 @@ TEST(XmlReader, anErrorIsRaisedAgainOnEveryLaterCall) {
 
 TEST(XmlReader, anErrorOfTheHandlerPassesUnchanged) {
   struct Refusing : XmlTokenHandler {
-    void startElement(std::string_view name, const char**) override {
+    void startElement(std::string_view name, std::span<const XmlAttribute>) override {
       if (name == "bad") throw MissingValueError("no 'r' on row");
     }
     void endElement(std::string_view) override { throw StateError("not reached"); }
@@ -378,7 +378,9 @@ TEST(XmlReader, millionNestedElementsParseWithoutRecursion) {
     std::size_t depth = 0;
     std::size_t deepest = 0;
     std::string content;
-    void startElement(std::string_view, const char**) override { deepest = std::max(deepest, ++depth); }
+    void startElement(std::string_view, std::span<const XmlAttribute>) override {
+      deepest = std::max(deepest, ++depth);
+    }
     void endElement(std::string_view) override { --depth; }
     void text(std::string_view text) override { content += text; }
   } counter;

@@ -1,4 +1,4 @@
-// A growing byte buffer for the XML reader's attributes: names and values gather here per start tag.
+// A growing byte buffer for the XML reader: attribute values and the names of open elements.
 #pragma once
 
 #include <algorithm>
@@ -13,11 +13,19 @@ namespace vellor::xml_impl {
 class ByteBuffer {
  public:
   void clear() { _size = 0; }
+  // Keeps the first `size` bytes (no more than it holds).
+  void resize(std::size_t size) { _size = size; }
   [[nodiscard]] std::size_t size() const { return _size; }
   [[nodiscard]] const char* data() const { return _bytes.get(); }
   void append(const char* p, std::size_t n) {
     if (n > _capacity - _size) _grow(n);
-    std::memcpy(_bytes.get() + _size, p, n);
+    char* to = _bytes.get() + _size;
+    // Names and short values are copied inline; a call to memcpy costs more than they do.
+    if (n <= 16) {
+      for (std::size_t i = 0; i < n; ++i) to[i] = p[i];
+    } else {
+      std::memcpy(to, p, n);
+    }
     _size += n;
   }
   void push(char c) {

@@ -14,9 +14,10 @@
 
 namespace vellor::xml_impl {
 
-// Only the reader's own translation unit includes this header, so the helpers are file-local rather
-// than inline: declared inline, GCC inlines the UTF-8 decoder into every name scan, and tag-heavy
-// parts read about a tenth slower.
+// The helpers are file-local rather than inline: declared inline, GCC inlines the UTF-8 decoder into
+// every name scan, and tag-heavy parts read about a tenth slower. Each translation unit that
+// instantiates the reader (xml_reader.cpp, xml_stream.cpp and the decoders, each over its own
+// handler) gets its own copy, so every instantiation calls the copy of its own unit.
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -165,7 +166,8 @@ std::size_t encodeUtf8(std::uint32_t cp, char* out) {
 
 // First byte from p that is a control character, not ASCII, or one of a, b, c; `end` when none is.
 // Plain runs of text and attribute values pass sixteen bytes per step.
-const char* findSpecial(const char* p, const char* end, char a, char b, char c) {
+[[gnu::always_inline]] inline const char* findSpecial(const char* p, const char* end, char a, char b,
+                                                      char c) {
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi8(a);
   const __m128i vb = _mm_set1_epi8(b);

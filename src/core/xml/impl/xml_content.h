@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,12 @@
 
 namespace vellor::xml_impl {
 
-// Reads the elements of a document and reports them with their text.
+// Reads the elements of a document and reports them with their text to a Handler with the
+// members of XmlTokenHandler (called directly, so a handler of a final class costs no virtual call).
+template <typename Handler>
 class XmlContent {
  public:
-  XmlContent(XmlCursor& cursor, XmlTokenHandler& handler) : _cursor(cursor), _handler(handler) {}
+  XmlContent(XmlCursor& cursor, Handler& handler) : _cursor(cursor), _handler(handler) {}
 
   // From now on an undefined entity in an attribute value is left out: the document's type lies
   // outside it and could declare the entity.
@@ -122,13 +125,12 @@ class XmlContent {
 
   // A start tag at p whose name goes on at q; nullptr when unfinished.
   const char* startTag(const char* p, const char* q, const char* end) {
-    const char* nameStop = _cursor.nameEnd(q, end);
+    const char* nameStop = _cursor.plainNameEnd(q, end);
     if (nameStop == nullptr) return nullptr;
     const std::string_view name(p + 1, static_cast<std::size_t>(nameStop - (p + 1)));
-    _attributes.clear();
-    _attributeStarts.clear();
-    _valueStarts.clear();
-    _attributeNamesAt.clear();
+    _values.clear();
+    _attributeList.clear();
+    _copiedValues.clear();
     _deferredAt = nullptr;
     q = nameStop;
     bool empty = false;
@@ -150,21 +152,19 @@ class XmlContent {
     }
     if (static_cast<std::size_t>(q - p) > maxXmlTextSize) _cursor.throwMarkupLimit();
     if (_deferredAt != nullptr) _cursor.fail(_deferredAt, _deferredWhat);
-    _checkDuplicates();
-    _attributePointers.clear();
-    for (std::size_t i = 0; i < _attributeStarts.size(); ++i) {
-      _attributePointers.push_back(_attributes.data() + _attributeStarts[i]);
-      _attributePointers.push_back(_attributes.data() + _valueStarts[i]);
+    if (_attributeList.size() >= 2) _checkDuplicates();
+    // The values written into `_values` are placed now that it grows no more.
+    for (const CopiedValue& copied : _copiedValues) {
+      _attributeList[copied.attribute].value = std::string_view(_values.data() + copied.offset, copied.size);
     }
-    _attributePointers.push_back(nullptr);
     _flushText();
-    _handler.startElement(name, _attributePointers.data());
+    _handler.startElement(name, std::span<const XmlAttribute>(_attributeList));
     if (empty) {
       _handler.endElement(name);
       if (_openStarts.empty()) _cursor.enter(Mode::epilog);
     } else {
       _openStarts.push_back(_openNames.size());
-      _openNames.append(name);
+      _openNames.append(name.data(), name.size());
       _cursor.enter(Mode::content);
     }
     return q;
@@ -183,8 +183,16 @@ class XmlContent {
   }
 
  private:
+  // The value of attribute `attribute` of the start tag being read, as normalising or references
+  // changed it: `size` bytes of `_values` from `offset`.
+  struct CopiedValue {
+    std::size_t attribute;
+    std::size_t offset;
+    std::size_t size;
+  };
+
   XmlCursor& _cursor;
-  XmlTokenHandler& _handler;
+  Handler& _handler;
   bool _undefinedEntityInValueIsError = true;
 
   std::string _text;                // the text node gathered so far
@@ -192,14 +200,14 @@ class XmlContent {
   const char* _runEnd = nullptr;
   std::string _cdataText;
 
-  std::string _openNames;  // the names of the open elements, one after the other
+  ByteBuffer _openNames;  // the names of the open elements, one after the other
   std::vector<std::size_t> _openStarts;
 
-  ByteBuffer _attributes;                      // name NUL value NUL, for each attribute
-  std::vector<std::size_t> _attributeStarts;   // offset of each name in `_attributes`
-  std::vector<std::size_t> _valueStarts;       // offset of each value in `_attributes`
-  std::vector<const char*> _attributeNamesAt;  // where each name stands in the bytes
-  std::vector<const char*> _attributePointers;
+  // The attributes of the start tag being read: names and values in the bytes, except the values
+  // that normalising or references change, which are written into `_values`.
+  std::vector<XmlAttribute> _attributeList;
+  std::vector<CopiedValue> _copiedValues;
+  ByteBuffer _values;
   std::vector<std::string_view> _sortedNames;
   char _stoppedInValue = '\0';        // the quote of the attribute value an unfinished tag stops in
   const char* _deferredAt = nullptr;  // first error of a start tag that shows only once it is whole
@@ -289,10 +297,10 @@ class XmlContent {
       if (next == nullptr) return nullptr;
       if (pi.isXml) _cursor.fail(p, "XML or text declaration not at start of entity");
       _flushText();
-      _cursor.reportPi(pi);
+      _cursor.reportPi(pi, _handler);
       return next;
     }
-    const int first = _cursor.nameChar(p + 1, end, true);
+    const int first = _cursor.nameStartChar(p + 1, end);
     if (first < 0) return nullptr;
     if (first == 0) _cursor.fail(p + 1, invalidToken);
     return startTag(p, p + 1 + first, end);
@@ -305,37 +313,35 @@ class XmlContent {
     q = _cursor.skipSpaces(q, end);
     if (q == end) return nullptr;
     if (*q == '>' || *q == '/') return q;
-    const int first = _cursor.nameChar(q, end, true);
+    const int first = _cursor.nameStartChar(q, end);
     if (first < 0) return nullptr;
     if (first == 0) _cursor.fail(q, invalidToken);
     const char* attributeName = q;
-    q = _cursor.nameEnd(q + first, end);
+    q = _cursor.plainNameEnd(q + first, end);
     if (q == nullptr) return nullptr;
-    _attributeStarts.push_back(_attributes.size());
-    _attributeNamesAt.push_back(attributeName);
-    _attributes.append(attributeName, static_cast<std::size_t>(q - attributeName));
-    _attributes.push('\0');
-    _valueStarts.push_back(_attributes.size());
+    _attributeList.push_back(
+        XmlAttribute{std::string_view(attributeName, static_cast<std::size_t>(q - attributeName)), {}});
+    if (*q != '=') {
+      q = _cursor.skipSpaces(q, end);
+      if (q == end) return nullptr;
+      if (*q != '=') _cursor.fail(q, invalidToken);
+    }
+    ++q;
+    if (q != end && (*q == '"' || *q == '\'')) return _attributeValue(q + 1, end, *q);
     q = _cursor.skipSpaces(q, end);
-    if (q == end) return nullptr;
-    if (*q != '=') _cursor.fail(q, invalidToken);
-    q = _cursor.skipSpaces(q + 1, end);
     if (q == end) return nullptr;
     if (*q != '"' && *q != '\'') _cursor.fail(q, invalidToken);
     return _attributeValue(q + 1, end, *q);
   }
 
   void _checkDuplicates() {
-    const std::size_t count = _attributeStarts.size();
-    if (count < 2) return;
-    const auto nameAt = [&](std::size_t i) {
-      return std::string_view(_attributes.data() + _attributeStarts[i],
-                              _valueStarts[i] - _attributeStarts[i] - 1);
-    };
+    const std::size_t count = _attributeList.size();
+    const auto nameAt = [&](std::size_t i) { return _attributeList[i].name; };
     if (count <= 16) {
       for (std::size_t i = 1; i < count; ++i) {
         for (std::size_t j = 0; j < i; ++j) {
-          if (sameName(nameAt(i), nameAt(j))) _cursor.fail(_attributeNamesAt[i], "duplicate attribute");
+          if (sameName(nameAt(i), nameAt(j)))
+            _cursor.fail(_attributeList[i].name.data(), "duplicate attribute");
         }
       }
       return;
@@ -349,17 +355,21 @@ class XmlContent {
       bool seen = false;
       for (std::size_t i = 0; i < count; ++i) {
         if (nameAt(i) != *twice) continue;
-        if (seen) _cursor.fail(_attributeNamesAt[i], "duplicate attribute");
+        if (seen) _cursor.fail(_attributeList[i].name.data(), "duplicate attribute");
         seen = true;
       }
     }
   }
 
-  // The value from p up to its closing quote, normalised into `_attributes`; returns past the quote.
+  // The value from p up to its closing quote; returns past the quote. A value that reads as written
+  // stays in the bytes; one that normalising or a reference changes is written into `_values`.
   const char* _attributeValue(const char* p, const char* end, char quote) {
+    const char* const start = p;
+    bool copied = false;
+    std::size_t offset = 0;
     for (;;) {
       const char* s = findSpecial(p, end, quote, '<', '&');
-      _attributes.append(p, static_cast<std::size_t>(s - p));
+      if (copied) _values.append(p, static_cast<std::size_t>(s - p));
       if (s == end) {
         _stoppedInValue = quote;
         return nullptr;
@@ -367,10 +377,26 @@ class XmlContent {
       p = s;
       const unsigned char c = byteAt(p);
       if (*p == quote) {
-        _attributes.push('\0');
+        if (copied) {
+          _copiedValues.push_back(CopiedValue{_attributeList.size() - 1, offset, _values.size() - offset});
+        } else {
+          _attributeList.back().value = std::string_view(start, static_cast<std::size_t>(p - start));
+        }
         return p + 1;
       }
+      if (c >= 0x80) {
+        const int length = _cursor.character(p, end);
+        if (length == 0) return nullptr;
+        if (copied) _values.append(p, static_cast<std::size_t>(length));
+        p += length;
+        continue;
+      }
       if (c == '<') _cursor.fail(p, invalidToken);
+      if (!copied) {
+        copied = true;
+        offset = _values.size();
+        _values.append(start, static_cast<std::size_t>(p - start));
+      }
       if (c == '&') {
         Reference ref;
         const char* next = _cursor.reference(p, end, ref);
@@ -384,22 +410,19 @@ class XmlContent {
         if (c == '\n') {
           const bool afterCr = _cursor.followsCarriageReturn(p);
           _cursor.newLine(p);
-          if (!afterCr) _attributes.push(' ');
+          if (!afterCr) _values.push(' ');
         } else if (c == '\r') {
           _cursor.carriageReturn(p);
-          _attributes.push(' ');
+          _values.push(' ');
         } else if (c == '\t') {
-          _attributes.push(' ');
+          _values.push(' ');
         } else {
           _cursor.fail(p, invalidToken);
         }
         ++p;
         continue;
       }
-      const int length = _cursor.character(p, end);
-      if (length == 0) return nullptr;
-      _attributes.append(p, static_cast<std::size_t>(length));
-      p += length;
+      _cursor.fail(p, invalidToken);
     }
   }
 
@@ -411,12 +434,12 @@ class XmlContent {
         return;
       }
       char encoded[4];
-      _attributes.append(encoded, encodeUtf8(ref.codePoint, encoded));
+      _values.append(encoded, encodeUtf8(ref.codePoint, encoded));
       return;
     }
     const char c = XmlCursor::predefinedEntity(ref.name);
     if (c != '\0') {
-      _attributes.push(c);
+      _values.push(c);
     } else if (_undefinedEntityInValueIsError) {
       _defer(at, "undefined entity");
     }
@@ -432,10 +455,10 @@ class XmlContent {
   const char* _endTag(const char* p, const char* end) {
     const char* q = p + 2;
     if (q == end) return nullptr;
-    const int first = _cursor.nameChar(q, end, true);
+    const int first = _cursor.nameStartChar(q, end);
     if (first < 0) return nullptr;
     if (first == 0) _cursor.fail(q, invalidToken);
-    const char* nameStop = _cursor.nameEnd(q + first, end);
+    const char* nameStop = _cursor.plainNameEnd(q + first, end);
     if (nameStop == nullptr) return nullptr;
     const char* r = nameStop;
     if (*r != '>') {
@@ -445,12 +468,13 @@ class XmlContent {
       if (*r != '>') _cursor.fail(r, invalidToken);
     }
     const std::string_view name(q, static_cast<std::size_t>(nameStop - q));
-    if (!sameName(name, std::string_view(_openNames).substr(_openStarts.back()))) {
+    const std::size_t openStart = _openStarts.back();
+    if (!sameName(name, std::string_view(_openNames.data() + openStart, _openNames.size() - openStart))) {
       _cursor.fail(q, "mismatched tag");
     }
     _flushText();
     _handler.endElement(name);
-    _openNames.resize(_openStarts.back());
+    _openNames.resize(openStart);
     _openStarts.pop_back();
     if (_openStarts.empty()) _cursor.enter(Mode::epilog);
     return r + 1;

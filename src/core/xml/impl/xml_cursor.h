@@ -13,7 +13,6 @@
 #include "core/errors.h"
 #include "core/xml/impl/xml_bytes.h"
 #include "core/xml/xml_stream.h"
-#include "core/xml/xml_tokenizer.h"
 
 namespace vellor::xml_impl {
 
@@ -49,8 +48,7 @@ class XmlCursor {
     std::uint64_t extraAtLineStart = 0;
   };
 
-  XmlCursor(XmlTokenHandler& handler, std::string partName)
-      : _handler(handler), _partName(std::move(partName)) {}
+  explicit XmlCursor(std::string partName) : _partName(std::move(partName)) {}
 
   [[nodiscard]] const std::string& partName() const { return _partName; }
 
@@ -233,6 +231,19 @@ class XmlCursor {
   }
   [[nodiscard]] bool nameWasCut() const { return _nameCut; }
 
+  // nameChar for a start character, an ASCII one told inline.
+  int nameStartChar(const char* p, const char* end) {
+    if (byteAt(p) < 0x80) return hasClass(*p, nameStartClass) ? 1 : 0;
+    return nameChar(p, end, true);
+  }
+
+  // nameEnd, a name of ASCII characters read inline: the names of markup mostly are.
+  const char* plainNameEnd(const char* p, const char* end) {
+    while (p < end && hasClass(*p, nameClass)) ++p;
+    if (p < end && byteAt(p) < 0x80) return p;
+    return nameEnd(p, end);
+  }
+
   // ---- references
 
   // Reads `&...;` at p; nullptr when the bytes end inside it.
@@ -269,7 +280,8 @@ class XmlCursor {
   }
 
   // Comment text from p; line ends read as LF. Returns past "-->", or where the bytes stop.
-  const char* commentBody(const char* p, const char* end) {
+  template <typename Handler>
+  const char* commentBody(const char* p, const char* end, Handler& handler) {
     for (;;) {
       const char* s = findSpecial(p, end, '-', '-', '-');
       _appendComment(p, static_cast<std::size_t>(s - p));
@@ -286,7 +298,7 @@ class XmlCursor {
         if (p + 2 == end) return stopAt(p);
         if (p[2] != '>') fail(p + 2, invalidToken);
         _mode = _commentReturn;
-        _handler.comment(_commentText);
+        handler.comment(_commentText);
         return p + 3;
       }
       if (c < 0x20) {
@@ -362,7 +374,8 @@ class XmlCursor {
   }
 
   // Reports the instruction with its line ends read as LF.
-  void reportPi(const Pi& pi) {
+  template <typename Handler>
+  void reportPi(const Pi& pi, Handler& handler) {
     std::string data;
     data.reserve(static_cast<std::size_t>(pi.dataEnd - pi.dataBegin));
     for (const char* p = pi.dataBegin; p < pi.dataEnd; ++p) {
@@ -373,11 +386,10 @@ class XmlCursor {
         data.push_back(*p);
       }
     }
-    _handler.processingInstruction(pi.target, data);
+    handler.processingInstruction(pi.target, data);
   }
 
  private:
-  XmlTokenHandler& _handler;
   std::string _partName;
   Mode _mode = Mode::prolog;
   Mode _commentReturn = Mode::prolog;  // where a comment returns to

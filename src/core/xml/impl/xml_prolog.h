@@ -16,9 +16,11 @@
 namespace vellor::xml_impl {
 
 // Reads what stands before and after the root element.
+template <typename Handler>
 class XmlProlog {
  public:
-  XmlProlog(XmlCursor& cursor, XmlContent& content) : _cursor(cursor), _content(content) {}
+  XmlProlog(XmlCursor& cursor, XmlContent<Handler>& content, Handler& handler)
+      : _cursor(cursor), _content(content), _handler(handler) {}
 
   // Whitespace, comments, instructions, the declarations and the root's start tag from p. Returns
   // where parsing stops: past one of them, or at an unfinished one.
@@ -71,7 +73,7 @@ class XmlProlog {
           _xmlDeclaration(p + 5, _lastPi.dataEnd);
           return t.next;
         }
-        _cursor.reportPi(_lastPi);
+        _cursor.reportPi(_lastPi, _handler);
         return t.next;
       case Tok::declOpen:
         if (inProlog && !_doctypeSeen && _is(t, p + 2, "DOCTYPE")) {
@@ -119,7 +121,8 @@ class XmlProlog {
   };
 
   XmlCursor& _cursor;
-  XmlContent& _content;
+  XmlContent<Handler>& _content;
+  Handler& _handler;
   bool _atStart = true;  // nothing read yet: a byte-order mark or the XML declaration may come
   bool _skippedMark = false;
   bool _doctypeSeen = false;

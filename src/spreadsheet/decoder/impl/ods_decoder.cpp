@@ -19,7 +19,7 @@
 #include "core/text/calendar.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
-#include "core/xml/xml_stream.h"
+#include "core/xml/xml_stream_reader.h"
 #include "spreadsheet/decoder/impl/ods_names.h"
 #include "spreadsheet/decoder/impl/ods_values.h"
 #include "spreadsheet/decoder/impl/workbook_namespaces.h"
@@ -64,7 +64,7 @@ struct StringHash {
 //   its rows to the outer table, in document order, as a whole-document reading would.
 // The first failure inside a table is kept until the document ends: a broken document or a broken
 // style, which a whole-document reading meets first, is reported before it.
-class OdsDecoder::ContentReader : public XmlEventHandler {
+class OdsDecoder::ContentReader final : public XmlEventHandler {
  public:
   explicit ContentReader(OdsDecoder& decoder) : _decoder(decoder) {}
 
@@ -718,7 +718,7 @@ void OdsDecoder::_parseContent() {
     throw MissingValueError("Missing '" + std::string(contentPart) + "' in the ods package");
   }
   ContentReader reader(*this);
-  XmlStreamParser parser(reader, std::string(contentPart), workbookNamespaces);
+  XmlStreamReader<ContentReader> parser(reader, std::string(contentPart), workbookNamespaces);
   _archive->stream(contentPart, [&parser](std::string_view piece) { parser.feed(piece); });
   parser.finish();
   reader.finish();

@@ -12,7 +12,7 @@
 #include "core/text/number_text.h"
 #include "core/text/utf8.h"
 #include "core/text/whitespace.h"
-#include "core/xml/xml_stream.h"
+#include "core/xml/xml_stream_reader.h"
 #include "spreadsheet/decoder/impl/xlsx_names.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
 
@@ -295,7 +295,7 @@ void XlsxDecoder::_parseCellStyleDefinitions() {
 
 // Streams the shared-strings part: one entry per "si" element anywhere, in the order of their
 // start tags, each holding the rich text inside it.
-class XlsxDecoder::SharedStringsReader : public XmlEventHandler {
+class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
  public:
   SharedStringsReader(XlsxDecoder& decoder, std::string partName)
       : _decoder(decoder), _partName(std::move(partName)) {}
@@ -374,7 +374,7 @@ void XlsxDecoder::_parseSharedStrings() {
       OpcPackage::memberName(*_archive, _partPath(*_sharedStringsTarget));
   if (!partName) return;
   SharedStringsReader reader(*this, *partName);
-  XmlStreamParser parser(reader, *partName, workbookNamespaces);
+  XmlStreamReader<SharedStringsReader> parser(reader, *partName, workbookNamespaces);
   _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
   parser.finish();
 }

@@ -6,7 +6,7 @@
 #include "core/text/calendar.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
-#include "core/xml/xml_stream.h"
+#include "core/xml/xml_stream_reader.h"
 #include "spreadsheet/decoder/cell_reference.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
 #include "spreadsheet/decoder/impl/xlsx_names.h"
@@ -39,7 +39,7 @@ bool isTrueText(std::string_view text) { return text == "1" || text == "true" ||
 // Streams one worksheet part into its table. Only the first "sheetData" of the root "worksheet"
 // counts, its "row" children, their "c" children and the first "v" child of each cell; everything
 // else is skipped without being kept.
-class XlsxDecoder::WorksheetReader : public XmlEventHandler {
+class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
  public:
   WorksheetReader(XlsxDecoder& decoder, SpreadsheetTable& table, std::string sheetName, std::string partName)
       : _decoder(decoder),
@@ -546,7 +546,7 @@ void XlsxDecoder::_parseTable(const XmlNode& sheet) {
   const std::optional<std::string> partName = OpcPackage::memberName(*_archive, path);
   if (!partName) throw MissingValueError("The package has no part '" + path + "' for sheet '" + name + "'");
   WorksheetReader reader(*this, table, name, *partName);
-  XmlStreamParser parser(reader, *partName, workbookNamespaces);
+  XmlStreamReader<WorksheetReader> parser(reader, *partName, workbookNamespaces);
   _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
   parser.finish();
   _normalizeTable(table, name);
