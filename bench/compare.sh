@@ -4,12 +4,16 @@
 # Usage: bench/compare.sh [csv|xlsx|ods|xml|amplifiers ...]   (default: all five)
 # Each figure is the median of VELLOR_BENCH_RUNS (default 5) runs; the runs of the commands that are
 # compared are interleaved, so a busy moment of the machine falls on all of them alike.
-# Needs (installed when missing): python3 with xlsxwriter, unzip, xlsx2csv, ssconvert (gnumeric),
-# LibreOffice for the ods and the LibreOffice xlsx (made once and cached in bench/out/), /usr/bin/time.
+# Needs (installed when missing): python3 with xlsxwriter, unzip, ISA-L's igzip, xlsx2csv, ssconvert
+# (gnumeric), LibreOffice for the ods and the LibreOffice xlsx (made once and cached in bench/out/),
+# /usr/bin/time; for csv, Node.js with Polars (nodejs-polars) and DuckDB (@duckdb/node-api) from npm,
+# installed once into bench/out/node/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/packages.sh"
-install_missing_packages python3 python3-xlsxwriter unzip xlsx2csv gnumeric libreoffice-calc-nogui time
+install_missing_packages python3 python3-xlsxwriter unzip isal xlsx2csv gnumeric libreoffice-calc-nogui time nodejs
+# Debian's Node.js comes without npm; other builds of it bring their own.
+command -v npm >/dev/null || install_missing_packages npm
 out="$root/bench/out"
 build="$root/build-bench"
 runs=${VELLOR_BENCH_RUNS:-5}
@@ -47,15 +51,61 @@ report() {  # name seconds kib
 
 ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
 
+# A second inflate floor: the member's deflate stream as a gzip file, for ISA-L's igzip -d.
+member_as_gzip() {  # zip member gzip
+  /usr/bin/python3 - "$@" <<'PY'
+import struct, sys, zipfile, zlib
+archive, member, target = sys.argv[1:]
+with zipfile.ZipFile(archive) as z, open(archive, "rb") as f:
+    info = z.getinfo(member)
+    f.seek(info.header_offset)
+    header = f.read(30)
+    name_length, extra_length = struct.unpack("<HH", header[26:30])
+    f.seek(info.header_offset + 30 + name_length + extra_length)
+    raw = f.read(info.compress_size)
+with open(target, "wb") as out:
+    out.write(b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + raw)
+    out.write(struct.pack("<II", info.CRC, info.file_size & 0xFFFFFFFF))
+PY
+}
+
+# Polars and DuckDB for the csv comparison, from npm, once.
+node_tools() {
+  local node="$out/node"
+  if [[ ! -d $node/node_modules/nodejs-polars-linux-x64-gnu || ! -d $node/node_modules/@duckdb/node-api ]]; then
+    mkdir -p "$node"
+    (cd "$node" && npm install --silent --no-audit --no-fund nodejs-polars@0.25.2 \
+      nodejs-polars-linux-x64-gnu@0.25.2 @duckdb/node-api >&2)
+  fi
+  cat >"$node/polars_to_tsv.js" <<'JS'
+const pl = require('nodejs-polars');
+const table = pl.readCSV(process.argv[2], { hasHeader: false, inferSchemaLength: 0 });
+table.writeCSV(process.argv[3], { separator: '\t', includeHeader: false });
+JS
+  cat >"$node/duckdb_to_tsv.js" <<'JS'
+const { DuckDBInstance } = require('@duckdb/node-api');
+(async () => {
+  const connection = await (await DuckDBInstance.create(':memory:')).connect();
+  const quote = (path) => "'" + path.replace(/'/g, "''") + "'";
+  await connection.run(`COPY (SELECT * FROM read_csv(${quote(process.argv[2])}, header = false, all_varchar = true))
+    TO ${quote(process.argv[3])} (FORMAT csv, DELIMITER '\t', HEADER false)`);
+})();
+JS
+  echo "$node"
+}
+
 xlsx_run() {  # label file
   cp "$2" "$work/table.xlsx"
   echo "xlsx, $1: $(du -h "$2" | cut -f1) ($(basename "$2"))"
-  { read -r ct cm; read -r ut um; } < <(measure "'$cli' '$work/table.xlsx'" "unzip -p '$work/table.xlsx' > /dev/null")
+  member_as_gzip "$work/table.xlsx" xl/worksheets/sheet1.xml "$work/sheet1.xml.gz"
+  { read -r ct cm; read -r ut um; read -r it im; } < <(measure "'$cli' '$work/table.xlsx'" \
+    "unzip -p '$work/table.xlsx' > /dev/null" "igzip -d -c '$work/sheet1.xml.gz' > /dev/null")
   { read -r xt xm; } < <(runs=1 measure "xlsx2csv '$work/table.xlsx' '$work/xlsx2csv.csv'")
   report "vellor-briefing-cli" "$ct" "$cm"
   report "unzip -p (inflate floor)" "$ut" "$um"
+  report "igzip -d, sheet part (ISA-L floor)" "$it" "$im"
   report "xlsx2csv (one run)" "$xt" "$xm"
-  echo "  ratio cli/inflate floor: $(ratio "$ct" "$ut")   xlsx2csv/cli: $(ratio "$xt" "$ct")"
+  echo "  ratio cli/inflate floor: $(ratio "$ct" "$ut")   cli/ISA-L floor: $(ratio "$ct" "$it")   xlsx2csv/cli: $(ratio "$xt" "$ct")"
 }
 
 for format in "${formats[@]}"; do
@@ -70,11 +120,16 @@ with open(sys.argv[1], newline="", encoding="utf-8") as f, open(sys.argv[2], "w"
     for row in csv.reader(f):
         w.writerow(row)
 PY
-      { read -r ct cm; read -r pt pm; } < <(measure "'$cli' '$work/table.csv'" \
-        "/usr/bin/python3 '$work/to_tsv.py' '$work/table.csv' '$work/python.tsv'")
+      node=$(node_tools)
+      { read -r ct cm; read -r pt pm; read -r lt lm; read -r dt dm; } < <(measure "'$cli' '$work/table.csv'" \
+        "/usr/bin/python3 '$work/to_tsv.py' '$work/table.csv' '$work/python.tsv'" \
+        "node '$node/polars_to_tsv.js' '$work/table.csv' '$work/polars.tsv'" \
+        "node '$node/duckdb_to_tsv.js' '$work/table.csv' '$work/duckdb.tsv'")
       report "vellor-briefing-cli" "$ct" "$cm"
       report "python3 csv -> tsv (baseline)" "$pt" "$pm"
-      echo "  ratio cli/baseline: $(ratio "$ct" "$pt")"
+      report "Polars (nodejs-polars) csv -> tsv" "$lt" "$lm"
+      report "DuckDB (node) COPY csv -> tsv" "$dt" "$dm"
+      echo "  ratio cli/baseline: $(ratio "$ct" "$pt")   cli/Polars: $(ratio "$ct" "$lt")   cli/DuckDB: $(ratio "$ct" "$dt")"
       ;;
     xlsx)
       xlsx_run "XlsxWriter" "$xlsx_file"
@@ -84,13 +139,15 @@ PY
       [[ -f $ods_file ]] || { echo "ods: no input (LibreOffice missing?)"; continue; }
       cp "$ods_file" "$work/table.ods"
       echo "ods: $(du -h "$ods_file" | cut -f1) ($(basename "$ods_file"))"
-      { read -r ct cm; read -r ut um; } < <(measure "'$cli' '$work/table.ods'" \
-        "unzip -p '$work/table.ods' content.xml > /dev/null")
+      member_as_gzip "$work/table.ods" content.xml "$work/content.xml.gz"
+      { read -r ct cm; read -r ut um; read -r it im; } < <(measure "'$cli' '$work/table.ods'" \
+        "unzip -p '$work/table.ods' content.xml > /dev/null" "igzip -d -c '$work/content.xml.gz' > /dev/null")
       { read -r st sm; } < <(runs=1 measure "ssconvert '$work/table.ods' '$work/ssconvert.csv'")
       report "vellor-briefing-cli" "$ct" "$cm"
       report "unzip -p content.xml (inflate floor)" "$ut" "$um"
+      report "igzip -d content.xml (ISA-L floor)" "$it" "$im"
       report "ssconvert (one run)" "$st" "$sm"
-      echo "  ratio cli/inflate floor: $(ratio "$ct" "$ut")   ssconvert/cli: $(ratio "$st" "$ct")"
+      echo "  ratio cli/inflate floor: $(ratio "$ct" "$ut")   cli/ISA-L floor: $(ratio "$ct" "$it")   ssconvert/cli: $(ratio "$st" "$ct")"
       ;;
     xml)
       echo "xml: the readers alone, empty handlers, on the inflated parts (MB/s, median of 5)"
