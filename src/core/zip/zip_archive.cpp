@@ -192,7 +192,8 @@ class MemberReader {
       return;
     }
     _compressed = *compressed;
-    _inflate = std::make_unique<inflate_state>();
+    // isal_inflate_init sets every field the inflating reads; the 87 KB are not cleared first.
+    _inflate = std::make_unique_for_overwrite<inflate_state>();
     isal_inflate_init(_inflate.get());
   }
 
