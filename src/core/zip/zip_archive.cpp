@@ -158,16 +158,20 @@ std::vector<DirectoryEntry> readDirectoryAt(std::string_view bytes, std::uint64_
 }
 
 // The central directory's entries in order, as libzip numbers the members, or nothing when it is not
-// found at the last end record that describes `count` entries. libzip opened and checked the archive;
-// this reading only finds where each member's data begins, which libzip does not tell.
+// found at one of the last few end records. libzip opened and checked the archive; this reading
+// only finds where each member's data begins, which libzip does not tell.
 std::vector<DirectoryEntry> readDirectory(std::string_view bytes, std::uint64_t count) {
   constexpr std::size_t endRecordSize = 22;
   constexpr std::size_t maxCommentSize = 0xFFFF;
+  // A comment full of end-record signatures costs a few walks of the directory, not thousands.
+  constexpr int maxEndRecords = 4;
   if (bytes.size() < endRecordSize) return {};
   const std::size_t lowest =
       bytes.size() - endRecordSize - std::min(bytes.size() - endRecordSize, maxCommentSize);
-  for (std::size_t end = bytes.size() - endRecordSize + 1; end-- > lowest;) {
+  int tried = 0;
+  for (std::size_t end = bytes.size() - endRecordSize + 1; end-- > lowest && tried < maxEndRecords;) {
     if (bytes.compare(end, 4, "PK\x05\x06") != 0) continue;
+    ++tried;
     std::vector<DirectoryEntry> directory = readDirectoryAt(bytes, end, count);
     if (directory.size() == count) return directory;
   }
