@@ -119,7 +119,7 @@ build_isal() {
 build_dependencies() {
   ensure_source_entries
   local key
-  key="$(for name in libzip isa-l utf8proc expat; do echo "$name=$(source_versions "$name" | tr '\n' ' ')"; done)
+  key="$(for name in libzip libisal utf8proc expat; do echo "$name=$(source_versions "$name" | tr '\n' ' ')"; done)
 googletest=$(dpkg-query -W -f='${Version}' googletest)
 mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
   if [[ -f "$deps/versions" && "$(cat "$deps/versions")" == "$key" ]]; then
@@ -130,7 +130,7 @@ mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
   mkdir -p "$deps/build" "$deps/src"
   step "fetching the sources of libzip, ISA-L, utf8proc and expat"
   fetch_source libzip
-  fetch_source isa-l
+  fetch_source libisal
   fetch_source utf8proc
   fetch_source expat
   source_dir() { find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n1; }
@@ -157,7 +157,7 @@ mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
   sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$deps/build/expat/expat_config.h"
   local name
   for name in expat utf8proc libzip googletest; do install_dependency "$name"; done
-  build_isal "$(source_dir isa-l)"
+  build_isal "$(source_dir libisal)"
   echo "googletest=$(dpkg-query -W -f='${Version}' googletest)" >>"$deps/built"
   rm -rf "$deps/build" "$deps/src"
   echo "$key" >"$deps/versions"
