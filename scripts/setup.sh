@@ -35,7 +35,7 @@ fuzz=$(option_value VELLOR_FUZZ OFF "$@")
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libzip-dev libutf8proc-dev zlib1g-dev libmimalloc-dev fonts-dejavu-core
+  qt6-base-dev libzip-dev libisal-dev libutf8proc-dev zlib1g-dev libmimalloc-dev fonts-dejavu-core
 )
 if ((tests || benchmarks || fuzz)); then packages+=(libexpat1-dev); fi
 if ((tests)); then packages+=(libgtest-dev libgmock-dev); fi

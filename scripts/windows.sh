@@ -7,7 +7,7 @@
 #   build-windows/VellorBriefing-Setup-<version>.exe   the installer, installed and removed under Wine
 # and takes the screenshots docs/screenshots/windows-1-choose.png, windows-3-finished.png,
 # windows-4-failed.png, windows-5-wrong-columns.png and windows-6-progress.png.
-# libzip, utf8proc and expat have no Windows build in Debian: their Debian source packages are
+# libzip, ISA-L, utf8proc and expat have no Windows build in Debian: their Debian source packages are
 # cross-built once into build-windows/deps, and kept until one of their versions changes.
 # Usage: scripts/windows.sh [--test]   (--test: everything but the screenshots)
 set -euo pipefail
@@ -31,7 +31,7 @@ step() { echo "== windows: $* ($((SECONDS - started)) s)" >&2; }
 # --- packages -------------------------------------------------------------------------------
 packages=(
   cmake ninja-build dpkg-dev
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest yasm
   wine wine64 nsis xvfb xauth
 )
 if ((screenshots)); then packages+=(x11-utils imagemagick); fi
@@ -104,10 +104,22 @@ install_dependency() {
     { tail -n 50 "$deps/build/$name.log" >&2; return 1; }
 }
 
+# ISA-L builds for MinGW-w64 with its own makefile (its assembly through yasm); only its inflate
+# and CRC units, installed as the static library and the headers the code includes.
+build_isal() {
+  local source="$1"
+  step "cross-building isa-l"
+  nice -n 10 make -C "$source" -f Makefile.unx arch=mingw units=igzip -j "$jobs" lib >"$deps/build/isa-l.log" 2>&1 ||
+    { tail -n 50 "$deps/build/isa-l.log" >&2; return 1; }
+  mkdir -p "$deps/lib" "$deps/include/isa-l"
+  cp "$source/bin/isa-l.a" "$deps/lib/libisal.a"
+  cp "$source/include/igzip_lib.h" "$source/include/crc.h" "$source/include/types.h" "$deps/include/isa-l/"
+}
+
 build_dependencies() {
   ensure_source_entries
   local key
-  key="$(for name in libzip utf8proc expat; do echo "$name=$(source_versions "$name" | tr '\n' ' ')"; done)
+  key="$(for name in libzip libisal utf8proc expat; do echo "$name=$(source_versions "$name" | tr '\n' ' ')"; done)
 googletest=$(dpkg-query -W -f='${Version}' googletest)
 mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
   if [[ -f "$deps/versions" && "$(cat "$deps/versions")" == "$key" ]]; then
@@ -116,8 +128,9 @@ mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
   fi
   rm -rf "$deps"
   mkdir -p "$deps/build" "$deps/src"
-  step "fetching the sources of libzip, utf8proc and expat"
+  step "fetching the sources of libzip, ISA-L, utf8proc and expat"
   fetch_source libzip
+  fetch_source libisal
   fetch_source utf8proc
   fetch_source expat
   source_dir() { find "$deps/src" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n1; }
@@ -144,6 +157,7 @@ mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
   sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$deps/build/expat/expat_config.h"
   local name
   for name in expat utf8proc libzip googletest; do install_dependency "$name"; done
+  build_isal "$(source_dir libisal)"
   echo "googletest=$(dpkg-query -W -f='${Version}' googletest)" >>"$deps/built"
   rm -rf "$deps/build" "$deps/src"
   echo "$key" >"$deps/versions"
