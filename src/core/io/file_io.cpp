@@ -77,7 +77,6 @@ std::string readStream(std::FILE* stream, const std::string& file, const std::fi
   return bytes;
 }
 
-
 }  // namespace
 
 std::string readFileBytes(const std::string& file) {
