@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace vellor {
 namespace {
 
+using namespace std::string_literals;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
@@ -35,6 +37,10 @@ Panels panelsOf(const MyHomePageState& state) {
 void PrintTo(const Panels& panels, std::ostream* out) {
   *out << "{choose " << panels.choose << ", chosen " << panels.chosen << ", finish " << panels.finish << "}";
 }
+
+constexpr std::string_view notUtf8Sentence =
+    "het bestand is geen UTF-8-tekst; sla het in Excel op als 'CSV UTF-8 (door komma's gescheiden)' en kies "
+    "het opnieuw";
 
 std::string fourteenColumns() { return "a,b,c,d,e,f,g,h,i,j,k,l,m,n\n1,2,3,4,5,6,7,8,9,10,11,12,13,14\n"; }
 
@@ -131,14 +137,14 @@ TEST(MyHomePageState, aFailedRunShowsOneDutchLinePerFileAndKeepsTheTechnicalLine
   struct Case {
     const char* rule;
     std::string name;
-    const char* content;  // null: the file is not created
+    std::optional<std::string> content;  // none: the file is not created
     std::string line;
     std::vector<std::string> diagnosticStarts;
   };
   const std::vector<Case> cases = {
       {"a file that has gone",
        "week-14.csv",
-       nullptr,
+       std::nullopt,
        "Fout: week-14.csv: het bestand bestaat niet (meer)",
        {"Unhandled error: Cannot open file, path = '", "error: No element"}},
       {"bytes that are no workbook",
@@ -151,6 +157,16 @@ TEST(MyHomePageState, aFailedRunShowsOneDutchLinePerFileAndKeepsTheTechnicalLine
        "",
        "Fout: week-16.csv: het eerste werkblad is leeg",
        {"error: No element"}},
+      {"a csv saved by Excel in Windows-1252",
+       "week-18.csv",
+       "naam;caf\xE9\r\n",
+       "Fout: week-18.csv: " + std::string(notUtf8Sentence),
+       {"Unhandled error: Failed to decode data using encoding 'utf-8'", "error: No element"}},
+      {"a tsv saved as Unicode text (UTF-16 with its byte-order mark)",
+       "week-19.tsv",
+       "\xFF\xFEn\0a\0\t\0b\0\r\0\n\0"s,
+       "Fout: week-19.tsv: " + std::string(notUtf8Sentence),
+       {"Unhandled error: Failed to decode data using encoding 'utf-8'", "error: No element"}},
       {"an extension that is not read",
        "week-17.pdf",
        "%PDF",
@@ -160,7 +176,7 @@ TEST(MyHomePageState, aFailedRunShowsOneDutchLinePerFileAndKeepsTheTechnicalLine
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     const test::TempDir dir;
-    if (c.content != nullptr) test::writeFile(dir.file(c.name), c.content);
+    if (c.content) test::writeFile(dir.file(c.name), *c.content);
     MyHomePageState state;
     ASSERT_TRUE(state.takeChoice({dir.file(c.name)}));
     const DiagnosticCapture diagnostics;
