@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs (only when one is missing), then configures and
 # builds. Usage: scripts/setup.sh [BUILD_DIR] [extra cmake options...]
 # The programs need the first packages only; the tests, the benchmarks and the fuzz targets bring
-# their own (GoogleTest, Google Benchmark, expat as the XML reader's reference, clang).
+# their own (GoogleTest and desktop-file-validate, Google Benchmark, expat as the XML reader's
+# reference, clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,7 +39,7 @@ packages=(
   qt6-base-dev libzip-dev libutf8proc-dev zlib1g-dev libmimalloc-dev fonts-dejavu-core
 )
 if ((tests || benchmarks || fuzz)); then packages+=(libexpat1-dev); fi
-if ((tests)); then packages+=(libgtest-dev libgmock-dev); fi
+if ((tests)); then packages+=(libgtest-dev libgmock-dev desktop-file-utils); fi
 if ((benchmarks)); then packages+=(libbenchmark-dev); fi
 if ((fuzz)); then packages+=(clang libclang-rt-14-dev python3); fi
 source scripts/packages.sh

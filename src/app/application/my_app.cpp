@@ -2,6 +2,7 @@
 #include "app/application/my_app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QString>
 #include <utility>
@@ -22,6 +23,16 @@ MyApp::MyApp(std::unique_ptr<FileChooser> chooser, BriefingRun run) {
   _homePage->setMinimumSize(HomePageLook::minimumWidth, HomePageLook::minimumHeight);
   _homePage->resize(HomePageLook::initialWidth, HomePageLook::initialHeight);
 }
+
+std::vector<std::string> MyApp::fileArguments(const QStringList& arguments) {
+  std::vector<std::string> files;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    files.push_back(QDir::toNativeSeparators(arguments[i]).toStdString());
+  }
+  return files;
+}
+
+void MyApp::openFiles(const QStringList& arguments) { _homePage->openFiles(fileArguments(arguments)); }
 
 void MyApp::show() { _homePage->show(); }
 

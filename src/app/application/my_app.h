@@ -1,7 +1,10 @@
 // The application root of the Qt window: its name and its one window.
 #pragma once
 
+#include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/pages/file_chooser.h"
 #include "app/pages/my_home_page.h"
@@ -18,6 +21,12 @@ class MyApp {
   explicit MyApp(std::unique_ptr<FileChooser> chooser = makeQtFileChooser(), BriefingRun run = nullptr);
 
   MyHomePage& homePage() { return *_homePage; }
+  // The file paths of a command line as QCoreApplication::arguments gives it, the program's own
+  // name (the first) left out.
+  static std::vector<std::string> fileArguments(const QStringList& arguments);
+  // The page opens with the files of its command line chosen; files of other kinds are left out,
+  // as from a drop.
+  void openFiles(const QStringList& arguments);
   void show();
 
  private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/extensions/path_extension.h"
 #include "support/blocking_run.h"
 #include "support/package_builder.h"
 
@@ -72,6 +73,29 @@ TEST(MyHomePageState, aChoiceIsReportedAndReplacesTheList) {
   EXPECT_EQ(state.chosenFilesText(), "File: 'C:\\data\\c.ods'");
   EXPECT_THAT(diagnostics.lines(), ElementsAre("[File: 'C:\\data\\a.xlsx', File: 'C:\\data\\b.csv']",
                                                "[File: 'C:\\data\\c.ods']"));
+}
+
+// The files the window is started with (the file manager's "Open with", "Send to").
+TEST(MyHomePageState, openedFilesAreMadeAbsoluteAndKeptAsADropsAre) {
+  const test::TempDir dir;
+  const std::filesystem::path folder = PathExtension::fromUtf8(dir.path());
+  for (const char* name : {"a.xlsx", "b.CSV", "c.txt", "d.xls", "week 12 \xC3\xA9.tsv"}) {
+    test::writeFile(PathExtension::toUtf8(folder / PathExtension::fromUtf8(name)), "a,b\n");
+  }
+  std::filesystem::create_directory(folder / "folder.csv");
+  const auto inFolder = [&](const char* name) {
+    return PathExtension::toUtf8((folder / PathExtension::fromUtf8(name)).lexically_normal());
+  };
+  // b.CSV named from the working folder, as a shell in another folder would name it.
+  const std::string relative =
+      PathExtension::toUtf8((folder / "b.CSV").lexically_proximate(std::filesystem::current_path()));
+
+  EXPECT_THAT(MyHomePageState::openedFiles({inFolder("a.xlsx"), relative, inFolder("c.txt"),
+                                            inFolder("d.xls"), inFolder("folder.csv"),
+                                            inFolder("missing.csv"), "", inFolder("week 12 \xC3\xA9.tsv")}),
+              ElementsAre(inFolder("a.xlsx"), inFolder("b.CSV"), inFolder("week 12 \xC3\xA9.tsv")));
+  EXPECT_THAT(MyHomePageState::openedFiles({}), IsEmpty());
+  EXPECT_THAT(MyHomePageState::openedFiles({inFolder("c.txt")}), IsEmpty());
 }
 
 TEST(MyHomePageState, choiceTextListsEveryFile) {
