@@ -36,7 +36,7 @@ fuzz=$(option_value VELLOR_FUZZ OFF "$@")
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libzip-dev libutf8proc-dev zlib1g-dev libmimalloc-dev fonts-dejavu-core
+  qt6-base-dev qt6-translations-l10n libzip-dev libutf8proc-dev zlib1g-dev libmimalloc-dev fonts-dejavu-core
 )
 if ((tests || benchmarks || fuzz)); then packages+=(libexpat1-dev); fi
 if ((tests)); then packages+=(libgtest-dev libgmock-dev desktop-file-utils); fi

@@ -2,8 +2,11 @@
 #include "app/application/my_app.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QString>
 #include <utility>
 
@@ -17,6 +20,12 @@ MyApp::MyApp(std::unique_ptr<FileChooser> chooser, BriefingRun run) {
   QApplication::setApplicationDisplayName(appTitle);
   QApplication::setDesktopFileName(QStringLiteral("vellor-briefing"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellor-briefing")));
+  // The page speaks Dutch, so Qt's own texts do too, and its dates and sizes take the Dutch form.
+  // Without Qt's translations installed they stay English.
+  QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
+  if (_qtTexts.load(QStringLiteral("qtbase_nl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&_qtTexts);
+  }
 
   _homePage = std::make_unique<MyHomePage>(appTitle, std::move(chooser), HomePageLook::messageDuration,
                                            nullptr, std::move(run));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QTranslator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 
 namespace vellor {
 
-// The application root: names the application and shows the home page as its only window.
+// The application root: names the application, speaks Dutch in Qt's own texts too (the open-file
+// dialog's labels and buttons, whatever the machine's language) and shows the home page as its
+// only window.
 class MyApp {
  public:
   // Needs the QApplication to exist; the home page opens its dialogs through `chooser`.
@@ -30,6 +33,8 @@ class MyApp {
   void show();
 
  private:
+  // Qt's own texts in Dutch (qtbase_nl); it leaves the application when the root goes.
+  QTranslator _qtTexts;
   std::unique_ptr<MyHomePage> _homePage;
 };
 

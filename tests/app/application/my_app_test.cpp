@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QStringList>
 #include <memory>
 #include <string>
@@ -32,6 +34,31 @@ TEST(MyApp, namesTheApplicationAndItsOnlyPage) {
   EXPECT_TRUE(app.homePage().isWindow());
   EXPECT_GE(app.homePage().width(), app.homePage().minimumWidth());
   EXPECT_GE(app.homePage().height(), app.homePage().minimumHeight());
+}
+
+// Qt's own dialog texts (the open-file dialog's labels, its buttons) are Dutch whatever the
+// machine's language, and English again once the application is gone.
+TEST(MyApp, qtsOwnTextsAreDutch) {
+  struct Case {
+    const char* context;
+    const char* english;
+    const char* dutch;
+  };
+  const Case cases[] = {
+      {"QFileDialog", "Look in:", "Zoeken in:"},
+      {"QFileDialog", "File &name:", "Bestands&naam:"},
+      {"QPlatformTheme", "Open", "Openen"},
+      {"QPlatformTheme", "Cancel", "Annuleren"},
+  };
+  {
+    MyApp app(std::make_unique<NoDialog>());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.english);
+      EXPECT_EQ(QCoreApplication::translate(c.context, c.english).toStdString(), c.dutch);
+    }
+    EXPECT_EQ(QLocale().language(), QLocale::Dutch);
+  }
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:").toStdString(), "Look in:");
 }
 
 TEST(MyApp, fileArgumentsAreThoseAfterTheProgramsName) {
