@@ -20,8 +20,8 @@ MyApp::MyApp(std::unique_ptr<FileChooser> chooser, BriefingRun run) {
   QApplication::setApplicationDisplayName(appTitle);
   QApplication::setDesktopFileName(QStringLiteral("vellor-briefing"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vellor-briefing")));
-  // The page speaks Dutch, so Qt's own texts do too, and its dates and sizes take the Dutch form.
-  // Without Qt's translations installed they stay English.
+  // The page speaks Dutch, so Qt's own texts do too, and so does the default locale Qt's widgets
+  // format with. Without Qt's translations installed its texts stay English.
   QLocale::setDefault(QLocale(QLocale::Dutch, QLocale::Netherlands));
   if (_qtTexts.load(QStringLiteral("qtbase_nl"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(&_qtTexts);
