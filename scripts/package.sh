@@ -10,7 +10,7 @@ cd "$root"
 
 packages=(
   cmake ninja-build g++ pkg-config dpkg-dev
-  qt6-base-dev libzip-dev libisal-dev libutf8proc-dev zlib1g-dev libmimalloc-dev
+  qt6-base-dev qt6-translations-l10n libzip-dev libisal-dev libutf8proc-dev zlib1g-dev libmimalloc-dev
   appstream desktop-file-utils
 )
 source scripts/packages.sh

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build needs (only when one is missing), then configures and
 # builds. Usage: scripts/setup.sh [BUILD_DIR] [extra cmake options...]
 # The programs need the first packages only; the tests, the benchmarks and the fuzz targets bring
-# their own (GoogleTest, Google Benchmark, expat as the XML reader's reference, clang).
+# their own (GoogleTest and desktop-file-validate, Google Benchmark, expat as the XML reader's
+# reference, clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,10 +36,10 @@ fuzz=$(option_value VELLOR_FUZZ OFF "$@")
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libzip-dev libisal-dev libutf8proc-dev zlib1g-dev libmimalloc-dev fonts-dejavu-core
+  qt6-base-dev qt6-translations-l10n libzip-dev libisal-dev libutf8proc-dev zlib1g-dev libmimalloc-dev fonts-dejavu-core
 )
 if ((tests || benchmarks || fuzz)); then packages+=(libexpat1-dev); fi
-if ((tests)); then packages+=(libgtest-dev libgmock-dev); fi
+if ((tests)); then packages+=(libgtest-dev libgmock-dev desktop-file-utils); fi
 if ((benchmarks)); then packages+=(libbenchmark-dev); fi
 if ((fuzz)); then packages+=(clang libclang-rt-14-dev python3); fi
 source scripts/packages.sh

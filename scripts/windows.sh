@@ -242,6 +242,13 @@ shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vellor - br
 for file in "$installed/vellor-briefing.exe" "$installed/vellor-briefing-cli.exe" "$installed/uninstall.exe" "$shortcut"; do
   [[ -f "$file" ]] || fail "the installer left out $file"
 done
+# "Send to" > "Vellor briefing": the installing user's shortcut to the window, which takes the
+# selected files as its arguments.
+send_to=("$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/SendTo/"Vellor briefing.lnk")
+[[ -f "${send_to[0]}" ]] || fail "the installer left out the Send To shortcut"
+send_to="${send_to[0]}"
+tr -d '\0' <"$send_to" | grep -qF 'Vellor Briefing\vellor-briefing.exe' ||
+  fail "the Send To shortcut does not start the installed window"
 mkdir -p "$drive_c/briefingen"
 cp tests/fixtures/ods/libreoffice_briefing_14_columns.ods "$drive_c/briefingen/week 14.ods"
 message=$(wine 'C:\Program Files\Vellor Briefing\vellor-briefing-cli.exe' 'C:\briefingen\week 14.ods' | tr -d '\r')
@@ -252,10 +259,10 @@ step "uninstalling under Wine"
 wine "$installed/uninstall.exe" /S
 # The uninstaller copies itself away and returns at once; its copy removes the files.
 for _ in $(seq 600); do
-  [[ -e "$installed" || -e "$shortcut" ]] || break
+  [[ -e "$installed" || -e "$shortcut" || -e "$send_to" ]] || break
   sleep 0.1
 done
-for file in "$installed" "$shortcut"; do
+for file in "$installed" "$shortcut" "$send_to"; do
   [[ ! -e "$file" ]] || fail "the uninstaller left $file behind"
 done
 

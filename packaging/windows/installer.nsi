@@ -1,4 +1,5 @@
-; The Windows installer: both programs, a Start-menu shortcut and an uninstaller.
+; The Windows installer: both programs, a Start-menu shortcut, a "Send to" shortcut that opens the
+; window with the selected files chosen, and an uninstaller.
 ; CMake fills in the @-names; `cmake --build build-windows --target installer` runs makensis.
 Unicode true
 Target amd64-unicode
@@ -7,6 +8,8 @@ SetCompressor /SOLID lzma
 !define PRODUCT "Vellor - briefing generator"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VellorBriefing"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+; Windows has no Send To folder for all users: this is the installing user's.
+!define SEND_TO "$SENDTO\Vellor briefing.lnk"
 
 Name "${PRODUCT}"
 OutFile "@VELLOR_INSTALLER@"
@@ -37,6 +40,7 @@ Section "Install"
   File "@CMAKE_CURRENT_BINARY_DIR@/vellor-briefing-cli.exe"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\vellor-briefing.exe" "" "$INSTDIR\vellor-briefing.exe" 0
+  CreateShortcut "${SEND_TO}" "$INSTDIR\vellor-briefing.exe" "" "$INSTDIR\vellor-briefing.exe" 0
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "@PROJECT_VERSION@"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Vellor"
@@ -52,6 +56,7 @@ Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
   Delete "${SHORTCUT}"
+  Delete "${SEND_TO}"
   Delete "$INSTDIR\vellor-briefing.exe"
   Delete "$INSTDIR\vellor-briefing-cli.exe"
   Delete "$INSTDIR\uninstall.exe"

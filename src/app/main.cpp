@@ -1,4 +1,5 @@
-// Entry point of the Linux window; the screenshot scripts preset its files through the environment.
+// Entry point of the Linux window: it opens with the files of its command line chosen; the screenshot
+// scripts preset its files through the environment.
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
@@ -39,6 +40,7 @@ int run(int argc, char** argv) {
   const bool slow = screenshot && screenshotRun == QLatin1String("slow");
   MyApp app(screenshot ? std::make_unique<PresetFileChooser>(std::move(preset)) : makeQtFileChooser(),
             slow ? slowedBriefingRun(std::chrono::seconds(10)) : BriefingRun());
+  app.openFiles(QCoreApplication::arguments());
   app.show();
   if (screenshot) {
     QTimer::singleShot(0, &app.homePage(), [&app, screenshotRun] {

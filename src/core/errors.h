@@ -55,6 +55,11 @@ class FileSystemError : public Error {
  private:
   int _osError = 0;
 };
+// Text that was to be UTF-8 and is not (a delimited file saved in another encoding, or in UTF-16).
+class TextEncodingError : public FileSystemError {
+ public:
+  using FileSystemError::FileSystemError;
+};
 class DecodingError : public Error {
  public:
   using Error::Error;

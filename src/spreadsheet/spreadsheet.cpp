@@ -29,7 +29,7 @@ std::string unhandledFormat(std::string_view extension) {
 std::string_view decodeDelimitedText(std::string_view bytes, const std::string& file) {
   const std::string_view text = dropByteOrderMark(bytes);
   if (!isValidUtf8(text)) {
-    throw FileSystemError("Failed to decode data using encoding 'utf-8', path = '" + file + "'");
+    throw TextEncodingError("Failed to decode data using encoding 'utf-8', path = '" + file + "'");
   }
   return text;
 }

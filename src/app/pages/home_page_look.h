@@ -66,6 +66,7 @@ struct HomePageLook {
   static constexpr const char* runFailed = "The briefing run failed";
   static constexpr const char* dropFailed = "Reading the dropped files failed";
   static constexpr const char* choiceFailed = "Taking the chosen files failed";
+  static constexpr const char* openFailed = "Reading the files the window was started with failed";
   static constexpr const char* finishFailed = "Showing the choose panel again failed";
 
   // Runs one step of a window's handler. Nothing may leave a handler into the event loop, so a

@@ -298,6 +298,12 @@ void MyHomePage::dropEvent(QDropEvent* event) {
   });
 }
 
+void MyHomePage::openFiles(const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
+  Look::guarded(Look::openFailed, [&arguments, &files] { files = MyHomePageState::openedFiles(arguments); });
+  if (!files.empty()) _takeChoice(std::move(files));
+}
+
 void MyHomePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Room for a vertical scroll bar stays free, so that wrapping never needs a horizontal one.

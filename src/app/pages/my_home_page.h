@@ -34,6 +34,9 @@ class MyHomePage : public QWidget {
   ~MyHomePage() override;
 
   const MyHomePageState& state() const { return _state; }
+  // The files the window was started with count as a choice; files of other kinds are left out,
+  // as from a drop.
+  void openFiles(const std::vector<std::string>& arguments);
 
   const QString title;
 

@@ -274,4 +274,16 @@ std::vector<std::string> MyHomePageState::supportedFiles(std::vector<std::string
   return files;
 }
 
+std::vector<std::string> MyHomePageState::openedFiles(const std::vector<std::string>& arguments) {
+  std::vector<std::string> paths;
+  paths.reserve(arguments.size());
+  for (const std::string& argument : arguments) {
+    if (argument.empty()) continue;
+    std::error_code status;
+    const std::filesystem::path path = std::filesystem::absolute(PathExtension::fromUtf8(argument), status);
+    if (!status) paths.push_back(PathExtension::toUtf8(path.lexically_normal()));
+  }
+  return supportedFiles(std::move(paths));
+}
+
 }  // namespace vellor

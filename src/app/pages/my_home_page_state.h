@@ -79,6 +79,9 @@ class MyHomePageState {
   // The dropped paths that count as a choice: files (not folders) with a supported extension,
   // letters compared without case, in the order of the drop.
   static std::vector<std::string> supportedFiles(std::vector<std::string> paths);
+  // The files the window was started with (the file manager's "Open with" or "Send to"): each
+  // made absolute against the working folder, then kept as a drop's paths are.
+  static std::vector<std::string> openedFiles(const std::vector<std::string>& arguments);
 
  private:
   struct Outcome;

@@ -17,6 +17,9 @@ constexpr std::string_view errorLinePrefix = "Fout: ";
 FailureKind readFailureKind(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
+  } catch (const TextEncodingError&) {
+    // Delimited text in another encoding (Windows-1252, or UTF-16 as Excel's "Unicode-tekst").
+    return FailureKind::notUtf8Text;
   } catch (const FileSystemError& failure) {
     if (failure.osError() == ENOENT || failure.osError() == ENOTDIR) return FailureKind::notFound;
     // Without a system error the bytes were read but are not what the extension promised.
@@ -67,6 +70,10 @@ std::string RunFailureText::sentence(FailureKind kind, std::string_view briefing
       return "dit is een oud Excel-bestand (xls); sla het op als xlsx en kies het opnieuw";
     case FailureKind::damaged:
       return "het bestand is beschadigd of geen spreadsheet";
+    case FailureKind::notUtf8Text:
+      return "het bestand is geen UTF-8-tekst; sla het in Excel op als 'CSV UTF-8 (door komma's gescheiden)' "
+             "en "
+             "kies het opnieuw";
     case FailureKind::unsupportedExtension:
       return "dit soort bestand wordt niet ondersteund";
     case FailureKind::tooLarge:

@@ -15,6 +15,7 @@ enum class FailureKind {
   passwordProtected,
   legacyWorkbook,
   damaged,
+  notUtf8Text,
   unsupportedExtension,
   tooLarge,
   notEnoughMemory,

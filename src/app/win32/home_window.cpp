@@ -397,6 +397,29 @@ void HomeWindow::_finishTimedOut() {
   });
 }
 
+std::vector<std::string> HomeWindow::fileArguments(const wchar_t* commandLine) {
+  std::vector<std::string> arguments;
+  // An empty command line would give the program's path in the first place; nothing follows it.
+  if (commandLine == nullptr || *commandLine == L'\0') return arguments;
+  int count = 0;
+  wchar_t** const words = CommandLineToArgvW(commandLine, &count);
+  if (words == nullptr) return arguments;
+  try {
+    for (int i = 1; i < count; ++i) arguments.push_back(WideText::toUtf8(words[i]));
+  } catch (...) {
+    LocalFree(words);
+    throw;
+  }
+  LocalFree(words);
+  return arguments;
+}
+
+void HomeWindow::openFiles(const std::vector<std::string>& arguments) {
+  std::vector<std::string> files;
+  Look::guarded(Look::openFailed, [&arguments, &files] { files = MyHomePageState::openedFiles(arguments); });
+  if (!files.empty()) _takeChoice(std::move(files));
+}
+
 // Dropped files count as a choice made in the dialog; files of other kinds are left out.
 void HomeWindow::_dropFiles(HDROP drop) {
   std::vector<std::string> files;

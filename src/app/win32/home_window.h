@@ -39,6 +39,11 @@ class HomeWindow {
 
   HWND handle() const { return _window; }
   const MyHomePageState& state() const { return _state; }
+  // The file paths on a command line (GetCommandLineW's form), the program's own name left out.
+  static std::vector<std::string> fileArguments(const wchar_t* commandLine);
+  // The files the window was started with count as a choice; files of other kinds are left out,
+  // as from a drop.
+  void openFiles(const std::vector<std::string>& arguments);
   void setChooser(std::unique_ptr<FileChooser> chooser) { _chooser = std::move(chooser); }
   // Runs `task` on the window's thread; false when the window is gone.
   bool post(std::function<void()> task) const;

@@ -52,6 +52,7 @@ int run(HINSTANCE instance, int show) {
     window.setChooser(std::make_unique<WindowsFileChooser>(
         [&window](std::function<void()> task) { window.post(std::move(task)); }));
   }
+  window.openFiles(HomeWindow::fileArguments(GetCommandLineW()));
   window.show(show);
   if (screenshot) window.pressButtons(screenshotRun == L"1" || slow);
 

@@ -5,17 +5,20 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/diagnostics.h"
+#include "core/extensions/path_extension.h"
 #include "support/blocking_run.h"
 #include "support/package_builder.h"
 
 namespace vellor {
 namespace {
 
+using namespace std::string_literals;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
@@ -35,6 +38,10 @@ Panels panelsOf(const MyHomePageState& state) {
 void PrintTo(const Panels& panels, std::ostream* out) {
   *out << "{choose " << panels.choose << ", chosen " << panels.chosen << ", finish " << panels.finish << "}";
 }
+
+constexpr std::string_view notUtf8Sentence =
+    "het bestand is geen UTF-8-tekst; sla het in Excel op als 'CSV UTF-8 (door komma's gescheiden)' en kies "
+    "het opnieuw";
 
 std::string fourteenColumns() { return "a,b,c,d,e,f,g,h,i,j,k,l,m,n\n1,2,3,4,5,6,7,8,9,10,11,12,13,14\n"; }
 
@@ -66,6 +73,29 @@ TEST(MyHomePageState, aChoiceIsReportedAndReplacesTheList) {
   EXPECT_EQ(state.chosenFilesText(), "File: 'C:\\data\\c.ods'");
   EXPECT_THAT(diagnostics.lines(), ElementsAre("[File: 'C:\\data\\a.xlsx', File: 'C:\\data\\b.csv']",
                                                "[File: 'C:\\data\\c.ods']"));
+}
+
+// The files the window is started with (the file manager's "Open with", "Send to").
+TEST(MyHomePageState, openedFilesAreMadeAbsoluteAndKeptAsADropsAre) {
+  const test::TempDir dir;
+  const std::filesystem::path folder = PathExtension::fromUtf8(dir.path());
+  for (const char* name : {"a.xlsx", "b.CSV", "c.txt", "d.xls", "week 12 \xC3\xA9.tsv"}) {
+    test::writeFile(PathExtension::toUtf8(folder / PathExtension::fromUtf8(name)), "a,b\n");
+  }
+  std::filesystem::create_directory(folder / "folder.csv");
+  const auto inFolder = [&](const char* name) {
+    return PathExtension::toUtf8((folder / PathExtension::fromUtf8(name)).lexically_normal());
+  };
+  // b.CSV named from the working folder, as a shell in another folder would name it.
+  const std::string relative =
+      PathExtension::toUtf8((folder / "b.CSV").lexically_proximate(std::filesystem::current_path()));
+
+  EXPECT_THAT(MyHomePageState::openedFiles({inFolder("a.xlsx"), relative, inFolder("c.txt"),
+                                            inFolder("d.xls"), inFolder("folder.csv"),
+                                            inFolder("missing.csv"), "", inFolder("week 12 \xC3\xA9.tsv")}),
+              ElementsAre(inFolder("a.xlsx"), inFolder("b.CSV"), inFolder("week 12 \xC3\xA9.tsv")));
+  EXPECT_THAT(MyHomePageState::openedFiles({}), IsEmpty());
+  EXPECT_THAT(MyHomePageState::openedFiles({inFolder("c.txt")}), IsEmpty());
 }
 
 TEST(MyHomePageState, choiceTextListsEveryFile) {
@@ -131,14 +161,14 @@ TEST(MyHomePageState, aFailedRunShowsOneDutchLinePerFileAndKeepsTheTechnicalLine
   struct Case {
     const char* rule;
     std::string name;
-    const char* content;  // null: the file is not created
+    std::optional<std::string> content;  // none: the file is not created
     std::string line;
     std::vector<std::string> diagnosticStarts;
   };
   const std::vector<Case> cases = {
       {"a file that has gone",
        "week-14.csv",
-       nullptr,
+       std::nullopt,
        "Fout: week-14.csv: het bestand bestaat niet (meer)",
        {"Unhandled error: Cannot open file, path = '", "error: No element"}},
       {"bytes that are no workbook",
@@ -151,6 +181,16 @@ TEST(MyHomePageState, aFailedRunShowsOneDutchLinePerFileAndKeepsTheTechnicalLine
        "",
        "Fout: week-16.csv: het eerste werkblad is leeg",
        {"error: No element"}},
+      {"a csv saved by Excel in Windows-1252",
+       "week-18.csv",
+       "naam;caf\xE9\r\n",
+       "Fout: week-18.csv: " + std::string(notUtf8Sentence),
+       {"Unhandled error: Failed to decode data using encoding 'utf-8'", "error: No element"}},
+      {"a tsv saved as Unicode text (UTF-16 with its byte-order mark)",
+       "week-19.tsv",
+       "\xFF\xFEn\0a\0\t\0b\0\r\0\n\0"s,
+       "Fout: week-19.tsv: " + std::string(notUtf8Sentence),
+       {"Unhandled error: Failed to decode data using encoding 'utf-8'", "error: No element"}},
       {"an extension that is not read",
        "week-17.pdf",
        "%PDF",
@@ -160,7 +200,7 @@ TEST(MyHomePageState, aFailedRunShowsOneDutchLinePerFileAndKeepsTheTechnicalLine
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     const test::TempDir dir;
-    if (c.content != nullptr) test::writeFile(dir.file(c.name), c.content);
+    if (c.content) test::writeFile(dir.file(c.name), *c.content);
     MyHomePageState state;
     ASSERT_TRUE(state.takeChoice({dir.file(c.name)}));
     const DiagnosticCapture diagnostics;

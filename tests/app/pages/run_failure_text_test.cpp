@@ -52,7 +52,15 @@ TEST(RunFailureText, everyKindOfFailureHasItsDutchLine) {
        error(Error("Unhandled format '.xls'.")), FailureKind::legacyWorkbook,
        "Fout: oud.XLS: dit is een oud Excel-bestand (xls); sla het op als xlsx en kies het opnieuw"},
       {"text that is not UTF-8", "C:\\data\\week.csv", Step::read,
-       error(FileSystemError("Failed to decode data using encoding 'utf-8'")), FailureKind::damaged,
+       error(TextEncodingError("Failed to decode data using encoding 'utf-8'")), FailureKind::notUtf8Text,
+       "Fout: week.csv: het bestand is geen UTF-8-tekst; sla het in Excel op als 'CSV UTF-8 (door komma's "
+       "gescheiden)' en kies het opnieuw"},
+      {"a tab-separated file that is not UTF-8", "/data/week.TSV", Step::read,
+       error(TextEncodingError("Failed to decode data using encoding 'utf-8'")), FailureKind::notUtf8Text,
+       "Fout: week.TSV: het bestand is geen UTF-8-tekst; sla het in Excel op als 'CSV UTF-8 (door komma's "
+       "gescheiden)' en kies het opnieuw"},
+      {"bytes that are not what the extension promised", "C:\\data\\week.csv", Step::read,
+       error(FileSystemError("Cannot read file")), FailureKind::damaged,
        "Fout: week.csv: het bestand is beschadigd of geen spreadsheet"},
       {"a delimited row that never ends", "C:\\data\\week.csv", Step::read,
        error(Error("incomplete or invalid last row")), FailureKind::damaged,

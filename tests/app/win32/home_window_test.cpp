@@ -256,6 +256,45 @@ TEST(HomeWindow, droppedFilesOfTheFiveExtensionsCountAsAChoice) {
   }
 }
 
+TEST(HomeWindow, fileArgumentsAreThoseAfterTheProgramsName) {
+  struct Case {
+    const char* rule;
+    const wchar_t* commandLine;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"no command line", L"", {}},
+      {"only the program", L"\"C:\\Program Files\\Vellor\\vellor-briefing.exe\"", {}},
+      {"paths in their order, quoted with spaces, letters beyond ASCII kept",
+       L"vellor-briefing.exe \"C:\\data\\week 12.xlsx\" C:\\data\\\u00e9t\u00e9.csv "
+       L"\"\\\\server\\share\\b.tsv\"",
+       {"C:\\data\\week 12.xlsx", "C:\\data\\\xC3\xA9t\xC3\xA9.csv", "\\\\server\\share\\b.tsv"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(HomeWindow::fileArguments(c.commandLine), c.files);
+  }
+}
+
+TEST(HomeWindow, opensWithTheSupportedFilesOfItsCommandLineChosen) {
+  TempDir dir;
+  for (const char* name : {"a.xlsx", "c.txt", "e.ods"}) writeFile(dir.file(name), header14);
+  const auto inDir = [&](const char* name) {
+    return PathExtension::toUtf8(PathExtension::fromUtf8(dir.path()) / name);
+  };
+  {
+    MAKE_WINDOW_OR_SKIP(window, {});
+    window->openFiles({dir.file("c.txt"), dir.file("missing.csv")});
+    EXPECT_EQ(screen(*window), (std::vector<std::string>{"Kies de briefingen", "&Kies"}));
+  }
+  MAKE_WINDOW_OR_SKIP(window, {});
+  window->openFiles({dir.file("e.ods"), dir.file("c.txt"), dir.file("a.xlsx")});
+  EXPECT_EQ(screen(*window),
+            (std::vector<std::string>{
+                "gekozen briefingen:", "File: '" + inDir("e.ods") + "'\nFile: '" + inDir("a.xlsx") + "'",
+                "&maak de upload files"}));
+}
+
 }  // namespace
 }  // namespace vellor
 
