@@ -608,18 +608,16 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
     const std::optional<std::int64_t> count = _getCellRepeated(repeat);
     cell.repeat = count.value_or(0);
     if (!count) cell.repeatError = badRepeat("table:number-columns-repeated", *repeat);
-    cell.value =
-        _readCell(element, valueType.value_or(""), value, formula, booleanValue, dateValue, timeValue);
-    cell.readsText =
-        !valueType || !(*valueType == "float" || *valueType == "percentage" || *valueType == "currency" ||
-                        *valueType == "boolean" || *valueType == "date" || *valueType == "time");
-    // A string cell may give its text in "office:string-value" instead of paragraphs.
+    const ValueSource source = valueSourceOf(valueType);
+    cell.value = _readCell(element, source, value, formula, booleanValue, dateValue, timeValue);
+    cell.readsText = source == ValueSource::paragraphs;
+    // A cell that reads its paragraphs may give its text in "office:string-value" instead.
     cell.stringValue.reset();
-    if (valueType == "string" && stringValue) cell.stringValue.emplace(*stringValue);
+    if (cell.readsText && stringValue) cell.stringValue.emplace(*stringValue);
   }
 
   // The value a cell's attributes give; absent for a cell whose value is its paragraphs.
-  static DecodedValue _readCell(std::string_view element, std::string_view valueType,
+  static DecodedValue _readCell(std::string_view element, ValueSource source,
                                 std::optional<std::string_view> value,
                                 std::optional<std::string_view> formula,
                                 std::optional<std::string_view> booleanValue,
@@ -631,21 +629,21 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
       if (formula) return Absent{};
       throw missingAttribute(element, attribute);
     };
-    if (valueType == "float" || valueType == "percentage" || valueType == "currency") {
-      if (!value) return missing("office:value");
-      return readNumber(*value, formula.value_or("null"));
-    }
-    if (valueType == "boolean") {
-      if (!booleanValue) return missing("office:boolean-value");
-      return StringExtension::toLowerCase(*booleanValue) == "true";
-    }
-    if (valueType == "date") {
-      if (!dateValue) return missing("office:date-value");
-      return readDate(*dateValue);
-    }
-    if (valueType == "time") {
-      if (!timeValue) return missing("office:time-value");
-      return readTime(*timeValue);
+    switch (source) {
+      case ValueSource::number:
+        if (!value) return missing("office:value");
+        return readNumber(*value, formula.value_or("null"));
+      case ValueSource::boolean:
+        if (!booleanValue) return missing("office:boolean-value");
+        return StringExtension::toLowerCase(*booleanValue) == "true";
+      case ValueSource::date:
+        if (!dateValue) return missing("office:date-value");
+        return readDate(*dateValue);
+      case ValueSource::time:
+        if (!timeValue) return missing("office:time-value");
+        return readTime(*timeValue);
+      case ValueSource::paragraphs:
+        break;
     }
     return Absent{};
   }

@@ -34,6 +34,16 @@ LimitError cellTextTooLong() {
                     std::string(contentPart));
 }
 
+ValueSource valueSourceOf(std::optional<std::string_view> valueType) {
+  if (!valueType) return ValueSource::paragraphs;
+  if (*valueType == "float" || *valueType == "percentage" || *valueType == "currency")
+    return ValueSource::number;
+  if (*valueType == "boolean") return ValueSource::boolean;
+  if (*valueType == "date") return ValueSource::date;
+  if (*valueType == "time") return ValueSource::time;
+  return ValueSource::paragraphs;
+}
+
 DecodedValue readNumber(std::string_view text, std::string_view formula) {
   const std::string_view trimmed = trimWhitespace(text);
   DecodedValue number;

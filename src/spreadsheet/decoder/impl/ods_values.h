@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ MissingValueError missingAttribute(std::string_view element, std::string_view at
 // The characters (code points) of a UTF-8 text.
 std::int64_t countCharacters(std::string_view text);
 LimitError cellTextTooLong();
+
+// Where a cell's value stands, by its "office:value-type": "float", "percentage" and "currency" in
+// "office:value", "boolean", "date" and "time" in their own attributes; any other type, "string"
+// included, and a cell without a type in its "text:p" paragraphs, or, without any, in
+// "office:string-value".
+enum class ValueSource : std::uint8_t { number, boolean, date, time, paragraphs };
+ValueSource valueSourceOf(std::optional<std::string_view> valueType);
 
 // The value of "office:value": an integer or a double; 1 as a boolean when the formula is TRUE().
 DecodedValue readNumber(std::string_view text, std::string_view formula);
