@@ -53,13 +53,6 @@ void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table, std::string_vi
   _normalizeTable(table);
 }
 
-void SpreadsheetDecoder::_countFilledRow(SpreadsheetTable& table, const std::vector<DecodedValue>& values) {
-  const auto rowCount = static_cast<std::int64_t>(table.rowCount());
-  if (table.maxRows < rowCount && _isNotEmptyRow(values)) {
-    table.maxRows = rowCount;
-  }
-}
-
 void SpreadsheetDecoder::_countFilledRow(SpreadsheetTable& table, std::span<const Cell> values) {
   const auto rowCount = static_cast<std::int64_t>(table.rowCount());
   if (table.maxRows < rowCount && _isNotEmptyRow(values)) {
@@ -67,22 +60,10 @@ void SpreadsheetDecoder::_countFilledRow(SpreadsheetTable& table, std::span<cons
   }
 }
 
-void SpreadsheetDecoder::_countFilledColumn(SpreadsheetTable& table, const std::vector<DecodedValue>& values,
-                                            const DecodedValue& value) {
-  const auto length = static_cast<std::int64_t>(values.size());
-  if (!isAbsent(value) && table.maxCols < length) {
-    table.maxCols = length;
-  }
-}
-
 void SpreadsheetDecoder::_countFilledColumn(SpreadsheetTable& table, std::size_t length, Cell value) {
   if (!value.isAbsent() && table.maxCols < static_cast<std::int64_t>(length)) {
     table.maxCols = static_cast<std::int64_t>(length);
   }
-}
-
-bool SpreadsheetDecoder::_isEmptyRow(const std::vector<DecodedValue>& row) {
-  return std::all_of(row.begin(), row.end(), [](const DecodedValue& value) { return isAbsent(value); });
 }
 
 bool SpreadsheetDecoder::_isEmptyRow(std::span<const Cell> row) {

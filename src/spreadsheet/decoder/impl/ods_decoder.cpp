@@ -465,10 +465,10 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
         table.deferred[row.slots[i]] = content;
         continue;
       }
-      _appendRow(table, content, i + 1 == row.tables);
+      _appendRow(table, content);
       if (table.openRows == 0 && !table.deferred.empty()) {
         for (RowContent& deferred : table.deferred) {
-          _appendRow(table, deferred, true);
+          _appendRow(table, deferred);
           _decoder._budget.refundText(deferred.textBytes);
         }
         table.deferred.clear();
@@ -479,7 +479,7 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
   }
 
   // Adds one row element to a table: held back while it has no value, expanded otherwise.
-  void _appendRow(TableState& state, RowContent& content, bool /*last*/) {
+  void _appendRow(TableState& state, RowContent& content) {
     if (!content.hasValue) {
       // Maybe a trailing row: its repeat count is read only once a row with a value follows.
       if (!content.repeatError.empty()) {

@@ -60,8 +60,6 @@ class DecodedValue {
   [[nodiscard]] Kind kind() const noexcept { return static_cast<Kind>(_tag & kindBits); }
   [[nodiscard]] bool isText() const noexcept { return kind() == Kind::text; }
   [[nodiscard]] bool isInteger() const noexcept { return kind() == Kind::integer; }
-  [[nodiscard]] bool isReal() const noexcept { return kind() == Kind::real; }
-  [[nodiscard]] bool isBoolean() const noexcept { return kind() == Kind::boolean; }
 
   // The payload of each kind; only valid for a value of that kind.
   [[nodiscard]] std::string_view text() const noexcept {
