@@ -134,10 +134,10 @@ class Sheet {
 
   // The rows of cell texts.
   [[nodiscard]] SheetRows data() const { return SheetRows(*this); }
-  [[nodiscard]] std::size_t rowCount() const { return _cells.rows.size(); }
-  [[nodiscard]] std::size_t width() const { return _cells.width; }
+  [[nodiscard]] std::size_t rowCount() const { return _cells.rowCount(); }
+  [[nodiscard]] std::size_t width() const { return _cells.width(); }
   [[nodiscard]] std::string_view text(std::size_t i, std::size_t j) const {
-    return CellTexts(*_texts).textOf(_cells.cell(i, j));
+    return CellCodec(*_texts).textOf(_cells.cell(i, j));
   }
   // The style of cell j of row i.
   [[nodiscard]] const Style& style(std::size_t i, std::size_t j) const {

@@ -39,13 +39,9 @@ std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(
 void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table) {
   const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(table.maxRows, 0));
   const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(table.maxCols, 0));
-  CellStore& store = table.store;
-  if (store.rows.size() > rows) store.rows.resize(rows);
-  // Rows are cut to the width here; shorter ones read as padded with absent values and absent
-  // styles (never the default style) without storing anything.
-  for (RowSpan& span : store.rows)
-    span.length = static_cast<std::uint32_t>(std::min<std::size_t>(span.length, columns));
-  store.width = columns;
+  // Rows are only cut here (a decoder never counts more rows than it appended); shorter rows read
+  // as padded with absent values and absent styles (never the default style).
+  table.store.reshape(std::min(rows, table.rowCount()), columns);
 }
 
 void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table, std::string_view sheetName) {

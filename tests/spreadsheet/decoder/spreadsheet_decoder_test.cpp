@@ -328,10 +328,10 @@ TEST(SpreadsheetDecoder, refusesTablesBeyondTheSizeLimit) {
 TEST(SpreadsheetDecoder, countsTheFilledRectangle) {
   SpreadsheetTable table;
   // Rows of cells as the decoders make them.
-  CellTexts make = table.cellTexts();
+  CellCodec make = table.cellCodec();
   const auto cells = [&make](const std::vector<DecodedValue>& values) {
     std::vector<Cell> row;
-    for (const DecodedValue& value : values) row.push_back(make.value(value));
+    for (const DecodedValue& value : values) row.push_back(cellOf(make, value));
     return row;
   };
   const DecodedValue absent;

@@ -514,12 +514,12 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
       }
       _chargeText(multiplySaturated(rowText, copies));
       // One text per run, one handle per cell; the copies of the row share its cells.
-      CellTexts make(*table.texts);
+      CellCodec make(*table.texts);
       _rowCells.clear();
       _rowStyles.clear();
       for (const CellRun& run : content.runs) {
         const auto count = static_cast<std::size_t>(run.count);
-        _rowCells.insert(_rowCells.end(), count, _textCache.value(make, run.value));
+        _rowCells.insert(_rowCells.end(), count, cellOf(_textCache, make, run.value));
         _rowStyles.insert(_rowStyles.end(), count, table.styleIndex(run.style));
       }
       table.store.appendRow(_rowCells, _rowStyles);

@@ -355,7 +355,7 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
     _decoder._holdText(size, _partName);
     _scratch.clear();
     _text.appendTo(_scratch, item.firstSlot);
-    _decoder._sharedStrings[item.index] = CellTexts(*_decoder._texts).text(_scratch);
+    _decoder._sharedStrings[item.index] = CellCodec(*_decoder._texts).text(_scratch);
   }
 
   // Room for the items the part announces, within reason.

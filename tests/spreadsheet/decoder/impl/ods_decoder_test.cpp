@@ -124,7 +124,7 @@ TEST(OdsDecoder, keepsRepeatedRowsAndCellsOnce) {
                                    {"s:a", "s:a", "s:a"},
                                    {"s:a", "s:a", "s:a"},
                                    {"s:b", "-", "-"}}));
-  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(sheet.store.rows[i], sheet.store.rows[0]);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(sheet.store.sharesCells(i, 0));
   EXPECT_EQ(sheet.store.cell(0, 0), sheet.store.cell(0, 2));
 }
 
