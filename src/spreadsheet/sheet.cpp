@@ -275,7 +275,7 @@ std::string Sheet::_doConvertSpecialCharactersOnCell(std::string_view text) {
   marked.reserve(text.size() + 8);
   for (char c : text) {
     if (c == '\n') {
-      marked += "&hrt";
+      marked += lineBreakMarker;
     } else if (c == '\t') {
       marked += "&tab;";
     } else {

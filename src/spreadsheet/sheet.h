@@ -119,6 +119,8 @@ class Sheet {
   // Whether the cell texts handed to the constructor have had the cell rewrite already (a reader
   // that applies convertCellText as it reads), so that normalisation skips it.
   enum class TextState { asRead, converted };
+  // What the cell rewrite puts in place of a line feed.
+  static constexpr std::string_view lineBreakMarker = "&hrt";
 
   Sheet();
   // Copies the rows into a store of its own and normalises it.

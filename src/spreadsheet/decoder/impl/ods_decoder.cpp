@@ -712,12 +712,12 @@ OdsDecoder::OdsDecoder(std::unique_ptr<ZipArchive> archive) : SpreadsheetDecoder
 }
 
 void OdsDecoder::_parseContent() {
-  if (!_archive->contains(contentPart)) {
-    throw MissingValueError("Missing '" + std::string(contentPart) + "' in the ods package");
+  if (!_archive->contains(odsContentPart)) {
+    throw MissingValueError("Missing '" + std::string(odsContentPart) + "' in the ods package");
   }
   ContentReader reader(*this);
-  XmlStreamReader<ContentReader> parser(reader, std::string(contentPart), workbookNamespaces);
-  _archive->stream(contentPart, [&parser](std::string_view piece) { parser.feed(piece); });
+  XmlStreamReader<ContentReader> parser(reader, std::string(odsContentPart), workbookNamespaces);
+  _archive->stream(odsContentPart, [&parser](std::string_view piece) { parser.feed(piece); });
   parser.finish();
   reader.finish();
 }

@@ -20,7 +20,7 @@ std::string quoted(std::string_view text) {
 
 MissingValueError missingAttribute(std::string_view element, std::string_view attribute) {
   return MissingValueError("Missing attribute '" + std::string(attribute) + "' on '" + std::string(element) +
-                           "' in " + std::string(contentPart));
+                           "' in " + std::string(odsContentPart));
 }
 
 std::int64_t countCharacters(std::string_view text) {
@@ -31,7 +31,7 @@ std::int64_t countCharacters(std::string_view text) {
 
 LimitError cellTextTooLong() {
   return LimitError("Cell text longer than " + std::to_string(maxCellTextLength) + " characters in " +
-                    std::string(contentPart));
+                    std::string(odsContentPart));
 }
 
 ValueSource valueSourceOf(std::optional<std::string_view> valueType) {

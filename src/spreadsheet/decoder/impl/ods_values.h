@@ -11,10 +11,10 @@
 
 #include "core/errors.h"
 #include "spreadsheet/decoder/models/decoded_value.h"
+#include "spreadsheet/decoder/package_format.h"
 
 namespace vellor::ods_impl {
 
-constexpr std::string_view contentPart = "content.xml";
 // Longest text one cell may hold, in characters. Real cells stay far below it; beyond it a file
 // is broken or hostile (a "text:c" of two thousand million spaces), so it fails instead of eating
 // the memory.
