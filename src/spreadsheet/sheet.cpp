@@ -95,11 +95,7 @@ bool isAlreadyClean(std::string_view text) {
   }
   if (last >= 0x80) {
     // Only a multi-byte whitespace can end the text: its last byte is a continuation byte.
-    std::size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-      --start;
-    }
-    std::size_t pos = start;
+    std::size_t pos = previousCodePoint(text, text.size());
     if (isWhitespace(nextCodePoint(text, pos))) return false;
   }
   return true;

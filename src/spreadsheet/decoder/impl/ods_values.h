@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/text/utf8.h"
 #include "spreadsheet/decoder/models/decoded_value.h"
 #include "spreadsheet/decoder/package_format.h"
 
@@ -23,8 +24,6 @@ constexpr std::int64_t maxCellTextLength = 1'000'000;
 // A text from the file as it appears in a message: quoted, and cut when long.
 std::string quoted(std::string_view text);
 MissingValueError missingAttribute(std::string_view element, std::string_view attribute);
-// The characters (code points) of a UTF-8 text.
-std::int64_t countCharacters(std::string_view text);
 LimitError cellTextTooLong();
 
 // Where a cell's value stands, by its "office:value-type": "float", "percentage" and "currency" in
@@ -69,7 +68,7 @@ class ParagraphText {
       }
       _addPairsFrom(start);
     }
-    _characters += countCharacters(std::string_view(_buffer).substr(start));
+    _characters += static_cast<std::int64_t>(countCodePoints(std::string_view(_buffer).substr(start)));
     if (_characters > maxCellTextLength) throw cellTextTooLong();
   }
 
@@ -113,7 +112,8 @@ class ParagraphText {
         if (c != '\0') out.push_back(c);
       }
     }
-    return start == 0 ? _characters : countCharacters(std::string_view(out).substr(before));
+    return start == 0 ? _characters
+                      : static_cast<std::int64_t>(countCodePoints(std::string_view(out).substr(before)));
   }
 
   void close() {
