@@ -1,40 +1,14 @@
-// The frame of the workbook decoders: the factory and the steps both decoders share.
+// The frame of the workbook decoders: the steps both decoders share (the factory that picks one
+// is in decoder_factory.cpp).
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 
 #include <algorithm>
-
-#include "spreadsheet/decoder/impl/ods_decoder.h"
-#include "spreadsheet/decoder/impl/xlsx_decoder.h"
-#include "spreadsheet/decoder/package_format.h"
 
 namespace vellor {
 
 SpreadsheetDecoder::SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive) : _archive(std::move(archive)) {}
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;
-
-std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
-                                                                    std::string_view fileName) {
-  refuseCompoundFile(bytes, fileName);
-  return _newSpreadsheetDecoder(std::make_unique<ZipArchive>(std::move(bytes)), fileName);
-}
-
-const std::map<std::string, std::string>& SpreadsheetDecoder::_spreasheetExtensionMap() {
-  static const std::map<std::string, std::string> map{
-      {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
-      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-  };
-  return map;
-}
-
-std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(
-    std::unique_ptr<ZipArchive> archive, std::string_view fileName) {
-  PackageFormat format = sniffPackage(*archive, fileName, _spreasheetExtensionMap().at("ods"));
-  if (format.kind == PackageKind::xlsx) {
-    return std::make_unique<XlsxDecoder>(std::move(archive), std::move(format.workbookPart));
-  }
-  return std::make_unique<OdsDecoder>(std::move(archive));
-}
 
 void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table) {
   const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(table.maxRows, 0));
