@@ -69,7 +69,7 @@ void TextArena::adopt(std::shared_ptr<const void> owner, std::string_view bytes,
 void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::uint32_t> rowStyles) {
   const std::size_t count = rowCells.size();
   if (count == 0) {
-    rows.push_back(RowSpan{});
+    _rows.push_back(RowSpan{});
     return;
   }
   if (_chunks.empty() || _chunks.back().cells.size() + count > _chunks.back().cells.capacity())
@@ -96,8 +96,21 @@ void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::u
     for (const std::uint32_t index : rowStyles) chunk.styles.push_back(static_cast<std::uint16_t>(index));
     chunk.styles.resize(chunk.cells.size(), 0);
   }
-  rows.push_back(
+  _rows.push_back(
       RowSpan{static_cast<std::uint32_t>(chunk.first + before), static_cast<std::uint32_t>(count)});
+  _longestSpan = std::max(_longestSpan, count);
+  if (!_reshaped) _width = std::max(_width, count);
+}
+
+void CellStore::reshape(std::size_t rows, std::size_t columns) {
+  _rows.resize(rows);
+  if (columns < _longestSpan) {
+    for (RowSpan& span : _rows)
+      span.length = static_cast<std::uint32_t>(std::min<std::size_t>(span.length, columns));
+    _longestSpan = columns;
+  }
+  _width = columns;
+  _reshaped = true;
 }
 
 void CellStore::_newChunk(std::size_t cells) {

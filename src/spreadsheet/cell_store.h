@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "spreadsheet/decoder/models/decoded_value.h"
-
 namespace vellor {
 
 // Append-only storage for the texts of one file. Texts are copied into large blocks and known by
@@ -66,8 +64,28 @@ class TextArena {
   static constexpr std::uint64_t firstBlockBytes = 4096;
 };
 
-// One cell in 8 bytes: absent, a text, an integer, a double or a boolean. Texts, doubles and large
-// integers live in a TextArena; the cell holds where. The low three bits tell the form.
+// What a cell holds.
+enum class CellKind : std::uint8_t { absent, text, integer, real, boolean };
+
+// One cell in 8 bytes. The low three bits tell the form; the others hold the value itself or
+// where in the arena it stands (offsets are 32-bit):
+//
+//    63          35 34                3 2   0
+//   +--------------+-------------------+-----+
+//   |    length    |      offset       | 001 |  short text: `length` bytes at `offset`
+//   |      0       |      offset       | 010 |  long text: its 64-bit length, then its bytes
+//   |  value: 61 bits, two's complement | 011 |  integer from -2^60 to 2^60 - 1
+//   |      0       |      offset       | 100 |  any other integer: 8 bytes at `offset`
+//   |      0       |      offset       | 101 |  double: 8 bytes at `offset`
+//   |      0                       | b | 110 |  boolean b (bit 3)
+//   |      0                           | 000 |  absent: every bit 0
+//   +----------------------------------+-----+
+//
+// - A cell means something only together with the arena that made it (CellCodec); every table of
+//   a workbook, and the sheet made of it, uses the workbook's one arena.
+// - The empty text is a short text of length 0 (at any offset); absent is the one all-zero cell.
+// - Texts of up to 2^29 - 1 bytes are short, so a text that stands in the arena already (a field
+//   of a delimited file) can be referred to where it stands.
 class Cell {
  public:
   Cell() = default;
@@ -77,24 +95,24 @@ class Cell {
   }
   [[nodiscard]] static Cell boolean(bool value) { return Cell(booleanTag | (value ? 8u : 0u)); }
 
-  [[nodiscard]] DecodedValue::Kind kind() const {
+  [[nodiscard]] CellKind kind() const {
     switch (_bits & tagMask) {
       case shortText:
       case longText:
-        return DecodedValue::Kind::text;
+        return CellKind::text;
       case smallInteger:
       case largeInteger:
-        return DecodedValue::Kind::integer;
+        return CellKind::integer;
       case realTag:
-        return DecodedValue::Kind::real;
+        return CellKind::real;
       case booleanTag:
-        return DecodedValue::Kind::boolean;
+        return CellKind::boolean;
       default:
-        return DecodedValue::Kind::absent;
+        return CellKind::absent;
     }
   }
   [[nodiscard]] bool isAbsent() const { return _bits == 0; }
-  [[nodiscard]] bool isText() const { return kind() == DecodedValue::Kind::text; }
+  [[nodiscard]] bool isText() const { return kind() == CellKind::text; }
   // Absent or the empty text: what a sheet shows as an empty cell.
   [[nodiscard]] bool isEmptyText() const {
     return _bits == 0 || (_bits & (tagMask | lengthMask)) == shortText;
@@ -103,7 +121,7 @@ class Cell {
   friend bool operator==(Cell a, Cell b) { return a._bits == b._bits; }
 
  private:
-  friend class CellTexts;
+  friend class CellCodec;
   static constexpr std::uint64_t tagMask = 7;
   static constexpr std::uint64_t shortText = 1;
   static constexpr std::uint64_t longText = 2;
@@ -121,10 +139,10 @@ class Cell {
 
 static_assert(sizeof(Cell) == 8);
 
-// Makes and reads cells over one arena.
-class CellTexts {
+// Turns values into cells and cells back into values, over one arena.
+class CellCodec {
  public:
-  explicit CellTexts(TextArena& arena) : _arena(&arena) {}
+  explicit CellCodec(TextArena& arena) : _arena(&arena) {}
 
   // A cell of the text at `offset`, already in the arena.
   [[nodiscard]] static Cell textAt(std::uint64_t offset, std::size_t size) {
@@ -150,22 +168,7 @@ class CellTexts {
     return Cell(Cell::largeInteger | _word(&value) << 3);
   }
   Cell real(double value) { return Cell(Cell::realTag | _word(&value) << 3); }
-  // The cell of a decoded value, its text copied.
-  Cell value(const DecodedValue& value) {
-    switch (value.kind()) {
-      case DecodedValue::Kind::text:
-        return text(value.text());
-      case DecodedValue::Kind::integer:
-        return integer(value.integer());
-      case DecodedValue::Kind::real:
-        return real(value.real());
-      case DecodedValue::Kind::boolean:
-        return Cell::boolean(value.boolean());
-      case DecodedValue::Kind::absent:
-        break;
-    }
-    return {};
-  }
+  [[nodiscard]] static Cell boolean(bool value) { return Cell::boolean(value); }
 
   // The text of a text cell; the empty text for any other.
   [[nodiscard]] std::string_view textOf(Cell cell) const {
@@ -181,6 +184,7 @@ class CellTexts {
     }
     return std::string_view("", 0);  // never a null pointer, even when empty
   }
+  // The payload of each other kind; only valid for a cell of that kind.
   [[nodiscard]] std::int64_t integerOf(Cell cell) const {
     if ((cell._bits & Cell::tagMask) == Cell::smallInteger) return static_cast<std::int64_t>(cell._bits) >> 3;
     std::int64_t value = 0;
@@ -192,21 +196,7 @@ class CellTexts {
     std::memcpy(&value, _arena->at(cell._bits >> 3), sizeof value);
     return value;
   }
-  [[nodiscard]] DecodedValue decoded(Cell cell) const {
-    switch (cell.kind()) {
-      case DecodedValue::Kind::text:
-        return DecodedValue(textOf(cell));
-      case DecodedValue::Kind::integer:
-        return DecodedValue(integerOf(cell));
-      case DecodedValue::Kind::real:
-        return DecodedValue(realOf(cell));
-      case DecodedValue::Kind::boolean:
-        return DecodedValue((cell._bits & 8) != 0);
-      case DecodedValue::Kind::absent:
-        break;
-    }
-    return {};
-  }
+  [[nodiscard]] static bool booleanOf(Cell cell) { return (cell._bits & 8) != 0; }
   [[nodiscard]] TextArena& arena() const { return *_arena; }
 
  private:
@@ -224,16 +214,12 @@ class CellTexts {
 // is simply stored again.
 class TextCache {
  public:
-  Cell text(CellTexts& texts, std::string_view text) {
-    if (text.size() > maxCached || text.empty()) return texts.text(text);
+  Cell text(CellCodec& codec, std::string_view text) {
+    if (text.size() > maxCached || text.empty()) return codec.text(text);
     Cell& entry = _entries[std::hash<std::string_view>()(text) & (entryCount - 1)];
-    if (!entry.isAbsent() && texts.textOf(entry) == text) return entry;
-    entry = texts.text(text);
+    if (!entry.isAbsent() && codec.textOf(entry) == text) return entry;
+    entry = codec.text(text);
     return entry;
-  }
-  // The cell of a decoded value, its text stored or found as above.
-  Cell value(CellTexts& texts, const DecodedValue& value) {
-    return value.isText() ? text(texts, value.text()) : texts.value(value);
   }
 
  private:
@@ -242,45 +228,45 @@ class TextCache {
   std::vector<Cell> _entries = std::vector<Cell>(entryCount);
 };
 
-// Where a row's cells stand in a CellStore. Rows that repeat one another share their cells.
-struct RowSpan {
-  std::uint32_t first = 0;
-  std::uint32_t length = 0;
-  friend bool operator==(RowSpan a, RowSpan b) = default;
-};
-
-// The cells of a table: every row is a span of cell handles, with a parallel style index per
-// cell (0 for a cell without a style of its own). Rows read as `width` cells long: cells beyond a
-// row's own length are absent, so padding a row costs nothing.
+// The cells of a table: rows of cell handles, with a parallel style index per cell (0 for a cell
+// without a style of its own).
 //
-// Cells are kept in chunks that never move once made, so a growing table is never copied and
-// takes no more memory than it fills. A row's cells stand together in one chunk.
+// - A row's cells stand together in one chunk, and chunks never move once made, so a growing
+//   table is never copied and takes no more memory than it fills.
+// - Rows that repeat one another share their cells: changing a stored cell (forEachCell) changes
+//   it in every row that holds it.
+// - Until the store is reshaped every row reads as its own length, and width() is the longest
+//   row's. Once reshaped every row reads as width() cells: cells beyond that are gone, and cells
+//   past a row's own length read as absent with style 0 without being stored.
 class CellStore {
  public:
-  std::vector<RowSpan> rows;
-  std::size_t width = 0;
-
   // Appends a row; `rowStyles` may be shorter than `rowCells` (the missing entries are 0).
   void appendRow(std::span<const Cell> rowCells, std::span<const std::uint32_t> rowStyles);
   // Appends `count` rows that share the cells of the last row.
-  void repeatLastRow(std::size_t count) { rows.insert(rows.end(), count, rows.back()); }
+  void repeatLastRow(std::size_t count) { _rows.insert(_rows.end(), count, _rows.back()); }
   // Appends `count` rows without cells.
-  void appendEmptyRows(std::size_t count) { rows.insert(rows.end(), count, RowSpan{}); }
+  void appendEmptyRows(std::size_t count) { _rows.insert(_rows.end(), count, RowSpan{}); }
+  // Gives the store `rows` rows of `columns` cells each: rows beyond go, missing rows come
+  // without cells, longer rows are cut and shorter ones read as padded with absent cells.
+  void reshape(std::size_t rows, std::size_t columns);
 
-  [[nodiscard]] std::size_t rowCount() const { return rows.size(); }
-  // The stored cells of row i within the width.
+  [[nodiscard]] std::size_t rowCount() const { return _rows.size(); }
+  [[nodiscard]] std::size_t width() const { return _width; }
+  [[nodiscard]] std::size_t rowLength(std::size_t i) const { return _reshaped ? _width : _rows[i].length; }
+  // Whether rows i and k hold the very same cells (one repeats the other, or both hold none).
+  [[nodiscard]] bool sharesCells(std::size_t i, std::size_t k) const { return _rows[i] == _rows[k]; }
+  // The stored cells of row i.
   [[nodiscard]] std::span<const Cell> storedCells(std::size_t i) const {
-    const RowSpan span = rows[i];
-    const std::size_t length = std::min<std::size_t>(span.length, width);
-    if (length == 0) return {};
-    return {&_cellAt(span.first), length};
+    const RowSpan span = _rows[i];
+    if (span.length == 0) return {};
+    return {&_cellAt(span.first), span.length};
   }
   [[nodiscard]] Cell cell(std::size_t i, std::size_t j) const {
-    const RowSpan span = rows[i];
+    const RowSpan span = _rows[i];
     return j < span.length ? _cellAt(span.first + j) : Cell();
   }
   [[nodiscard]] std::uint32_t style(std::size_t i, std::size_t j) const {
-    const RowSpan span = rows[i];
+    const RowSpan span = _rows[i];
     if (j >= span.length) return 0;
     const Chunk& chunk = _chunkOf(span.first + j);
     const std::size_t k = span.first + j - chunk.first;
@@ -300,6 +286,13 @@ class CellStore {
   static constexpr std::size_t chunkCells = std::size_t{1} << slotShift;
   static constexpr std::size_t firstChunkCells = 16;
 
+  // Where a row's cells stand: `length` cells from index `first`.
+  struct RowSpan {
+    std::uint32_t first = 0;
+    std::uint32_t length = 0;
+    friend bool operator==(RowSpan a, RowSpan b) = default;
+  };
+
   struct Chunk {
     std::size_t first = 0;  // index of its first cell
     std::vector<Cell> cells;
@@ -308,6 +301,11 @@ class CellStore {
     std::vector<std::uint16_t> styles;
     std::vector<std::uint32_t> wideStyles;
   };
+
+  std::vector<RowSpan> _rows;
+  std::size_t _width = 0;
+  std::size_t _longestSpan = 0;  // no row's span is longer
+  bool _reshaped = false;
   std::vector<Chunk> _chunks;
   std::vector<std::uint32_t> _slotChunks;  // the chunk of each slot of indexes
   std::size_t _nextChunkCells = firstChunkCells;

@@ -95,11 +95,7 @@ bool isAlreadyClean(std::string_view text) {
   }
   if (last >= 0x80) {
     // Only a multi-byte whitespace can end the text: its last byte is a continuation byte.
-    std::size_t start = text.size() - 1;
-    while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-      --start;
-    }
-    std::size_t pos = start;
+    std::size_t pos = previousCodePoint(text, text.size());
     if (isWhitespace(nextCodePoint(text, pos))) return false;
   }
   return true;
@@ -113,8 +109,9 @@ Sheet::Sheet() : Sheet(std::make_shared<TextArena>(), CellStore{}, {}) {}
 
 Sheet::Sheet(const std::vector<Row>& rows, const std::vector<StyleRow>& styles)
     : Sheet(std::make_shared<TextArena>(), CellStore{}, {}) {
-  // The constructor above normalised an empty store; this one fills its store first.
-  CellTexts make(*_texts);
+  // The constructor above shaped an empty store; this one fills a new store, then shapes it.
+  _cells = CellStore{};
+  CellCodec make(*_texts);
   std::unordered_map<const Style*, std::uint32_t> indexes;
   std::vector<Cell> cells;
   std::vector<std::uint32_t> styleIndexes;
@@ -136,7 +133,6 @@ Sheet::Sheet(const std::vector<Row>& rows, const std::vector<StyleRow>& styles)
     }
     _cells.appendRow(cells, styleIndexes);
   }
-  _cells.width = 0;
   _indexBuilt = false;
   _doUpdate(TextState::asRead);
 }
@@ -185,7 +181,7 @@ std::string Sheet::toString() const {
 
 void Sheet::write(const std::function<void(std::string_view)>& write) const {
   constexpr std::size_t pieceSize = std::size_t{1} << 20;
-  const CellTexts texts(*_texts);
+  const CellCodec texts(*_texts);
   std::string piece;
   for (std::size_t i = 0; i < rowCount(); ++i) {
     const std::span<const Cell> cells = _cells.storedCells(i);
@@ -229,22 +225,20 @@ const Index& Sheet::index() const {
 }
 
 std::size_t Sheet::_getMaximumRowLength() const {
-  if (_cells.rows.empty()) return 0;
-  // A store handed over from a decoded table reads every row as `width` long.
-  std::size_t length = _cells.width;
-  for (const RowSpan& span : _cells.rows) length = std::max<std::size_t>(length, span.length);
-  return length;
+  // A store that was shaped before (a decoded table, a delimited file) reads every row as its
+  // width; one that was not gives its longest row.
+  return _cells.rowCount() == 0 ? 0 : _cells.width();
 }
 
 void Sheet::_doAdjustRowsToLength(std::size_t length) {
   // Cells beyond a row's own length read as empty texts with the default style: nothing is stored.
-  _cells.width = length;
+  _cells.reshape(_cells.rowCount(), length);
 }
 
 void Sheet::_doConvertSpecialCharacters() {
   // Each stored text is rewritten once, however many cells refer to it (shared strings, repeated
   // cells and rows); texts that need no rewrite, almost all, are only checked.
-  CellTexts texts(*_texts);
+  CellCodec texts(*_texts);
   std::unordered_map<std::uint64_t, Cell> rewritten;
   Cell lastIn;
   Cell lastOut;
@@ -277,7 +271,7 @@ std::string Sheet::_doConvertSpecialCharactersOnCell(std::string_view text) {
   marked.reserve(text.size() + 8);
   for (char c : text) {
     if (c == '\n') {
-      marked += "&hrt";
+      marked += lineBreakMarker;
     } else if (c == '\t') {
       marked += "&tab;";
     } else {
@@ -298,14 +292,12 @@ std::string Sheet::_doConvertSpecialCharactersOnCell(std::string_view text) {
 }
 
 std::size_t Sheet::_getEmptyLastColumns() const {
-  if (_cells.rows.empty()) return 0;
-  const std::size_t width = _cells.width;
+  if (_cells.rowCount() == 0) return 0;
+  const std::size_t width = _cells.width();
   std::size_t filledWidth = 0;  // one past the last column with a non-empty cell
-  RowSpan previous{0, 0};
-  for (std::size_t i = 0; i < _cells.rows.size(); ++i) {
+  for (std::size_t i = 0; i < _cells.rowCount(); ++i) {
     // Rows that repeat the previous one share its cells: nothing new to find there.
-    if (i > 0 && _cells.rows[i] == previous) continue;
-    previous = _cells.rows[i];
+    if (i > 0 && _cells.sharesCells(i, i - 1)) continue;
     const std::span<const Cell> cells = _cells.storedCells(i);
     for (std::size_t j = cells.size(); j > filledWidth; --j) {
       if (!cells[j - 1].isEmptyText()) {
@@ -318,29 +310,27 @@ std::size_t Sheet::_getEmptyLastColumns() const {
 }
 
 void Sheet::_doRemoveLastColumns(std::size_t count) {
-  _cells.width -= count;
-  for (RowSpan& span : _cells.rows)
-    span.length = static_cast<std::uint32_t>(std::min<std::size_t>(span.length, _cells.width));
+  _cells.reshape(_cells.rowCount(), _cells.width() - count);
 }
 
 std::size_t Sheet::_getEmptyLastRows() const {
+  const std::size_t rows = _cells.rowCount();
   std::size_t filledRows = 0;  // one past the last row with a non-empty cell
-  RowSpan emptySpan{0, 0};
-  bool knownEmpty = false;
-  for (std::size_t i = _cells.rows.size(); i > 0; --i) {
-    if (knownEmpty && _cells.rows[i - 1] == emptySpan) continue;
+  for (std::size_t i = rows; i > 0; --i) {
+    // A row that shares the cells of the empty row after it is empty too.
+    if (i < rows && _cells.sharesCells(i - 1, i)) continue;
     const std::span<const Cell> cells = _cells.storedCells(i - 1);
     if (std::any_of(cells.begin(), cells.end(), [](Cell cell) { return !cell.isEmptyText(); })) {
       filledRows = i;
       break;
     }
-    emptySpan = _cells.rows[i - 1];
-    knownEmpty = true;
   }
-  return filledRows == 0 ? 0 : _cells.rows.size() - filledRows;
+  return filledRows == 0 ? 0 : rows - filledRows;
 }
 
-void Sheet::_doRemoveLastRows(std::size_t count) { _cells.rows.resize(_cells.rows.size() - count); }
+void Sheet::_doRemoveLastRows(std::size_t count) {
+  _cells.reshape(_cells.rowCount() - count, _cells.width());
+}
 
 void Sheet::_doUpdateIndex() const {
   _index.clear();

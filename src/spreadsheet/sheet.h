@@ -119,6 +119,8 @@ class Sheet {
   // Whether the cell texts handed to the constructor have had the cell rewrite already (a reader
   // that applies convertCellText as it reads), so that normalisation skips it.
   enum class TextState { asRead, converted };
+  // What the cell rewrite puts in place of a line feed.
+  static constexpr std::string_view lineBreakMarker = "&hrt";
 
   Sheet();
   // Copies the rows into a store of its own and normalises it.
@@ -134,10 +136,10 @@ class Sheet {
 
   // The rows of cell texts.
   [[nodiscard]] SheetRows data() const { return SheetRows(*this); }
-  [[nodiscard]] std::size_t rowCount() const { return _cells.rows.size(); }
-  [[nodiscard]] std::size_t width() const { return _cells.width; }
+  [[nodiscard]] std::size_t rowCount() const { return _cells.rowCount(); }
+  [[nodiscard]] std::size_t width() const { return _cells.width(); }
   [[nodiscard]] std::string_view text(std::size_t i, std::size_t j) const {
-    return CellTexts(*_texts).textOf(_cells.cell(i, j));
+    return CellCodec(*_texts).textOf(_cells.cell(i, j));
   }
   // The style of cell j of row i.
   [[nodiscard]] const Style& style(std::size_t i, std::size_t j) const {

@@ -90,15 +90,15 @@ class DelimitedRows {
 
   // The sheet of the rows, stored under "Sheet1"; every cell has the shared default style.
   void store(OrderedMap<std::shared_ptr<const Sheet>>& sheets) {
-    _cells.width = _width;
+    _cells.reshape(_cells.rowCount(), _width);
     sheets.set("Sheet1",
                std::make_shared<const Sheet>(std::move(_texts), std::move(_cells),
                                              std::vector<const Style*>{}, Sheet::TextState::converted));
   }
 
  private:
-  // The cell of an empty field, as CellTexts::text makes it for the empty text.
-  static Cell emptyText() { return CellTexts::textAt(0, 0); }
+  // The cell of an empty field, as CellCodec::text makes it for the empty text.
+  static Cell emptyText() { return CellCodec::textAt(0, 0); }
 
   std::shared_ptr<TextArena> _texts;
   std::string_view _text;  // the file's text in the arena, at offset `_base`
@@ -114,11 +114,11 @@ class DelimitedRows {
 
   Cell _cellOf(std::string_view field, bool inPlace, bool plain) {
     if (field.empty()) return emptyText();
-    CellTexts make(*_texts);
+    CellCodec make(*_texts);
     // A plain field is one the rewrite leaves as it is; any other is checked in full.
     if (!plain && !Sheet::isConvertedCellText(field)) return make.text(Sheet::convertCellText(field));
-    if (inPlace && CellTexts::fitsInPlace(field.size())) {
-      return CellTexts::textAt(_base + static_cast<std::uint64_t>(field.data() - _text.data()), field.size());
+    if (inPlace && CellCodec::fitsInPlace(field.size())) {
+      return CellCodec::textAt(_base + static_cast<std::uint64_t>(field.data() - _text.data()), field.size());
     }
     return make.text(field);
   }

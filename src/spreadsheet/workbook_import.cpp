@@ -27,33 +27,29 @@ std::shared_ptr<const Sheet> toSheet(SpreadsheetTable& table) {
   CellStore cells = std::move(table.store);
   table.store = CellStore{};
   // The decoders hand over normalised tables; this keeps to maxRows x maxCols whatever came.
-  if (cells.rows.size() > rowCount) cells.rows.resize(rowCount);
-  if (cells.rows.size() < rowCount) cells.appendEmptyRows(rowCount - cells.rows.size());
-  for (RowSpan& span : cells.rows)
-    span.length = static_cast<std::uint32_t>(std::min<std::size_t>(span.length, columnCount));
-  cells.width = columnCount;
+  cells.reshape(rowCount, columnCount);
 
-  CellTexts texts(*table.texts);
+  CellCodec texts(*table.texts);
   TextCache cache;
   Cell trueText;
   Cell falseText;
   cells.forEachCell([&](Cell& cell) {
     switch (cell.kind()) {
-      case DecodedValue::Kind::integer:
+      case CellKind::integer:
         cell = cache.text(texts, integerToText(texts.integerOf(cell)));
         break;
-      case DecodedValue::Kind::real:
+      case CellKind::real:
         cell = cache.text(texts, doubleToText(texts.realOf(cell)));
         break;
-      case DecodedValue::Kind::boolean: {
-        const bool value = texts.decoded(cell).boolean();
+      case CellKind::boolean: {
+        const bool value = CellCodec::booleanOf(cell);
         Cell& text = value ? trueText : falseText;
         if (text.isAbsent()) text = texts.text(value ? "true" : "false");
         cell = text;
         break;
       }
-      case DecodedValue::Kind::text:
-      case DecodedValue::Kind::absent:
+      case CellKind::text:
+      case CellKind::absent:
         break;
     }
   });

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "spreadsheet/decoder/models/decoded_value.h"
+
 namespace vellor {
 namespace {
 
 TEST(TextArena, keepsEveryTextWhereItWasStored) {
   TextArena arena;
-  CellTexts texts(arena);
+  CellCodec texts(arena);
   // Small texts fill blocks; texts of more than an eighth of a block get one of their own, texts
   // beyond a block span several offsets' worth of it.
   const std::vector<std::size_t> sizes{0,         1, 15, 16, 1000, 131'071, 131'073, 1 << 20, (1 << 20) + 1,
@@ -43,7 +45,7 @@ TEST(TextArena, keepsEveryTextWhereItWasStored) {
 
 TEST(TextArena, adoptsATextWithoutCopyingIt) {
   TextArena arena;
-  CellTexts texts(arena);
+  CellCodec texts(arena);
   const Cell before = texts.text("before");
   std::string bytes(3'000'000, 'z');
   bytes.replace(2'999'990, 5, "hello");
@@ -51,7 +53,7 @@ TEST(TextArena, adoptsATextWithoutCopyingIt) {
   std::uint64_t offset = 0;
   const std::string_view adopted = arena.adopt(std::move(bytes), offset);
   EXPECT_EQ(adopted.data(), data);
-  const Cell hello = CellTexts::textAt(offset + 2'999'990, 5);
+  const Cell hello = CellCodec::textAt(offset + 2'999'990, 5);
   const Cell after = texts.text("after");
   EXPECT_EQ(texts.textOf(hello), "hello");
   EXPECT_EQ(texts.textOf(before), "before");
@@ -64,12 +66,12 @@ TEST(TextArena, adoptsBytesHeldElsewhereAndKeepsTheirOwnerAlive) {
   const std::weak_ptr<std::string> watch = bytes;
   {
     TextArena arena;
-    CellTexts texts(arena);
+    CellCodec texts(arena);
     const Cell before = texts.text("before");
     std::uint64_t offset = 0;
     const std::string_view view = *bytes;
     arena.adopt(std::move(bytes), view, offset);
-    const Cell there = CellTexts::textAt(offset + 2'400'000, 5);
+    const Cell there = CellCodec::textAt(offset + 2'400'000, 5);
     const Cell after = texts.text("after");
     EXPECT_EQ(texts.textOf(there), "there");
     EXPECT_EQ(texts.textOf(there).data(), view.data() + 2'400'000);
@@ -82,7 +84,7 @@ TEST(TextArena, adoptsBytesHeldElsewhereAndKeepsTheirOwnerAlive) {
 
 TEST(Cell, keepsTheFiveKindsApart) {
   TextArena arena;
-  CellTexts texts(arena);
+  CellCodec texts(arena);
   constexpr std::int64_t largest = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t smallest = std::numeric_limits<std::int64_t>::min();
   const std::vector<DecodedValue> values{
@@ -105,9 +107,9 @@ TEST(Cell, keepsTheFiveKindsApart) {
       DecodedValue(false),
   };
   for (const DecodedValue& value : values) {
-    const Cell cell = texts.value(value);
+    const Cell cell = cellOf(texts, value);
     EXPECT_EQ(cell.kind(), value.kind());
-    EXPECT_EQ(texts.decoded(cell), value);
+    EXPECT_EQ(decodedOf(texts, cell), value);
     EXPECT_EQ(cell.isAbsent(), isAbsent(value));
   }
   EXPECT_TRUE(std::signbit(texts.realOf(texts.real(-0.0))));
@@ -118,7 +120,7 @@ TEST(Cell, keepsTheFiveKindsApart) {
 
 TEST(CellStore, rowsAreSpansThatRepeatedRowsShare) {
   TextArena arena;
-  CellTexts texts(arena);
+  CellCodec texts(arena);
   CellStore store;
   const Cell a = texts.text("a");
   const Cell b = texts.text("b");
@@ -126,9 +128,10 @@ TEST(CellStore, rowsAreSpansThatRepeatedRowsShare) {
   store.repeatLastRow(2);
   store.appendEmptyRows(1);
   store.appendRow(std::vector<Cell>{b}, {});
-  store.width = 3;
+  store.reshape(store.rowCount(), 3);
   ASSERT_EQ(store.rowCount(), 5u);
-  EXPECT_EQ(store.rows[0], store.rows[2]);
+  EXPECT_TRUE(store.sharesCells(0, 2));
+  EXPECT_FALSE(store.sharesCells(2, 3));
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(store.cell(i, 0), a);
     EXPECT_EQ(store.cell(i, 1), b);
@@ -146,7 +149,7 @@ TEST(CellStore, rowsAreSpansThatRepeatedRowsShare) {
 
 TEST(CellStore, keepsEachRowInOnePieceAcrossChunks) {
   TextArena arena;
-  CellTexts texts(arena);
+  CellCodec texts(arena);
   CellStore store;
   // Rows of 1,000 cells do not divide a chunk of 65,536; one row is longer than a chunk.
   std::vector<Cell> row;
@@ -157,7 +160,7 @@ TEST(CellStore, keepsEachRowInOnePieceAcrossChunks) {
     styles.assign(length, i == 150 ? 70'000 : static_cast<std::uint32_t>(i));
     store.appendRow(row, styles);
   }
-  store.width = 70'000;
+  store.reshape(store.rowCount(), 70'000);
   for (std::size_t i = 0; i < 200; ++i) {
     const std::size_t length = i == 100 ? 70'000 : 1'000;
     const std::span<const Cell> cells = store.storedCells(i);
@@ -170,11 +173,11 @@ TEST(CellStore, keepsEachRowInOnePieceAcrossChunks) {
 
 TEST(TextCache, storesARecurringTextOnce) {
   TextArena arena;
-  CellTexts texts(arena);
+  CellCodec texts(arena);
   TextCache cache;
   const Cell first = cache.text(texts, "klaar");
   EXPECT_EQ(cache.text(texts, "klaar"), first);
-  EXPECT_EQ(cache.value(texts, DecodedValue("klaar")), first);
+  EXPECT_EQ(cellOf(cache, texts, DecodedValue("klaar")), first);
   EXPECT_NE(cache.text(texts, "open"), first);
   EXPECT_EQ(texts.textOf(cache.text(texts, std::string(100, 'x'))), std::string(100, 'x'));
   EXPECT_EQ(texts.textOf(first), "klaar");

@@ -220,7 +220,7 @@ TEST(Sheet, indexKeepsFirstPlaceAndLastPosition) {
 // a text that needs no rewrite is not copied.
 TEST(Sheet, takesCellsOverWithoutCopying) {
   auto texts = std::make_shared<TextArena>();
-  CellTexts make(*texts);
+  CellCodec make(*texts);
   CellStore cells;
   const Cell header = make.text("a long header text that lives in the arena");
   const Cell padded = make.text("  c  ");
@@ -236,7 +236,7 @@ TEST(Sheet, takesCellsOverWithoutCopying) {
 // cells still share one text afterwards.
 TEST(Sheet, rewritesASharedTextOnceForEveryCellThatHoldsIt) {
   auto texts = std::make_shared<TextArena>();
-  CellTexts make(*texts);
+  CellCodec make(*texts);
   CellStore cells;
   const Cell shared = make.text(" a\tb  c ");
   const Cell longShared = make.text(std::string(100, 'x') + "\n");

@@ -19,7 +19,7 @@ namespace vellor {
 
 namespace {
 
-constexpr std::string_view lineBreakMarker = "&hrt";
+constexpr std::string_view lineBreakMarker = Sheet::lineBreakMarker;
 constexpr std::string_view lineBreakText = "[LF]";
 
 // The chosen file's name without its extension: the cut is at the last ".".
@@ -29,7 +29,7 @@ std::string nameWithoutExtension(std::string_view path) {
   return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
 }
 
-// Appends the cell with every "&hrt" turned into "[LF]".
+// Appends the cell with every line-break marker turned into "[LF]".
 void appendCell(std::string& out, std::string_view cell) {
   std::size_t start = 0;
   for (std::size_t found = cell.find(lineBreakMarker); found != std::string_view::npos;
@@ -41,7 +41,7 @@ void appendCell(std::string& out, std::string_view cell) {
   out.append(cell.substr(start));
 }
 
-// Every "&hrt" in the text, left to right, turned into "[LF]" in place.
+// Every line-break marker in the text, left to right, turned into "[LF]" in place.
 void rewriteLineBreakMarkers(std::string& text) {
   char* const data = text.data();
   const std::size_t size = text.size();

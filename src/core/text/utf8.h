@@ -11,6 +11,30 @@ namespace vellor {
 
 // Texts are held as UTF-8 throughout; "decoding" bytes means checking them strictly.
 
+// Whether a byte continues a code point (10xxxxxx) instead of starting one.
+constexpr bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// The number of bytes of the code point that begins with `lead`.
+constexpr std::size_t codePointLength(char lead) {
+  const auto byte = static_cast<unsigned char>(lead);
+  return byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+}
+
+// The start of the code point that ends just before `end` (which is above `begin`): at most three
+// continuation bytes are stepped over, and never `begin`.
+constexpr std::size_t previousCodePoint(std::string_view text, std::size_t end, std::size_t begin = 0) {
+  std::size_t start = end - 1;
+  while (start > begin && end - start < 4 && isContinuationByte(text[start])) --start;
+  return start;
+}
+
+// The code points of valid UTF-8.
+constexpr std::size_t countCodePoints(std::string_view text) {
+  std::size_t count = 0;
+  for (const char byte : text) count += isContinuationByte(byte) ? 0 : 1;
+  return count;
+}
+
 // The bytes without a leading UTF-8 byte-order mark (EF BB BF).
 std::string_view dropByteOrderMark(std::string_view bytes);
 

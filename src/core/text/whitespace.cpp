@@ -34,11 +34,7 @@ std::string_view trimWhitespace(std::string_view text) {
   }
   std::size_t end = text.size();
   while (end > begin) {
-    // Step back to the lead byte of the last code point (at most three continuation bytes).
-    std::size_t start = end - 1;
-    while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-      --start;
-    }
+    const std::size_t start = previousCodePoint(text, end, begin);
     std::size_t next = start;
     const char32_t codePoint = nextCodePoint(text, next);
     if (next != end || !isWhitespace(codePoint)) break;

@@ -8,13 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/xml/xml_limits.h"
 #include "core/xml/xml_name.h"
 #include "core/xml/xml_tokenizer.h"
 
 namespace vellor {
-
-// Largest text node, CDATA section or single piece of markup a parser accepts (RangeError beyond).
-constexpr std::size_t maxXmlTextSize = 64u * 1024 * 1024;
 
 // The attributes of one start tag, valid during the call that hands them over.
 class XmlAttributes {

@@ -91,13 +91,13 @@ PackageFormat sniffPackage(const ZipArchive& archive, std::string_view fileName,
   }
   // An OpenDocument package need not hold "mimetype": its manifest names the media type too.
   const std::optional<XmlDocument> manifest = readManifest(archive);
-  if (!ods && manifest && archive.contains("content.xml")) {
+  if (!ods && manifest && archive.contains(odsContentPart)) {
     const XmlNode* root = manifestEntry(*manifest, "/");
     ods = root != nullptr && root->attribute(manifestMediaType) == odsMediaType;
   }
   if (!ods) throw UnsupportedError("Spreadsheet format unsupported");
   if (manifest) {
-    const XmlNode* content = manifestEntry(*manifest, "content.xml");
+    const XmlNode* content = manifestEntry(*manifest, odsContentPart);
     if (content != nullptr && content->firstDescendant(manifestEncryptionData) != nullptr) {
       throw passwordProtected(fileName);
     }

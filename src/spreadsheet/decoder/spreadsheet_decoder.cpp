@@ -1,11 +1,8 @@
-// The frame of the workbook decoders: the factory and the steps both decoders share.
+// The frame of the workbook decoders: the steps both decoders share (the factory that picks one
+// is in decoder_factory.cpp).
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 
 #include <algorithm>
-
-#include "spreadsheet/decoder/impl/ods_decoder.h"
-#include "spreadsheet/decoder/impl/xlsx_decoder.h"
-#include "spreadsheet/decoder/package_format.h"
 
 namespace vellor {
 
@@ -13,51 +10,17 @@ SpreadsheetDecoder::SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive) : _a
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;
 
-std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
-                                                                    std::string_view fileName) {
-  refuseCompoundFile(bytes, fileName);
-  return _newSpreadsheetDecoder(std::make_unique<ZipArchive>(std::move(bytes)), fileName);
-}
-
-const std::map<std::string, std::string>& SpreadsheetDecoder::_spreasheetExtensionMap() {
-  static const std::map<std::string, std::string> map{
-      {"ods", "application/vnd.oasis.opendocument.spreadsheet"},
-      {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
-  };
-  return map;
-}
-
-std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(
-    std::unique_ptr<ZipArchive> archive, std::string_view fileName) {
-  PackageFormat format = sniffPackage(*archive, fileName, _spreasheetExtensionMap().at("ods"));
-  if (format.kind == PackageKind::xlsx) {
-    return std::make_unique<XlsxDecoder>(std::move(archive), std::move(format.workbookPart));
-  }
-  return std::make_unique<OdsDecoder>(std::move(archive));
-}
-
 void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table) {
   const auto rows = static_cast<std::size_t>(std::max<std::int64_t>(table.maxRows, 0));
   const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(table.maxCols, 0));
-  CellStore& store = table.store;
-  if (store.rows.size() > rows) store.rows.resize(rows);
-  // Rows are cut to the width here; shorter ones read as padded with absent values and absent
-  // styles (never the default style) without storing anything.
-  for (RowSpan& span : store.rows)
-    span.length = static_cast<std::uint32_t>(std::min<std::size_t>(span.length, columns));
-  store.width = columns;
+  // Rows are only cut here (a decoder never counts more rows than it appended); shorter rows read
+  // as padded with absent values and absent styles (never the default style).
+  table.store.reshape(std::min(rows, table.rowCount()), columns);
 }
 
 void SpreadsheetDecoder::_normalizeTable(SpreadsheetTable& table, std::string_view sheetName) {
   checkTableSize(sheetName, table.maxRows, table.maxCols);
   _normalizeTable(table);
-}
-
-void SpreadsheetDecoder::_countFilledRow(SpreadsheetTable& table, const std::vector<DecodedValue>& values) {
-  const auto rowCount = static_cast<std::int64_t>(table.rowCount());
-  if (table.maxRows < rowCount && _isNotEmptyRow(values)) {
-    table.maxRows = rowCount;
-  }
 }
 
 void SpreadsheetDecoder::_countFilledRow(SpreadsheetTable& table, std::span<const Cell> values) {
@@ -67,22 +30,10 @@ void SpreadsheetDecoder::_countFilledRow(SpreadsheetTable& table, std::span<cons
   }
 }
 
-void SpreadsheetDecoder::_countFilledColumn(SpreadsheetTable& table, const std::vector<DecodedValue>& values,
-                                            const DecodedValue& value) {
-  const auto length = static_cast<std::int64_t>(values.size());
-  if (!isAbsent(value) && table.maxCols < length) {
-    table.maxCols = length;
-  }
-}
-
 void SpreadsheetDecoder::_countFilledColumn(SpreadsheetTable& table, std::size_t length, Cell value) {
   if (!value.isAbsent() && table.maxCols < static_cast<std::int64_t>(length)) {
     table.maxCols = static_cast<std::int64_t>(length);
   }
-}
-
-bool SpreadsheetDecoder::_isEmptyRow(const std::vector<DecodedValue>& row) {
-  return std::all_of(row.begin(), row.end(), [](const DecodedValue& value) { return isAbsent(value); });
 }
 
 bool SpreadsheetDecoder::_isEmptyRow(std::span<const Cell> row) {

@@ -46,8 +46,6 @@ class SpreadsheetDecoder {
   OrderedMap<SpreadsheetTable> _tables;
   // What the tables hold so far against the decoding limits.
   DecodingBudget _budget;
-  bool _update = false;
-  bool _resolveSpans = false;
 
   static const std::map<std::string, std::string>& _spreasheetExtensionMap();
   static std::unique_ptr<SpreadsheetDecoder> _newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive,
@@ -56,15 +54,10 @@ class SpreadsheetDecoder {
   static void _normalizeTable(SpreadsheetTable& table);
   // Checks the table's size against maxTableCells (RangeError naming the sheet), then normalises.
   static void _normalizeTable(SpreadsheetTable& table, std::string_view sheetName);
-  static void _countFilledRow(SpreadsheetTable& table, const std::vector<DecodedValue>& values);
   static void _countFilledRow(SpreadsheetTable& table, std::span<const Cell> values);
-  static void _countFilledColumn(SpreadsheetTable& table, const std::vector<DecodedValue>& values,
-                                 const DecodedValue& value);
   // `length` is the number of values of the row so far, `value` the one just appended.
   static void _countFilledColumn(SpreadsheetTable& table, std::size_t length, Cell value);
-  static bool _isEmptyRow(const std::vector<DecodedValue>& row);
   static bool _isEmptyRow(std::span<const Cell> row);
-  static bool _isNotEmptyRow(const std::vector<DecodedValue>& row) { return !_isEmptyRow(row); }
   static bool _isNotEmptyRow(std::span<const Cell> row) { return !_isEmptyRow(row); }
   // Every CR LF becomes LF; a lone CR stays.
   static std::string _normalizeNewLine(std::string_view text);

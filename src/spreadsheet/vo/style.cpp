@@ -7,12 +7,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "spreadsheet/vo/default_colors.h"
+
 namespace vellor {
 
 namespace {
-
-constexpr std::string_view defaultFontColor = "FF000000";
-constexpr std::string_view defaultBackgroundColor = "FFFFFFFF";
 
 std::size_t combine(std::size_t seed, std::size_t value) {
   return seed ^ (value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));

@@ -326,12 +326,20 @@ TEST(SpreadsheetDecoder, refusesTablesBeyondTheSizeLimit) {
 }
 
 TEST(SpreadsheetDecoder, countsTheFilledRectangle) {
+  SpreadsheetTable table;
+  // Rows of cells as the decoders make them.
+  CellCodec make = table.cellCodec();
+  const auto cells = [&make](const std::vector<DecodedValue>& values) {
+    std::vector<Cell> row;
+    for (const DecodedValue& value : values) row.push_back(cellOf(make, value));
+    return row;
+  };
   const DecodedValue absent;
-  const std::vector<DecodedValue> empty;
-  const std::vector<DecodedValue> onlyAbsent{absent, absent};
-  const std::vector<DecodedValue> emptyText{std::string()};
-  const std::vector<DecodedValue> zero{absent, std::int64_t{0}};
-  const std::vector<DecodedValue> falseValue{false};
+  const std::vector<Cell> empty;
+  const std::vector<Cell> onlyAbsent = cells({absent, absent});
+  const std::vector<Cell> emptyText = cells({std::string()});
+  const std::vector<Cell> zero = cells({absent, std::int64_t{0}});
+  const std::vector<Cell> falseValue = cells({false});
   EXPECT_TRUE(DecoderFrame::_isEmptyRow(empty));
   EXPECT_TRUE(DecoderFrame::_isEmptyRow(onlyAbsent));
   EXPECT_FALSE(DecoderFrame::_isEmptyRow(emptyText));
@@ -339,7 +347,6 @@ TEST(SpreadsheetDecoder, countsTheFilledRectangle) {
   EXPECT_FALSE(DecoderFrame::_isEmptyRow(falseValue));
   EXPECT_TRUE(DecoderFrame::_isNotEmptyRow(zero));
 
-  SpreadsheetTable table;
   table.store.appendEmptyRows(3);
   DecoderFrame::_countFilledRow(table, onlyAbsent);
   EXPECT_EQ(table.maxRows, 0);
@@ -349,11 +356,11 @@ TEST(SpreadsheetDecoder, countsTheFilledRectangle) {
   DecoderFrame::_countFilledRow(table, zero);
   EXPECT_EQ(table.maxRows, 5);
 
-  DecoderFrame::_countFilledColumn(table, onlyAbsent, absent);
+  DecoderFrame::_countFilledColumn(table, onlyAbsent.size(), onlyAbsent.back());
   EXPECT_EQ(table.maxCols, 0);
-  DecoderFrame::_countFilledColumn(table, zero, zero.back());
+  DecoderFrame::_countFilledColumn(table, zero.size(), zero.back());
   EXPECT_EQ(table.maxCols, 2);
-  DecoderFrame::_countFilledColumn(table, emptyText, emptyText.back());
+  DecoderFrame::_countFilledColumn(table, emptyText.size(), emptyText.back());
   EXPECT_EQ(table.maxCols, 2);
 }
 

@@ -12,7 +12,7 @@
 #include "core/xml/impl/byte_buffer.h"
 #include "core/xml/impl/xml_bytes.h"
 #include "core/xml/impl/xml_cursor.h"
-#include "core/xml/xml_stream.h"
+#include "core/xml/xml_limits.h"
 #include "core/xml/xml_tokenizer.h"
 
 namespace vellor::xml_impl {

@@ -12,7 +12,7 @@
 
 #include "core/errors.h"
 #include "core/xml/impl/xml_bytes.h"
-#include "core/xml/xml_stream.h"
+#include "core/xml/xml_limits.h"
 
 namespace vellor::xml_impl {
 

@@ -14,7 +14,7 @@
 #include "core/xml/impl/xml_content.h"
 #include "core/xml/impl/xml_cursor.h"
 #include "core/xml/impl/xml_prolog.h"
-#include "core/xml/xml_stream.h"
+#include "core/xml/xml_limits.h"
 
 namespace vellor::xml_impl {
 

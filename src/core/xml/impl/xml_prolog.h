@@ -11,7 +11,7 @@
 #include "core/xml/impl/xml_bytes.h"
 #include "core/xml/impl/xml_content.h"
 #include "core/xml/impl/xml_cursor.h"
-#include "core/xml/xml_stream.h"
+#include "core/xml/xml_limits.h"
 
 namespace vellor::xml_impl {
 

@@ -465,10 +465,10 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
         table.deferred[row.slots[i]] = content;
         continue;
       }
-      _appendRow(table, content, i + 1 == row.tables);
+      _appendRow(table, content);
       if (table.openRows == 0 && !table.deferred.empty()) {
         for (RowContent& deferred : table.deferred) {
-          _appendRow(table, deferred, true);
+          _appendRow(table, deferred);
           _decoder._budget.refundText(deferred.textBytes);
         }
         table.deferred.clear();
@@ -479,7 +479,7 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
   }
 
   // Adds one row element to a table: held back while it has no value, expanded otherwise.
-  void _appendRow(TableState& state, RowContent& content, bool /*last*/) {
+  void _appendRow(TableState& state, RowContent& content) {
     if (!content.hasValue) {
       // Maybe a trailing row: its repeat count is read only once a row with a value follows.
       if (!content.repeatError.empty()) {
@@ -514,12 +514,12 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
       }
       _chargeText(multiplySaturated(rowText, copies));
       // One text per run, one handle per cell; the copies of the row share its cells.
-      CellTexts make(*table.texts);
+      CellCodec make(*table.texts);
       _rowCells.clear();
       _rowStyles.clear();
       for (const CellRun& run : content.runs) {
         const auto count = static_cast<std::size_t>(run.count);
-        _rowCells.insert(_rowCells.end(), count, _textCache.value(make, run.value));
+        _rowCells.insert(_rowCells.end(), count, cellOf(_textCache, make, run.value));
         _rowStyles.insert(_rowStyles.end(), count, table.styleIndex(run.style));
       }
       table.store.appendRow(_rowCells, _rowStyles);
@@ -608,18 +608,16 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
     const std::optional<std::int64_t> count = _getCellRepeated(repeat);
     cell.repeat = count.value_or(0);
     if (!count) cell.repeatError = badRepeat("table:number-columns-repeated", *repeat);
-    cell.value =
-        _readCell(element, valueType.value_or(""), value, formula, booleanValue, dateValue, timeValue);
-    cell.readsText =
-        !valueType || !(*valueType == "float" || *valueType == "percentage" || *valueType == "currency" ||
-                        *valueType == "boolean" || *valueType == "date" || *valueType == "time");
-    // A string cell may give its text in "office:string-value" instead of paragraphs.
+    const ValueSource source = valueSourceOf(valueType);
+    cell.value = _readCell(element, source, value, formula, booleanValue, dateValue, timeValue);
+    cell.readsText = source == ValueSource::paragraphs;
+    // A cell that reads its paragraphs may give its text in "office:string-value" instead.
     cell.stringValue.reset();
-    if (valueType == "string" && stringValue) cell.stringValue.emplace(*stringValue);
+    if (cell.readsText && stringValue) cell.stringValue.emplace(*stringValue);
   }
 
   // The value a cell's attributes give; absent for a cell whose value is its paragraphs.
-  static DecodedValue _readCell(std::string_view element, std::string_view valueType,
+  static DecodedValue _readCell(std::string_view element, ValueSource source,
                                 std::optional<std::string_view> value,
                                 std::optional<std::string_view> formula,
                                 std::optional<std::string_view> booleanValue,
@@ -631,21 +629,21 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
       if (formula) return Absent{};
       throw missingAttribute(element, attribute);
     };
-    if (valueType == "float" || valueType == "percentage" || valueType == "currency") {
-      if (!value) return missing("office:value");
-      return readNumber(*value, formula.value_or("null"));
-    }
-    if (valueType == "boolean") {
-      if (!booleanValue) return missing("office:boolean-value");
-      return StringExtension::toLowerCase(*booleanValue) == "true";
-    }
-    if (valueType == "date") {
-      if (!dateValue) return missing("office:date-value");
-      return readDate(*dateValue);
-    }
-    if (valueType == "time") {
-      if (!timeValue) return missing("office:time-value");
-      return readTime(*timeValue);
+    switch (source) {
+      case ValueSource::number:
+        if (!value) return missing("office:value");
+        return readNumber(*value, formula.value_or("null"));
+      case ValueSource::boolean:
+        if (!booleanValue) return missing("office:boolean-value");
+        return StringExtension::toLowerCase(*booleanValue) == "true";
+      case ValueSource::date:
+        if (!dateValue) return missing("office:date-value");
+        return readDate(*dateValue);
+      case ValueSource::time:
+        if (!timeValue) return missing("office:time-value");
+        return readTime(*timeValue);
+      case ValueSource::paragraphs:
+        break;
     }
     return Absent{};
   }
@@ -714,12 +712,12 @@ OdsDecoder::OdsDecoder(std::unique_ptr<ZipArchive> archive) : SpreadsheetDecoder
 }
 
 void OdsDecoder::_parseContent() {
-  if (!_archive->contains(contentPart)) {
-    throw MissingValueError("Missing '" + std::string(contentPart) + "' in the ods package");
+  if (!_archive->contains(odsContentPart)) {
+    throw MissingValueError("Missing '" + std::string(odsContentPart) + "' in the ods package");
   }
   ContentReader reader(*this);
-  XmlStreamReader<ContentReader> parser(reader, std::string(contentPart), workbookNamespaces);
-  _archive->stream(contentPart, [&parser](std::string_view piece) { parser.feed(piece); });
+  XmlStreamReader<ContentReader> parser(reader, std::string(odsContentPart), workbookNamespaces);
+  _archive->stream(odsContentPart, [&parser](std::string_view piece) { parser.feed(piece); });
   parser.finish();
   reader.finish();
 }

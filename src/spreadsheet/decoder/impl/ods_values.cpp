@@ -5,6 +5,7 @@
 
 #include "core/text/calendar.h"
 #include "core/text/number_text.h"
+#include "core/text/utf8.h"
 #include "core/text/whitespace.h"
 
 namespace vellor::ods_impl {
@@ -13,25 +14,28 @@ namespace vellor::ods_impl {
 std::string quoted(std::string_view text) {
   constexpr std::size_t limit = 64;
   if (text.size() <= limit) return "'" + std::string(text) + "'";
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  const std::size_t end = previousCodePoint(text, limit + 1);
   return "'" + std::string(text.substr(0, end)) + "...'";
 }
 
 MissingValueError missingAttribute(std::string_view element, std::string_view attribute) {
   return MissingValueError("Missing attribute '" + std::string(attribute) + "' on '" + std::string(element) +
-                           "' in " + std::string(contentPart));
-}
-
-std::int64_t countCharacters(std::string_view text) {
-  std::int64_t count = 0;
-  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-  return count;
+                           "' in " + std::string(odsContentPart));
 }
 
 LimitError cellTextTooLong() {
   return LimitError("Cell text longer than " + std::to_string(maxCellTextLength) + " characters in " +
-                    std::string(contentPart));
+                    std::string(odsContentPart));
+}
+
+ValueSource valueSourceOf(std::optional<std::string_view> valueType) {
+  if (!valueType) return ValueSource::paragraphs;
+  if (*valueType == "float" || *valueType == "percentage" || *valueType == "currency")
+    return ValueSource::number;
+  if (*valueType == "boolean") return ValueSource::boolean;
+  if (*valueType == "date") return ValueSource::date;
+  if (*valueType == "time") return ValueSource::time;
+  return ValueSource::paragraphs;
 }
 
 DecodedValue readNumber(std::string_view text, std::string_view formula) {
@@ -70,28 +74,14 @@ std::string readDate(std::string_view text) {
   return out;
 }
 
-namespace {
-
-std::size_t leadByteLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  return 4;
-}
-
-}  // namespace
-
 // A duration such as PT10H20M30S loses its first and last characters and its unit letters become
 // colons: T10:20:30 (the leading "T" stays).
 std::string readTime(std::string_view text) {
-  const std::size_t first = text.empty() ? 0 : leadByteLength(static_cast<unsigned char>(text[0]));
-  std::size_t lastStart = text.size();
-  while (lastStart > 0 && (static_cast<unsigned char>(text[--lastStart]) & 0xC0) == 0x80) {
-  }
-  if (text.empty() || lastStart < first) {
+  if (text.empty() || previousCodePoint(text, text.size()) < codePointLength(text[0])) {
     throw RangeError("Time value " + quoted(text) + " in 'office:time-value' is shorter than two characters");
   }
-  std::string out(text.substr(first, lastStart - first));
+  const std::size_t first = codePointLength(text[0]);
+  std::string out(text.substr(first, previousCodePoint(text, text.size()) - first));
   for (char& c : out) {
     if (c == 'H' || c == 'M' || c == '|') c = ':';
   }

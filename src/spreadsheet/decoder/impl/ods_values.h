@@ -4,16 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/text/utf8.h"
 #include "spreadsheet/decoder/models/decoded_value.h"
+#include "spreadsheet/decoder/package_format.h"
 
 namespace vellor::ods_impl {
 
-constexpr std::string_view contentPart = "content.xml";
 // Longest text one cell may hold, in characters. Real cells stay far below it; beyond it a file
 // is broken or hostile (a "text:c" of two thousand million spaces), so it fails instead of eating
 // the memory.
@@ -22,9 +24,14 @@ constexpr std::int64_t maxCellTextLength = 1'000'000;
 // A text from the file as it appears in a message: quoted, and cut when long.
 std::string quoted(std::string_view text);
 MissingValueError missingAttribute(std::string_view element, std::string_view attribute);
-// The characters (code points) of a UTF-8 text.
-std::int64_t countCharacters(std::string_view text);
 LimitError cellTextTooLong();
+
+// Where a cell's value stands, by its "office:value-type": "float", "percentage" and "currency" in
+// "office:value", "boolean", "date" and "time" in their own attributes; any other type, "string"
+// included, and a cell without a type in its "text:p" paragraphs, or, without any, in
+// "office:string-value".
+enum class ValueSource : std::uint8_t { number, boolean, date, time, paragraphs };
+ValueSource valueSourceOf(std::optional<std::string_view> valueType);
 
 // The value of "office:value": an integer or a double; 1 as a boolean when the formula is TRUE().
 DecodedValue readNumber(std::string_view text, std::string_view formula);
@@ -61,7 +68,7 @@ class ParagraphText {
       }
       _addPairsFrom(start);
     }
-    _characters += countCharacters(std::string_view(_buffer).substr(start));
+    _characters += static_cast<std::int64_t>(countCodePoints(std::string_view(_buffer).substr(start)));
     if (_characters > maxCellTextLength) throw cellTextTooLong();
   }
 
@@ -105,7 +112,8 @@ class ParagraphText {
         if (c != '\0') out.push_back(c);
       }
     }
-    return start == 0 ? _characters : countCharacters(std::string_view(out).substr(before));
+    return start == 0 ? _characters
+                      : static_cast<std::int64_t>(countCodePoints(std::string_view(out).substr(before)));
   }
 
   void close() {

@@ -15,6 +15,7 @@
 #include "core/xml/xml_stream_reader.h"
 #include "spreadsheet/decoder/impl/xlsx_names.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
+#include "spreadsheet/vo/default_colors.h"
 
 namespace vellor {
 
@@ -32,7 +33,7 @@ constexpr std::array<std::string_view, 64> builtInPalette = {
     "FF003366", "FF339966", "FF003300", "FF333300", "FF993300", "FF993366", "FF333399", "FF333333",
 };
 
-constexpr std::string_view white = "FFFFFFFF";
+constexpr std::string_view white = defaultBackgroundColor;
 
 // An attribute taken as text: "null" when the element lacks it.
 std::string attributeText(const XmlNode& element, std::string_view name) {
@@ -289,7 +290,7 @@ void XlsxDecoder::_parseCellStyleDefinitions() {
     // Digits alone name no colour here: an "indexed" number beyond the palette (64, the system
     // background) or an "rgb" of zeros (transparent black) leaves the cell white.
     if (StringExtension::isInteger(background)) background = white;
-    _cellStyles.push_back(CellStyle{"FF000000", std::move(background)});
+    _cellStyles.push_back(CellStyle{std::string(defaultFontColor), std::move(background)});
   }
 }
 
@@ -355,7 +356,7 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
     _decoder._holdText(size, _partName);
     _scratch.clear();
     _text.appendTo(_scratch, item.firstSlot);
-    _decoder._sharedStrings[item.index] = CellTexts(*_decoder._texts).text(_scratch);
+    _decoder._sharedStrings[item.index] = CellCodec(*_decoder._texts).text(_scratch);
   }
 
   // Room for the items the part announces, within reason.

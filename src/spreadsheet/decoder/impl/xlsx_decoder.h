@@ -44,10 +44,6 @@ class XlsxDecoder : public SpreadsheetDecoder {
   std::optional<std::string> _stylesTarget;
   std::optional<std::string> _sharedStringsTarget;
 
-  [[nodiscard]] std::string_view _sharedString(std::size_t k) const {
-    return CellTexts(*_texts).textOf(_sharedStrings[k]);
-  }
-
  private:
   class SharedStringsReader;
   class WorksheetReader;

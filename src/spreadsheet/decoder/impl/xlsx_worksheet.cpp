@@ -131,7 +131,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   XlsxDecoder& _decoder;
   SpreadsheetTable& _table;
-  CellTexts _make;
+  CellCodec _make;
   TextCache _textCache;
   std::string _sheetName;
   std::string _partName;
@@ -378,17 +378,17 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   }
 
   [[nodiscard]] Cell _numericValue() {
-    if (!_hasStyle) return _make.value(_number());
+    if (!_hasStyle) return cellOf(_make, _number());
     const std::int64_t k = _styleIndex();
     // A workbook without cell formats shows every number as General.
-    if (_decoder._numFormats.empty()) return _make.value(_number());
+    if (_decoder._numFormats.empty()) return cellOf(_make, _number());
     if (k < 0 || k >= static_cast<std::int64_t>(_decoder._numFormats.size())) {
       throw RangeError("Style index " + std::to_string(k) + " of " + _where() + " is outside the " +
                        std::to_string(_decoder._numFormats.size()) + " cell formats");
     }
     switch (_decoder._numberKinds[static_cast<std::size_t>(k)]) {
       case NumberKind::number:
-        return _make.value(_number());
+        return cellOf(_make, _number());
       case NumberKind::oneDecimal: {
         auto real = tryParseDecimalText(_value);
         if (!real) throw FormatError("'" + _value + "' in " + _where() + " is no number");
@@ -408,7 +408,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
       case NumberKind::time:
         return _text(_dateText(_serialMilliseconds(yearZeroEpochDays), false));
     }
-    return _make.value(_number());
+    return cellOf(_make, _number());
   }
 
   [[nodiscard]] DecodedValue _number() const {

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "spreadsheet/vo/default_colors.h"
+
 namespace vellor {
 
 // The colours of one cell: text colour and fill colour, AARRGGBB.
@@ -15,9 +17,9 @@ struct CellStyle {
     return "CellStyle(foreground: " + foreground + ", background: " + background + ")";
   }
 
-  // "FF000000" on "FFFFFFFF", shared by every cell without a style of its own.
+  // The default colours, shared by every cell without a style of its own.
   static const CellStyle& defaultStyle() {
-    static const CellStyle style{"FF000000", "FFFFFFFF"};
+    static const CellStyle style{std::string(defaultFontColor), std::string(defaultBackgroundColor)};
     return style;
   }
 };

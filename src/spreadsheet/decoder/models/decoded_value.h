@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "spreadsheet/cell_store.h"
+
 namespace vellor {
 
 // The value of a place that holds no cell.
@@ -19,7 +21,7 @@ struct Absent {
 // in one exact-size block of their own.
 class DecodedValue {
  public:
-  enum class Kind : std::uint8_t { absent, text, integer, real, boolean };
+  using Kind = CellKind;
 
   DecodedValue() noexcept { _tag = 0; }
   DecodedValue(Absent) noexcept : DecodedValue() {}
@@ -60,8 +62,6 @@ class DecodedValue {
   [[nodiscard]] Kind kind() const noexcept { return static_cast<Kind>(_tag & kindBits); }
   [[nodiscard]] bool isText() const noexcept { return kind() == Kind::text; }
   [[nodiscard]] bool isInteger() const noexcept { return kind() == Kind::integer; }
-  [[nodiscard]] bool isReal() const noexcept { return kind() == Kind::real; }
-  [[nodiscard]] bool isBoolean() const noexcept { return kind() == Kind::boolean; }
 
   // The payload of each kind; only valid for a value of that kind.
   [[nodiscard]] std::string_view text() const noexcept {
@@ -158,5 +158,44 @@ class DecodedValue {
 static_assert(sizeof(DecodedValue) == 16);
 
 inline bool isAbsent(const DecodedValue& value) { return value.kind() == DecodedValue::Kind::absent; }
+
+// The cell of a decoded value, its text copied into the codec's arena.
+inline Cell cellOf(CellCodec& codec, const DecodedValue& value) {
+  switch (value.kind()) {
+    case CellKind::text:
+      return codec.text(value.text());
+    case CellKind::integer:
+      return codec.integer(value.integer());
+    case CellKind::real:
+      return codec.real(value.real());
+    case CellKind::boolean:
+      return CellCodec::boolean(value.boolean());
+    case CellKind::absent:
+      break;
+  }
+  return {};
+}
+
+// The cell of a decoded value, its text stored or found in `cache`.
+inline Cell cellOf(TextCache& cache, CellCodec& codec, const DecodedValue& value) {
+  return value.isText() ? cache.text(codec, value.text()) : cellOf(codec, value);
+}
+
+// The value a cell holds.
+inline DecodedValue decodedOf(const CellCodec& codec, Cell cell) {
+  switch (cell.kind()) {
+    case CellKind::text:
+      return DecodedValue(codec.textOf(cell));
+    case CellKind::integer:
+      return DecodedValue(codec.integerOf(cell));
+    case CellKind::real:
+      return DecodedValue(codec.realOf(cell));
+    case CellKind::boolean:
+      return DecodedValue(CellCodec::booleanOf(cell));
+    case CellKind::absent:
+      break;
+  }
+  return {};
+}
 
 }  // namespace vellor

@@ -11,7 +11,7 @@ SpreadsheetTable::SpreadsheetTable(const std::vector<std::vector<DecodedValue>>&
     : SpreadsheetTable() {
   maxRows = rowCount;
   maxCols = columnCount;
-  CellTexts make = cellTexts();
+  CellCodec make = cellCodec();
   std::vector<Cell> cells;
   std::vector<std::uint32_t> indexes;
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -19,7 +19,7 @@ SpreadsheetTable::SpreadsheetTable(const std::vector<std::vector<DecodedValue>>&
     const std::vector<const CellStyle*>& rowStyles = i < styles.size() ? styles[i] : none;
     // A style row longer than its value row keeps its entries over absent values.
     cells.assign(std::max(rows[i].size(), rowStyles.size()), Cell());
-    for (std::size_t j = 0; j < rows[i].size(); ++j) cells[j] = make.value(rows[i][j]);
+    for (std::size_t j = 0; j < rows[i].size(); ++j) cells[j] = cellOf(make, rows[i][j]);
     indexes.clear();
     for (const CellStyle* style : rowStyles) indexes.push_back(styleIndex(style));
     store.appendRow(cells, indexes);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -18,12 +17,8 @@ namespace vellor {
 // style in `cellStyles`. Style entries point at styles owned by the decoder or at
 // CellStyle::defaultStyle(); index 0, a null entry, is an absent style.
 struct SpreadsheetTable {
-  static constexpr std::size_t unbounded = std::numeric_limits<std::size_t>::max();
-
-  SpreadsheetTable() : texts(std::make_shared<TextArena>()) { store.width = unbounded; }
-  explicit SpreadsheetTable(std::shared_ptr<TextArena> arena) : texts(std::move(arena)) {
-    store.width = unbounded;
-  }
+  SpreadsheetTable() : texts(std::make_shared<TextArena>()) {}
+  explicit SpreadsheetTable(std::shared_ptr<TextArena> arena) : texts(std::move(arena)) {}
   // A table of the given rows, as a decoder would have appended them.
   SpreadsheetTable(const std::vector<std::vector<DecodedValue>>& rows,
                    const std::vector<std::vector<const CellStyle*>>& styles, std::int64_t maxRows = 0,
@@ -36,13 +31,11 @@ struct SpreadsheetTable {
   std::int64_t maxRows = 0;
   std::int64_t maxCols = 0;
 
-  [[nodiscard]] CellTexts cellTexts() const { return CellTexts(*texts); }
+  [[nodiscard]] CellCodec cellCodec() const { return CellCodec(*texts); }
   [[nodiscard]] std::size_t rowCount() const { return store.rowCount(); }
-  [[nodiscard]] std::size_t rowLength(std::size_t i) const {
-    return store.width == unbounded ? store.rows[i].length : store.width;
-  }
+  [[nodiscard]] std::size_t rowLength(std::size_t i) const { return store.rowLength(i); }
   [[nodiscard]] DecodedValue value(std::size_t i, std::size_t j) const {
-    return cellTexts().decoded(store.cell(i, j));
+    return decodedOf(cellCodec(), store.cell(i, j));
   }
   [[nodiscard]] const CellStyle* style(std::size_t i, std::size_t j) const {
     return cellStyles[store.style(i, j)];

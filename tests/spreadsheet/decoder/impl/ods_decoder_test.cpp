@@ -124,7 +124,7 @@ TEST(OdsDecoder, keepsRepeatedRowsAndCellsOnce) {
                                    {"s:a", "s:a", "s:a"},
                                    {"s:a", "s:a", "s:a"},
                                    {"s:b", "-", "-"}}));
-  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(sheet.store.rows[i], sheet.store.rows[0]);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(sheet.store.sharesCells(i, 0));
   EXPECT_EQ(sheet.store.cell(0, 0), sheet.store.cell(0, 2));
 }
 
@@ -229,14 +229,31 @@ TEST(OdsDecoder, readsAFormulaSavedWithoutItsResultAsAbsent) {
   }
 }
 
-TEST(OdsDecoder, readsAStringCellFromItsStringValueWhenItHasNoParagraph) {
-  EXPECT_EQ(cellValue(R"(<table:table-cell office:value-type="string" office:string-value="kept"/>)"),
-            "s:kept");
-  EXPECT_EQ(
-      cellValue(
-          R"(<table:table-cell office:value-type="string" office:string-value="no"><text:p>p</text:p></table:table-cell>)"),
-      "s:p");
-  EXPECT_EQ(cellValue(R"(<table:table-cell office:string-value="untyped"/>)"), "-");
+// A cell that reads its paragraphs (a string, an unknown type or no type at all) falls back on
+// "office:string-value" when it has none; some producers write only that for a formula's text.
+TEST(OdsDecoder, readsACellWithoutParagraphsFromItsStringValue) {
+  struct Case {
+    const char* cell;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"(<table:table-cell office:value-type="string" office:string-value="kept"/>)", "s:kept"},
+      {R"(<table:table-cell office:value-type="string" office:string-value="no"><text:p>p</text:p></table:table-cell>)",
+       "s:p"},
+      {R"(<table:table-cell office:string-value="untyped"/>)", "s:untyped"},
+      {R"c(<table:table-cell office:string-value="OK" table:formula="of:=IF([.A1]&gt;0;&quot;OK&quot;;&quot;NO&quot;)"/>)c",
+       "s:OK"},
+      {R"(<table:table-cell office:string-value=""/>)", "s:"},
+      {R"(<table:table-cell office:string-value="no"><text:p>p</text:p></table:table-cell>)", "s:p"},
+      {R"(<table:table-cell office:value-type="other" office:string-value="typed"/>)", "s:typed"},
+      // A type that names its own attribute never reads "office:string-value".
+      {R"(<table:table-cell office:value-type="float" office:value="2" office:string-value="x"/>)", "i:2"},
+      {R"(<table:table-cell office:value-type="float" table:formula="of:=1" office:string-value="x"/>)", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(cellValue(c.cell), c.expected);
+  }
 }
 
 TEST(OdsDecoder, readsParagraphsWithTheirSpacesTabsAndLineBreaks) {
