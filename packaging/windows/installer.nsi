@@ -27,8 +27,7 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallLocation"
 !define MULTIUSER_INSTALLMODEPAGE_TEXT_TOP "Install ${PRODUCT} for all users of this computer, or only for you."
 !define MULTIUSER_INSTALLMODEPAGE_TEXT_ALLUSERS "For all users (in Program Files)"
-!define MULTIUSER_INSTALLMODEPAGE_TEXT_CURRENTUSER "Only for me (in my own folder, no administrator rights)"
-!define MULTIUSER_INSTALLMODEPAGE_SHOWUSERNAME
+!define MULTIUSER_INSTALLMODEPAGE_TEXT_CURRENTUSER "Only for me (in my own folder; needs no administrator rights)"
 !include MultiUser.nsh
 !include LogicLib.nsh
 
