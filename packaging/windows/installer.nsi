@@ -17,8 +17,8 @@ SetCompressor /SOLID lzma
 ; Windows has no Send To folder for all users: this is the installing user's.
 !define SEND_TO "$SENDTO\Vellor briefing.lnk"
 
-; "Highest": an administrator is asked for elevation at the start (and may then still install for
-; himself only), a user without those rights runs the installer as he is.
+; "Highest": an administrator is asked for elevation at the start (and may then still install only
+; for that account), a user without those rights runs the installer unelevated, with no prompt.
 !define MULTIUSER_EXECUTIONLEVEL Highest
 !define MULTIUSER_INSTALLMODE_COMMANDLINE
 !define MULTIUSER_USE_PROGRAMFILES64
