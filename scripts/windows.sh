@@ -302,8 +302,8 @@ left=$(leftovers)
 # --- the installer, only for the current user ------------------------------------------------------
 step "installing $(basename "$installer") /S /CURRENTUSER under Wine"
 wine "$installer" /S /CURRENTUSER
-user_profile=("$drive_c"/users/*/AppData/Roaming)
-user_profile="${user_profile[0]%/AppData/Roaming}"
+profiles=("$drive_c"/users/*/AppData/Roaming)
+user_profile="${profiles[0]%/AppData/Roaming}"
 installed="$user_profile/AppData/Local/Programs/Vellor Briefing"
 shortcut="$user_profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$product.lnk"
 send_to="$user_profile/AppData/Roaming/Microsoft/Windows/SendTo/Vellor briefing.lnk"
