@@ -5,6 +5,9 @@
 #   build-windows/vellor_tests.exe          the core tests and those of the page state and the
 #                                           Win32 window, run under Wine with Xvfb as the display
 #   build-windows/VellorBriefing-Setup-<version>.exe   the installer, installed and removed under Wine
+#                                           for the current user only and for all users
+#   build-windows/VellorBriefing-<version>.msi          the MSI package, for all users, installed over
+#                                           an older version and removed with Wine's msiexec
 # and takes the screenshots docs/screenshots/windows-1-choose.png, windows-3-finished.png,
 # windows-4-failed.png, windows-5-wrong-columns.png and windows-6-progress.png.
 # libzip, ISA-L, utf8proc and expat have no Windows build in Debian: their Debian source packages are
@@ -32,7 +35,7 @@ step() { echo "== windows: $* ($((SECONDS - started)) s)" >&2; }
 packages=(
   cmake ninja-build dpkg-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest yasm
-  wine wine64 nsis xvfb xauth
+  wine wine64 nsis wixl xvfb xauth
 )
 if ((screenshots)); then packages+=(x11-utils imagemagick); fi
 source scripts/packages.sh
@@ -167,7 +170,9 @@ mkdir -p "$out"
 build_dependencies
 
 # --- Wine, prepared while the programs build -------------------------------------------------------
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+# Without winemenubuilder the installers' shortcuts stay in the prefix: none reaches this machine's
+# own menus.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/vellor-wine.XXXXXX")"
 export WINEPREFIX
 xvfb_pid=""
@@ -193,10 +198,11 @@ step "building the Windows programs"
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELLOR_WINDOWS_DEPS="$deps" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVELLOR_WERROR=ON >"$out/configure.log" 2>&1 ||
   { cat "$out/configure.log" >&2; exit 1; }
-nice -n 10 cmake --build "$out" -j "$jobs" --target vellor-briefing vellor-briefing-cli vellor_tests installer \
+nice -n 10 cmake --build "$out" -j "$jobs" --target vellor-briefing vellor-briefing-cli vellor_tests installer msi \
   >"$out/build.log" 2>&1 || { grep -v '^\[[0-9]*/[0-9]*\] ' "$out/build.log" | tail -n 60 >&2; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 installer="$out/VellorBriefing-Setup-$version.exe"
+msi="$out/VellorBriefing-$version.msi"
 
 # Statically linked: every DLL a program names comes with Windows itself.
 for program in vellor-briefing vellor-briefing-cli vellor_tests; do
@@ -235,36 +241,148 @@ briefing="$drive_c/$folder/briefing_week 12.txt"
 [[ "$(ls "$drive_c/$folder" | wc -l)" -eq 2 ]] || fail "other files beside the briefing: $(ls "$drive_c/$folder")"
 [[ "$(head -n1 "$briefing" | awk -F'\t' '{ print NF }')" -eq 14 ]] || fail "the briefing's first line has no 14 fields"
 
-step "installing $(basename "$installer") under Wine"
-wine "$installer" /S
+# The briefing the built command line wrote is the one every installed command line must write.
+reference="$briefing"
+product="Vellor - briefing generator"
+# Runs an installed command line (a Windows path) on a copy of the xlsx fixture in a folder of its
+# own and compares the briefing with the reference.
+run_installed() {
+  local cli="$1" name="$2" message
+  mkdir -p "$drive_c/briefingen/$name"
+  cp tests/fixtures/xlsx/xlsxwriter_briefing_14_columns.xlsx "$drive_c/briefingen/$name/week 12.xlsx"
+  message=$(wine "$cli" "C:\\briefingen\\$name\\week 12.xlsx" | tr -d '\r')
+  [[ "$message" == "Briefingen zijn aangemaakt" ]] || fail "$cli said '$message'"
+  cmp "$reference" "$drive_c/briefingen/$name/briefing_week 12.txt" ||
+    fail "$cli wrote another briefing than the built command line"
+}
+
+# The Windows Installer keeps a product's upgrade code packed: each group's hex digits reversed,
+# the last two groups byte by byte.
+upgrade_code=$(sed -n 's/.*UpgradeCode="\([0-9A-F-]*\)".*/\1/p' packaging/windows/vellor-briefing.wxs)
+packed_upgrade_code=$(awk -F- '{ s = ""; for (i = 1; i <= 3; i++) { for (j = length($i); j > 0; j--) s = s substr($i, j, 1) }
+  rest = $4 $5; for (j = 1; j < length(rest); j += 2) s = s substr(rest, j + 1, 1) substr(rest, j, 1); print s }' \
+  <<<"$upgrade_code")
+# What of the product the prefix holds: files and folders named after it on drive C: and the
+# registry keys (HKLM, HKCU) that name it or its upgrade code. Empty before the installs and after
+# each uninstall.
+leftovers() {
+  (cd "$drive_c" && find . -iname '*vellor*' | sort)
+  local hive
+  for hive in HKLM HKCU; do
+    wine reg export "$hive" "$out/registry.reg" /y >/dev/null 2>&1 || fail "reg export $hive failed"
+    iconv -f UTF-16 -t UTF-8 "$out/registry.reg" | tr -d '\r' |
+      awk -v code="$packed_upgrade_code" '/^\[/ { key = $0 } tolower($0) ~ ("vellor|" tolower(code)) { print key }' |
+      sort -u
+  done
+  rm -f "$out/registry.reg"
+}
+# Waits until none of the given paths is left: an NSIS uninstaller copies itself away and returns
+# at once, its copy removes the files.
+wait_until_gone() {
+  local path left
+  for _ in $(seq 600); do
+    left=0
+    for path in "$@"; do [[ -e "$path" ]] && left=1; done
+    ((left)) || return 0
+    sleep 0.1
+  done
+}
+# The display versions of the product in the machine's list of installed programs.
+installed_versions() {
+  wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s | tr -d '\r' |
+    awk -v product="$product" '/^HKEY_/ { name = ""; version = "" }
+      $1 == "DisplayName" { sub(/^ *DisplayName +REG_SZ +/, ""); name = $0 }
+      $1 == "DisplayVersion" { version = $3 }
+      name == product && version != "" { print version; name = "" }'
+}
+
+left=$(leftovers)
+[[ -z "$left" ]] || fail "the fresh prefix already holds: $left"
+
+# --- the installer, only for the current user ------------------------------------------------------
+step "installing $(basename "$installer") /S /CURRENTUSER under Wine"
+wine "$installer" /S /CURRENTUSER
+profiles=("$drive_c"/users/*/AppData/Roaming)
+user_profile="${profiles[0]%/AppData/Roaming}"
+installed="$user_profile/AppData/Local/Programs/Vellor Briefing"
+shortcut="$user_profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$product.lnk"
+send_to="$user_profile/AppData/Roaming/Microsoft/Windows/SendTo/Vellor briefing.lnk"
+for file in "$installed/vellor-briefing.exe" "$installed/vellor-briefing-cli.exe" "$installed/uninstall.exe" \
+  "$shortcut" "$send_to"; do
+  [[ -f "$file" ]] || fail "the installer for the current user left out $file"
+done
+for file in "$drive_c/Program Files/Vellor Briefing" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"; do
+  [[ ! -e "$file" ]] || fail "the installer for the current user wrote $file"
+done
+for shortcut_file in "$shortcut" "$send_to"; do
+  tr -d '\0' <"$shortcut_file" | grep -qF 'Local\Programs\Vellor Briefing\vellor-briefing.exe' ||
+    fail "$(basename "$shortcut_file") does not start the window installed for the user"
+done
+wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VellorBriefing' /v InstallLocation >/dev/null 2>&1 ||
+  fail "the installer for the current user wrote no uninstall key in HKCU"
+! wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VellorBriefing' >/dev/null 2>&1 ||
+  fail "the installer for the current user wrote an uninstall key in HKLM"
+cli="C:${installed#"$drive_c"}/vellor-briefing-cli.exe"
+run_installed "${cli//\//\\}" current-user
+
+step "uninstalling for the current user under Wine"
+wine "$installed/uninstall.exe" /S
+wait_until_gone "$installed" "$shortcut" "$send_to"
+left=$(leftovers)
+[[ -z "$left" ]] || fail "the uninstaller for the current user left behind: $left"
+
+# --- the installer, for all users ----------------------------------------------------------------
+step "installing $(basename "$installer") /S /ALLUSERS under Wine"
+wine "$installer" /S /ALLUSERS
 installed="$drive_c/Program Files/Vellor Briefing"
-shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vellor - briefing generator.lnk"
+shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"
 for file in "$installed/vellor-briefing.exe" "$installed/vellor-briefing-cli.exe" "$installed/uninstall.exe" "$shortcut"; do
   [[ -f "$file" ]] || fail "the installer left out $file"
 done
 # "Send to" > "Vellor briefing": the installing user's shortcut to the window, which takes the
 # selected files as its arguments.
-send_to=("$drive_c"/users/*/AppData/Roaming/Microsoft/Windows/SendTo/"Vellor briefing.lnk")
-[[ -f "${send_to[0]}" ]] || fail "the installer left out the Send To shortcut"
-send_to="${send_to[0]}"
-tr -d '\0' <"$send_to" | grep -qF 'Vellor Briefing\vellor-briefing.exe' ||
+[[ -f "$send_to" ]] || fail "the installer left out the Send To shortcut"
+tr -d '\0' <"$send_to" | grep -qF 'Program Files\Vellor Briefing\vellor-briefing.exe' ||
   fail "the Send To shortcut does not start the installed window"
 mkdir -p "$drive_c/briefingen"
 cp tests/fixtures/ods/libreoffice_briefing_14_columns.ods "$drive_c/briefingen/week 14.ods"
 message=$(wine 'C:\Program Files\Vellor Briefing\vellor-briefing-cli.exe' 'C:\briefingen\week 14.ods' | tr -d '\r')
 [[ "$message" == "Briefingen zijn aangemaakt" && -f "$drive_c/briefingen/briefing_week 14.txt" ]] ||
   fail "the installed command line said '$message'"
+run_installed 'C:\Program Files\Vellor Briefing\vellor-briefing-cli.exe' all-users
 
-step "uninstalling under Wine"
+step "uninstalling for all users under Wine"
 wine "$installed/uninstall.exe" /S
-# The uninstaller copies itself away and returns at once; its copy removes the files.
-for _ in $(seq 600); do
-  [[ -e "$installed" || -e "$shortcut" || -e "$send_to" ]] || break
-  sleep 0.1
+wait_until_gone "$installed" "$shortcut" "$send_to"
+left=$(leftovers)
+[[ -z "$left" ]] || fail "the uninstaller left behind: $left"
+
+# --- the MSI package -------------------------------------------------------------------------------
+# An older version of the same package (the same upgrade code), which the new one must replace.
+older_msi="$out/VellorBriefing-0.0.1.msi"
+(cd "$out" && wixl -a x64 -D Version=0.0.1 -D BinDir=. -D IconFile="$(realpath --relative-to=. "$root/packaging/vellor-briefing.ico")" \
+  -o "$older_msi" "$root/packaging/windows/vellor-briefing.wxs") || fail "wixl could not build $older_msi"
+step "msiexec /i $(basename "$older_msi"), then $(basename "$msi") over it, under Wine"
+wine msiexec /i "$older_msi" /qn || fail "msiexec /i $(basename "$older_msi") failed"
+[[ "$(installed_versions)" == "0.0.1" ]] || fail "after the older package, installed: $(installed_versions)"
+wine msiexec /i "$msi" /qn || fail "msiexec /i $(basename "$msi") failed"
+[[ "$(installed_versions)" == "$version" ]] || fail "after the upgrade, installed: $(installed_versions)"
+for file in "$installed/vellor-briefing.exe" "$installed/vellor-briefing-cli.exe"; do
+  [[ -f "$file" ]] || fail "the MSI left out $file"
 done
-for file in "$installed" "$shortcut" "$send_to"; do
-  [[ ! -e "$file" ]] || fail "the uninstaller left $file behind"
-done
+# Wine's msiexec puts a per-machine package's shortcuts in the installing user's Start menu;
+# Windows puts them in the common one.
+msi_shortcuts=("$shortcut" "$user_profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$product.lnk")
+[[ -f "${msi_shortcuts[0]}" || -f "${msi_shortcuts[1]}" ]] || fail "the MSI left out the Start-menu shortcut"
+run_installed 'C:\Program Files\Vellor Briefing\vellor-briefing-cli.exe' msi
+if wine msiexec /i "$older_msi" /qn; then fail "the older package installed over the newer one"; fi
+[[ "$(installed_versions)" == "$version" ]] || fail "after the refused downgrade, installed: $(installed_versions)"
+
+step "msiexec /x $(basename "$msi") under Wine"
+wine msiexec /x "$msi" /qn || fail "msiexec /x $(basename "$msi") failed"
+left=$(leftovers)
+[[ -z "$left" ]] || fail "msiexec /x left behind: $left"
+rm -f "$older_msi"
 
 # --- screenshots ---------------------------------------------------------------------------------
 if ((screenshots)); then
