@@ -261,7 +261,14 @@ void MyHomePageState::stopChecks() {
 }
 
 std::string MyHomePageState::verdictText(const FileVerdict& verdict) {
-  if (verdict.failure) return RunFailureText::sentence(RunFailureText::kindOf(*verdict.failure), {});
+  if (verdict.failure) {
+    // The failed run's sentence up to its advice, which the run's own line gives in full: the
+    // line stays short enough to read beside a long path.
+    std::string sentence = RunFailureText::sentence(RunFailureText::kindOf(*verdict.failure), {});
+    const std::size_t advice = sentence.find("; ");
+    if (advice != std::string::npos) sentence.resize(advice);
+    return sentence;
+  }
   if (verdict.columns != expectedHeaderCount) {
     return countText(verdict.columns, "kolom", "kolommen") + "; " + dutchNumber(expectedHeaderCount) +
            " verwacht";

@@ -98,8 +98,8 @@ class MyHomePageState {
 
   // "File: '" + path + "'" for every chosen file, one per line, each followed by " — " and what
   // its check found once it has found something ("14 kolommen, 1.203 rijen", "13 kolommen; 14
-  // verwacht", or the failed run's sentence), or "wordt gecontroleerd…" while a large file is
-  // checked.
+  // verwacht", or the failed run's sentence without its advice: "het bestand is beveiligd met een
+  // wachtwoord"), or "wordt gecontroleerd…" while a large file is checked.
   std::string chosenFilesText() const;
   // What a check found, as the chosen panel shows it after the path.
   static std::string verdictText(const FileVerdict& verdict);

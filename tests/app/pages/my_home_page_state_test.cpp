@@ -377,7 +377,8 @@ TEST(MyHomePageState, verdictTextCountsInDutch) {
 }
 
 // The check reads a file as the run does and finds what the run would: the rows are the lines the
-// briefing would hold, its header row included; a failure gets the failed run's sentence.
+// briefing would hold, its header row included; a failure gets the failed run's sentence up to its
+// advice, which the run's line gives.
 TEST(MyHomePageState, theCheckFindsWhatTheRunWould) {
   const test::TempDir dir;
   std::string rows = "a,b,c,d,e,f,g,h,i,j,k,l,m,n\n";
@@ -394,10 +395,10 @@ TEST(MyHomePageState, theCheckFindsWhatTheRunWould) {
   const Case cases[] = {
       {dir.file("week-12.csv"), "14 kolommen, 1.203 rijen"},
       {dir.file("week-13.csv"), "13 kolommen; 14 verwacht"},
-      {dir.file("week-14.csv"), std::string(notUtf8Sentence)},
+      {dir.file("week-14.csv"), "het bestand is geen UTF-8-tekst"},
       {dir.file("week-15.csv"), "het eerste werkblad is leeg"},
       {std::string(VELLOR_FIXTURES_DIR) + "/xlsx/password_protected.xlsx",
-       "het bestand is beveiligd met een wachtwoord; sla het op zonder wachtwoord en kies het opnieuw"},
+       "het bestand is beveiligd met een wachtwoord"},
       {std::string(VELLOR_FIXTURES_DIR) + "/xlsx/xlsxwriter_briefing_14_columns.xlsx",
        "14 kolommen, 4 rijen"},
       {dir.file("gone.csv"), "het bestand bestaat niet (meer)"},

@@ -605,9 +605,7 @@ TEST_F(HomePage, filesFromTheDialogADropAndTheCommandLineAreChecked) {
   EXPECT_EQ(shows(wrongLine), wrongLine);
 
   page->openFiles({locked});
-  const std::string lockedLine = "File: '" + locked +
-                                 "' \u2014 het bestand is beveiligd met een wachtwoord; sla het op zonder "
-                                 "wachtwoord en kies het opnieuw";
+  const std::string lockedLine = "File: '" + locked + "' \u2014 het bestand is beveiligd met een wachtwoord";
   EXPECT_EQ(shows(lockedLine), lockedLine);
 }
 
