@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,76 @@ class BlockingRun {
   };
   std::shared_ptr<State> _state;
 };
+
+// A file check that stands in for the real reader and holds at every file until the test lets it
+// go on, so the test sees a check under way as the window does. Each file gets the verdict set for
+// it, or 14 columns and 2 rows.
+class BlockingCheck {
+ public:
+  BlockingCheck() : _state(std::make_shared<State>()) {}
+
+  // The check to hand to the page state; it shares this object's gate.
+  FileCheck check() const {
+    return [state = _state](const std::string& file) -> std::optional<FileVerdict> {
+      std::unique_lock lock(state->mutex);
+      state->log.push_back("check " + file);
+      const std::size_t count = ++state->waiting;
+      state->changed.notify_all();
+      state->changed.wait(lock, [&] { return state->released >= count; });
+      state->log.push_back("checked " + file);
+      const auto found = state->verdicts.find(file);
+      return found != state->verdicts.end() ? found->second : FileVerdict{14, 2, std::nullopt};
+    };
+  }
+  // The briefing run to hand to the page state: it notes in the same log when it starts, then
+  // runs `run`.
+  BriefingRun logged(BriefingRun run) const {
+    return [state = _state, run = std::move(run)](const std::vector<std::string>& files,
+                                                  BriefingReport& report, BriefingRunListener& listener) {
+      {
+        const std::lock_guard lock(state->mutex);
+        state->log.push_back("run");
+      }
+      return run(files, report, listener);
+    };
+  }
+
+  void setVerdict(const std::string& file, std::optional<FileVerdict> verdict) {
+    const std::lock_guard lock(_state->mutex);
+    _state->verdicts[file] = std::move(verdict);
+  }
+  // Waits until the check holds at its file `count` (from 1, over all choices).
+  void waitAtFile(std::size_t count) const {
+    std::unique_lock lock(_state->mutex);
+    _state->changed.wait(lock, [&] { return _state->waiting >= count; });
+  }
+  // Lets the checks go on up to their file `count` (from 1).
+  void release(std::size_t count) const {
+    const std::lock_guard lock(_state->mutex);
+    _state->released = count;
+    _state->changed.notify_all();
+  }
+  void releaseAll() const { release(static_cast<std::size_t>(-1)); }
+  // "check <file>" when a check begins, "checked <file>" when it ends, "run" when a run starts.
+  std::vector<std::string> log() const {
+    const std::lock_guard lock(_state->mutex);
+    return _state->log;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t waiting = 0;
+    std::size_t released = 0;
+    std::map<std::string, std::optional<FileVerdict>> verdicts;
+    std::vector<std::string> log;
+  };
+  std::shared_ptr<State> _state;
+};
+
+// A check that has nothing to say: the chosen files' lines show their paths alone.
+inline std::optional<FileVerdict> noVerdict(const std::string&) { return std::nullopt; }
 
 // Counts the calls of the change callback a run makes from its thread, and lets a test wait for
 // the next one.

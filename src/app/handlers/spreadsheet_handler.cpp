@@ -158,6 +158,29 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
   return std::string(briefingsWrittenMessage);
 }
 
+FileVerdict SpreadsheetHandler::checkFile(const std::string& file) {
+  FileVerdict verdict;
+  FileFailure::Step step = FileFailure::Step::open;
+  try {
+    Spreadsheet spreadsheet(file);
+    step = FileFailure::Step::read;
+    ReadResult result = spreadsheet.read();
+    if (result.failed()) {
+      verdict.failure = FileFailure{file, step, result.failure()};
+      return verdict;
+    }
+    step = FileFailure::Step::headers;
+    const std::shared_ptr<const Sheet> stored =
+        spreadsheet.isEmpty() ? nullptr : spreadsheet.getSheet(spreadsheet.getSheets().front());
+    const Sheet& sheet = stored ? *stored : Sheet::zero();
+    verdict.columns = sheet.getHeaders().size();
+    verdict.rows = sheet.rowCount();
+  } catch (...) {
+    verdict.failure = FileFailure{file, step, std::current_exception()};
+  }
+  return verdict;
+}
+
 bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& report) const {
   // The error that ends the run is recorded with the file and step it ended on, then goes on to
   // the caller unchanged.

@@ -52,6 +52,14 @@ struct BriefingReport {
   [[nodiscard]] std::vector<std::string> diagnosticLines() const;
 };
 
+// What reading one chosen file finds, read as the run reads it: the number of its first sheet's
+// headers and of the lines its briefing would hold, or the failure the run would meet on it.
+struct FileVerdict {
+  std::size_t columns = 0;
+  std::size_t rows = 0;  // the header row counts: it is the briefing's first line
+  std::optional<FileFailure> failure;
+};
+
 // Follows a run from the thread that runs it, and may stop it between two files.
 class BriefingRunListener {
  public:
@@ -77,6 +85,9 @@ class SpreadsheetHandler {
                                               BriefingRunListener* listener = nullptr) const;
   // Writes "briefing_<name>.txt" into the folder of filePath, replacing an earlier one in one step.
   void writeNewSheet(const std::vector<std::vector<std::string>>& rows, std::string_view name) const;
+  // Reads the file as a run does, up to its headers, and writes nothing. Never raises: a failure
+  // is in the verdict.
+  [[nodiscard]] static FileVerdict checkFile(const std::string& file);
   // The folder the briefings go to: filePath up to its last separator (empty without one).
   [[nodiscard]] std::string briefingFolder() const;
 

@@ -22,6 +22,8 @@ struct HomePageLook {
   static constexpr const char* chooseButton = "Kies";
   static constexpr const char* chosenLabel = "gekozen briefingen:";
   static constexpr const char* makeButton = "maak de upload files";
+  // Under "Kies" after a run that wrote its briefings, until the next choice.
+  static constexpr const char* folderLink = "open de map met de briefingen";
 
   // What a screen reader says of the texts and buttons whose own text does not say it.
   static constexpr const char* chooseButtonDescription = "Opent een venster om de briefingen te kiezen";
@@ -31,6 +33,9 @@ struct HomePageLook {
   static constexpr const char* runProgressName = "voortgang";
   static constexpr const char* finishMessageName = "melding";
   static constexpr const char* finishDetailName = "toelichting";
+  static constexpr const char* finishFolderName = "map van de briefingen";
+  static constexpr const char* folderLinkDescription =
+      "Opent de map met de briefingen in de bestandsbeheerder";
 
   // Sizes in logical pixels (96 to the inch). The window is large enough for the chosen-files
   // panel with a few long paths, and small enough for any screen.
@@ -68,6 +73,7 @@ struct HomePageLook {
   static constexpr const char* choiceFailed = "Taking the chosen files failed";
   static constexpr const char* openFailed = "Reading the files the window was started with failed";
   static constexpr const char* finishFailed = "Showing the choose panel again failed";
+  static constexpr const char* openFolderFailed = "Opening the briefings' folder failed";
 
   // Runs one step of a window's handler. Nothing may leave a handler into the event loop, so a
   // failure is written to the diagnostic output instead.

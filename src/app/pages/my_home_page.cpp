@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -111,10 +112,11 @@ std::vector<std::string> supportedDroppedFiles(const QMimeData* data) {
 }  // namespace
 
 MyHomePage::MyHomePage(QString pageTitle, std::unique_ptr<FileChooser> chooser,
-                       std::chrono::milliseconds finishDelay, QWidget* parent, BriefingRun run)
+                       std::chrono::milliseconds finishDelay, QWidget* parent, BriefingRun run,
+                       FileCheck check)
     : QWidget(parent),
       title(std::move(pageTitle)),
-      _state(std::move(run)),
+      _state(std::move(run), std::move(check)),
       _chooser(std::move(chooser)),
       _finishDelay(finishDelay) {
   setObjectName(QStringLiteral("homePage"));
@@ -124,7 +126,10 @@ MyHomePage::MyHomePage(QString pageTitle, std::unique_ptr<FileChooser> chooser,
   _render();
 }
 
-MyHomePage::~MyHomePage() { _stopRun(); }
+MyHomePage::~MyHomePage() {
+  _stopRun();
+  _state.stopChecks();
+}
 
 void MyHomePage::_build() {
   auto* titleBar = makeLabel("titleBar", title, this);
@@ -142,7 +147,17 @@ void MyHomePage::_build() {
   auto* chooseLabel = makeLabel("chooseLabel", fromUtf8(Look::chooseLabel), this);
   _chooseButton =
       makeButton("chooseButton", fromUtf8(Look::chooseButton), fromUtf8(Look::chooseButtonDescription), this);
-  _choosePanel = makePanel("choosePanel", Look::choosePanelHeight, this, {chooseLabel, _chooseButton});
+  // After a run that wrote its briefings, a link under the button opens their folder.
+  _folderLink =
+      makeButton("folderLink", fromUtf8(Look::folderLink), fromUtf8(Look::folderLinkDescription), this);
+  _folderLink->setAutoDefault(false);
+  _folderLink->setFlat(true);
+  _folderLink->setCursor(Qt::PointingHandCursor);
+  _folderLink->setStyleSheet(QStringLiteral(
+      "QPushButton#folderLink { border: none; color: palette(link); text-decoration: underline; "
+      "padding: 2px; }"));
+  auto* chooseActions = makeStack("chooseActions", this, {_chooseButton, _folderLink});
+  _choosePanel = makePanel("choosePanel", Look::choosePanelHeight, this, {chooseLabel, chooseActions});
 
   auto* chosenLabel = makeLabel("chosenLabel", fromUtf8(Look::chosenLabel), this);
   _chosenFiles = makeLabel("chosenFiles", QString(), this);
@@ -169,7 +184,10 @@ void MyHomePage::_build() {
   _finishMessage->setAccessibleName(fromUtf8(Look::finishMessageName));
   _finishDetail = makeLabel("finishDetail", QString(), this);
   _finishDetail->setAccessibleName(fromUtf8(Look::finishDetailName));
-  auto* finishTexts = makeStack("finishTexts", this, {_finishMessage, _finishDetail});
+  _finishFolder = makeLabel("finishFolder", QString(), this);
+  _finishFolder->setAccessibleName(fromUtf8(Look::finishFolderName));
+  _finishFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* finishTexts = makeStack("finishTexts", this, {_finishMessage, _finishDetail, _finishFolder});
   _finishPanel = makePanel("finishPanel", Look::finishPanelHeight, this, {finishTexts});
 
   _progressTimer = new QTimer(this);
@@ -206,8 +224,10 @@ void MyHomePage::_build() {
   layout->addWidget(titleBar);
   layout->addWidget(body, 1);
 
-  setTabOrder(_chooseButton, _makeButton);
+  setTabOrder(_chooseButton, _folderLink);
+  setTabOrder(_folderLink, _makeButton);
   connect(_chooseButton, &QPushButton::clicked, this, &MyHomePage::ON_SelectSpreadsheet);
+  connect(_folderLink, &QPushButton::clicked, this, &MyHomePage::ON_openBriefingFolder);
   connect(_makeButton, &QPushButton::clicked, this, &MyHomePage::ON_makeBriefingFiles);
 }
 
@@ -233,6 +253,16 @@ void MyHomePage::ON_makeBriefingFiles() {
     if (!started) return;
     _progressTimer->start(std::chrono::milliseconds(Look::progressDelay));
     _render();
+  });
+}
+
+void MyHomePage::ON_openBriefingFolder() {
+  Look::guarded(Look::openFolderFailed, [this] {
+    if (!_state.folderLinkVisible()) return;
+    const QString folder = fromUtf8(_state.briefingFolder());
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) {
+      Look::reportFailure(Look::openFolderFailed, folder.toStdString().c_str());
+    }
   });
 }
 
@@ -313,7 +343,13 @@ void MyHomePage::resizeEvent(QResizeEvent* event) {
 
 void MyHomePage::_takeChoice(std::vector<std::string> files) {
   Look::guarded(Look::choiceFailed, [this, &files] {
-    if (_state.takeChoice(std::move(files))) _render();
+    if (!_state.takeChoice(std::move(files))) return;
+    // Each file is checked right away; its line shows what was found once the check is done.
+    _state.startChecks([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { Look::guarded(Look::choiceFailed, [this] { _render(); }); }, Qt::QueuedConnection);
+    });
+    _render();
   });
 }
 
@@ -340,6 +376,10 @@ void MyHomePage::_render() {
   _finishMessage->setText(fromUtf8(_state.finishMsg()));
   _finishDetail->setText(fromUtf8(_state.finishDetail()));
   _finishDetail->setVisible(!_state.finishDetail().empty());
+  const std::string folder = _state.finishFolderText();
+  _finishFolder->setText(fromUtf8(folder));
+  _finishFolder->setVisible(!folder.empty());
+  _folderLink->setVisible(_state.folderLinkVisible());
 
   // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
   const QWidget* focused = focusWidget();

@@ -26,11 +26,12 @@ class MyHomePage : public QWidget {
 
  public:
   // `chooser` opens the open-file dialogs; the message stays on the screen for `finishDelay`.
-  // `run` stands in for the briefing run (tests); without it the page runs SpreadsheetHandler's.
+  // `run` stands in for the briefing run and `check` for the check of each chosen file (tests);
+  // without them the page uses SpreadsheetHandler's.
   MyHomePage(QString title, std::unique_ptr<FileChooser> chooser,
              std::chrono::milliseconds finishDelay = HomePageLook::messageDuration, QWidget* parent = nullptr,
-             BriefingRun run = nullptr);
-  // A run under way finishes its current file first.
+             BriefingRun run = nullptr, FileCheck check = nullptr);
+  // A run under way finishes its current file first, and so does the check under way.
   ~MyHomePage() override;
 
   const MyHomePageState& state() const { return _state; }
@@ -49,6 +50,7 @@ class MyHomePage : public QWidget {
  private slots:
   void ON_SelectSpreadsheet();
   void ON_makeBriefingFiles();
+  void ON_openBriefingFolder();
 
  private:
   MyHomePageState _state;
@@ -57,6 +59,7 @@ class MyHomePage : public QWidget {
 
   QWidget* _choosePanel = nullptr;
   QPushButton* _chooseButton = nullptr;
+  QPushButton* _folderLink = nullptr;
   QWidget* _chosenPanel = nullptr;
   QLabel* _chosenFiles = nullptr;
   QPushButton* _makeButton = nullptr;
@@ -65,6 +68,7 @@ class MyHomePage : public QWidget {
   QWidget* _finishPanel = nullptr;
   QLabel* _finishMessage = nullptr;
   QLabel* _finishDetail = nullptr;
+  QLabel* _finishFolder = nullptr;
   QTimer* _progressTimer = nullptr;
   bool _busyCursor = false;
 

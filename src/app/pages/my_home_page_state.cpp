@@ -2,6 +2,7 @@
 #include "app/pages/my_home_page_state.h"
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -21,12 +22,35 @@ namespace vellor {
 namespace {
 
 constexpr const char* errorLinePrefix = "Fout: ";
+constexpr const char* verdictSeparator = " \u2014 ";
+constexpr const char* checkingText = "wordt gecontroleerd\u2026";
+constexpr const char* folderLinePrefix = "De briefingen staan in ";
+// A file from this size on shows that it is being checked until its check is done; a smaller one
+// is checked quickly enough to show only what its check found.
+constexpr std::uintmax_t checkingShownFrom = 100 * 1000 * 1000;
 
 std::string fileText(const std::string& path) { return "File: '" + path + "'"; }
 
 std::string runHandler(const std::vector<std::string>& files, BriefingReport& report,
                        BriefingRunListener& listener) {
   return SpreadsheetHandler(files.front()).makeBriefingFiles(files, report, &listener);
+}
+
+// The number with a "." between every three digits, as Dutch writes it: 1.203.
+std::string dutchNumber(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, '.');
+  return digits;
+}
+
+std::string countText(std::size_t count, const char* one, const char* many) {
+  return dutchNumber(count) + ' ' + (count == 1 ? one : many);
+}
+
+bool isLargeFile(const std::string& path) {
+  std::error_code status;
+  const std::uintmax_t size = std::filesystem::file_size(PathExtension::fromUtf8(path), status);
+  return !status && size >= checkingShownFrom;
 }
 
 // A listener for a run within the call: it never stops and tells nobody.
@@ -107,11 +131,75 @@ class MyHomePageState::Progress : public BriefingRunListener {
   std::atomic<bool> _stop{false};
 };
 
+// The checks of one choice: what each file's line shows after its path, and whether they have
+// been cancelled. Shared by the page and the worker that checks the files.
+class MyHomePageState::Checks {
+ public:
+  Checks(std::vector<std::string> checkedFiles, std::function<void()> changed)
+      : files(std::move(checkedFiles)), _changed(std::move(changed)), _lines(files.size()) {}
+
+  const std::vector<std::string> files;
+
+  bool cancelled() const { return _cancelled.load(); }
+  // The checks under way and to come are dropped: their lines show the path alone.
+  void cancel() {
+    const std::lock_guard lock(_mutex);
+    _cancelled.store(true);
+    for (std::size_t i = 0; i < _lines.size(); ++i) {
+      if (!_settled[i]) _lines[i].clear();
+    }
+  }
+  // Shows "wordt gecontroleerd…" on the line until its check is done.
+  void showChecking(std::size_t i) {
+    const std::lock_guard lock(_mutex);
+    if (!_cancelled.load()) _lines[i] = std::string(verdictSeparator) + checkingText;
+  }
+  // The check of file `i` is done; `text` is what it found, empty when it found nothing to say.
+  // Dropped when the checks have been cancelled meanwhile.
+  void settle(std::size_t i, std::string text) {
+    const std::lock_guard lock(_mutex);
+    if (_cancelled.load()) return;
+    _lines[i] = std::move(text);
+    _settled[i] = true;
+  }
+  std::string line(std::size_t i) const {
+    const std::lock_guard lock(_mutex);
+    return _lines[i];
+  }
+  void changed() noexcept {
+    try {
+      _changed();
+    } catch (...) {
+      // The window could not be told; it shows the line at its next redraw.
+    }
+  }
+
+ private:
+  std::function<void()> _changed;
+  mutable std::mutex _mutex;
+  std::vector<std::string> _lines;
+  std::vector<bool> _settled = std::vector<bool>(files.size(), false);
+  std::atomic<bool> _cancelled{false};
+};
+
+namespace {
+
+std::optional<FileVerdict> checkHandler(const std::string& file) {
+  return SpreadsheetHandler::checkFile(file);
+}
+
+}  // namespace
+
 MyHomePageState::MyHomePageState() : MyHomePageState(runHandler) {}
 
-MyHomePageState::MyHomePageState(BriefingRun run) : _run(run ? std::move(run) : BriefingRun(runHandler)) {}
+MyHomePageState::MyHomePageState(BriefingRun run, FileCheck check)
+    : _run(run ? std::move(run) : BriefingRun(runHandler)),
+      _check(check ? std::move(check) : FileCheck(checkHandler)) {}
 
-MyHomePageState::~MyHomePageState() { stopRun(); }
+MyHomePageState::~MyHomePageState() {
+  stopRun();
+  stopChecks();
+}
 
 bool MyHomePageState::takeChoice(std::vector<std::string> files) {
   if (files.empty()) return false;
@@ -120,13 +208,80 @@ bool MyHomePageState::takeChoice(std::vector<std::string> files) {
   _chooseVisible = false;
   _chosenVisible = true;
   _runErrors.clear();
+  _briefingFolder.clear();
+  // The old choice's checks are of no use any more; their worker ends with its file under way.
+  if (_checks) _checks->cancel();
+  _checks.reset();
   return true;
+}
+
+void MyHomePageState::startChecks(std::function<void()> changed) {
+  if (_checks) _checks->cancel();
+  _checks.reset();
+  if (_spreadsheet.empty()) return;
+  auto checks = std::make_shared<Checks>(_spreadsheet, std::move(changed));
+  // The worker waits for the one of the choice before, so one file is checked at a time.
+  std::thread previous = std::move(_checker);
+  _checker =
+      std::thread([checks, check = _check, reading = _reading, previous = std::move(previous)]() mutable {
+        if (previous.joinable()) previous.join();
+        try {
+          bool anyLarge = false;
+          for (std::size_t i = 0; i < checks->files.size() && !checks->cancelled(); ++i) {
+            if (isLargeFile(checks->files[i])) {
+              checks->showChecking(i);
+              anyLarge = true;
+            }
+          }
+          if (anyLarge) checks->changed();
+          for (std::size_t i = 0; i < checks->files.size(); ++i) {
+            std::optional<FileVerdict> verdict;
+            {
+              // A run under way reads its files first.
+              const std::lock_guard lock(*reading);
+              if (checks->cancelled()) return;
+              verdict = check(checks->files[i]);
+            }
+            checks->settle(i, verdict ? verdictSeparator + verdictText(*verdict) : std::string());
+            checks->changed();
+          }
+        } catch (...) {
+          // Memory ran out for a verdict's text, or the check itself failed outside the reading: the
+          // lines still to come show their paths alone, as without a check.
+          checks->cancel();
+          checks->changed();
+        }
+      });
+  _checks = std::move(checks);
+}
+
+void MyHomePageState::stopChecks() {
+  if (_checks) _checks->cancel();
+  if (_checker.joinable()) _checker.join();
+}
+
+std::string MyHomePageState::verdictText(const FileVerdict& verdict) {
+  if (verdict.failure) {
+    // The failed run's sentence up to its advice, which the run's own line gives in full: the
+    // line stays short enough to read beside a long path.
+    std::string sentence = RunFailureText::sentence(RunFailureText::kindOf(*verdict.failure), {});
+    const std::size_t advice = sentence.find("; ");
+    if (advice != std::string::npos) sentence.resize(advice);
+    return sentence;
+  }
+  if (verdict.columns != expectedHeaderCount) {
+    return countText(verdict.columns, "kolom", "kolommen") + "; " + dutchNumber(expectedHeaderCount) +
+           " verwacht";
+  }
+  return countText(verdict.columns, "kolom", "kolommen") + ", " + countText(verdict.rows, "rij", "rijen");
 }
 
 bool MyHomePageState::makeBriefingFiles() {
   // The chosen-files panel, and with it the make button, shows only after a choice of at least
   // one file; a call without one has nothing to run.
   if (_spreadsheet.empty() || running()) return false;
+  // The check under way finishes its file before the run reads it.
+  stopChecks();
   Outcome outcome;
   QuietListener listener;
   try {
@@ -142,9 +297,12 @@ bool MyHomePageState::startBriefingRun(std::function<void()> changed) {
   _runErrors.clear();
   _progressVisible = false;
   _progress = std::make_shared<Progress>(_spreadsheet, std::move(changed));
-  _worker = std::thread([progress = _progress, run = _run] {
+  // The checks still under way are dropped; the run waits for the file being checked.
+  if (_checks) _checks->cancel();
+  _worker = std::thread([progress = _progress, run = _run, reading = _reading] {
     Outcome outcome;
     try {
+      const std::lock_guard lock(*reading);
       outcome.message = run(progress->files, outcome.report, *progress);
     } catch (...) {
       outcome.error = std::current_exception();
@@ -202,6 +360,9 @@ bool MyHomePageState::_showOutcome(const std::vector<std::string>& files, Outcom
     _finishDetail = outcome.report.wrongColumnCount
                         ? RunFailureText::wrongColumnCountLine(*outcome.report.wrongColumnCount)
                         : std::string();
+    _briefingFolder = outcome.report.wrongColumnCount || _finishMsg != briefingsWrittenMessage
+                          ? std::string()
+                          : SpreadsheetHandler(files.front()).briefingFolder();
     _chosenVisible = false;
     _finishVisible = true;
     _runErrors.clear();
@@ -242,11 +403,16 @@ void MyHomePageState::finishTimedOut() {
   _chooseVisible = true;
 }
 
+std::string MyHomePageState::finishFolderText() const {
+  return _finishVisible && !_briefingFolder.empty() ? folderLinePrefix + _briefingFolder : std::string();
+}
+
 std::string MyHomePageState::chosenFilesText() const {
   std::string text;
-  for (const std::string& path : _spreadsheet) {
-    if (!text.empty()) text += '\n';
-    text += fileText(path);
+  for (std::size_t i = 0; i < _spreadsheet.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += fileText(_spreadsheet[i]);
+    if (_checks) text += _checks->line(i);
   }
   return text;
 }

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,13 +18,19 @@ namespace vellor {
 using BriefingRun = std::function<std::string(const std::vector<std::string>& files, BriefingReport& report,
                                               BriefingRunListener& listener)>;
 
+// Reads one chosen file as the run would and says what it found; nothing when it has nothing to
+// say. The page uses SpreadsheetHandler::checkFile; tests put a slow or silent one in its place.
+using FileCheck = std::function<std::optional<FileVerdict>(const std::string& file)>;
+
 // The home page's state and its transitions, free of the toolkit: the page draws itself from it.
 class MyHomePageState {
  public:
   MyHomePageState();
-  // Without a run (an empty function) the page runs SpreadsheetHandler's.
-  explicit MyHomePageState(BriefingRun run);
-  // A run still under way is stopped between two files and waited for.
+  // Without a run (an empty function) the page runs SpreadsheetHandler's; without a check it checks
+  // the chosen files with SpreadsheetHandler::checkFile.
+  explicit MyHomePageState(BriefingRun run, FileCheck check = nullptr);
+  // A run still under way is stopped between two files and waited for, and so is the check of the
+  // file under way.
   ~MyHomePageState();
   MyHomePageState(const MyHomePageState&) = delete;
   MyHomePageState& operator=(const MyHomePageState&) = delete;
@@ -38,6 +45,14 @@ class MyHomePageState {
   // What the last failed run reported, each line beginning "Fout: "; empty after a choice, at the
   // start of a run and after a run that returned its message.
   const std::vector<std::string>& runErrors() const { return _runErrors; }
+  // The line under the message of a run that wrote every briefing: "De briefingen staan in " + the
+  // folder; empty otherwise.
+  std::string finishFolderText() const;
+  // The folder the last run that wrote every briefing wrote into; empty before such a run and
+  // after a new choice.
+  const std::string& briefingFolder() const { return _briefingFolder; }
+  // The choose panel offers to open that folder, from the end of that run until the next choice.
+  bool folderLinkVisible() const { return _chooseVisible && !_briefingFolder.empty(); }
 
   // A run is under way on its worker thread: the make button is disabled meanwhile.
   bool running() const { return _worker.joinable(); }
@@ -51,6 +66,15 @@ class MyHomePageState {
   // takes the choose panel's place. Returns whether the state changed. A run under way goes on
   // with the files it was started with.
   bool takeChoice(std::vector<std::string> files);
+  // Checks the chosen files one after the other on a worker thread, as the run would read them:
+  // each line of chosenFilesText then ends in what its check found. `changed` is called on the
+  // worker thread whenever a line changes; the window passes it on to its own thread and redraws.
+  // The checks of an earlier choice are cancelled; those of a file under way end with that file.
+  // A run waits for the file under way before it reads, so no file is read twice at once.
+  void startChecks(std::function<void()> changed);
+  // Cancels the checks: the one under way is waited for, the others never happen, and their lines
+  // lose their "wordt gecontroleerd…". Verdicts already shown stay.
+  void stopChecks();
   // Runs the briefing over the chosen files within the call. When the run returns its message,
   // the message panel takes the chosen-files panel's place and this returns true: the caller then
   // starts the timer that calls finishTimedOut. When the run ends with an error, that error goes
@@ -72,8 +96,13 @@ class MyHomePageState {
   // The message has been shown long enough: back to the choose panel.
   void finishTimedOut();
 
-  // "File: '" + path + "'" for every chosen file, one per line.
+  // "File: '" + path + "'" for every chosen file, one per line, each followed by " — " and what
+  // its check found once it has found something ("14 kolommen, 1.203 rijen", "13 kolommen; 14
+  // verwacht", or the failed run's sentence without its advice: "het bestand is beveiligd met een
+  // wachtwoord"), or "wordt gecontroleerd…" while a large file is checked.
   std::string chosenFilesText() const;
+  // What a check found, as the chosen panel shows it after the path.
+  static std::string verdictText(const FileVerdict& verdict);
   // "[File: 'a', File: 'b']", the form in which a choice goes to the diagnostic output.
   static std::string choiceText(const std::vector<std::string>& files);
   // The dropped paths that count as a choice: files (not folders) with a supported extension,
@@ -86,6 +115,7 @@ class MyHomePageState {
  private:
   struct Outcome;
   class Progress;
+  class Checks;
 
   std::vector<std::string> _spreadsheet;
   bool _chooseVisible = true;
@@ -94,8 +124,14 @@ class MyHomePageState {
   std::string _finishMsg;
   std::string _finishDetail;
   std::vector<std::string> _runErrors;
+  std::string _briefingFolder;
 
   BriefingRun _run;
+  FileCheck _check;
+  std::shared_ptr<Checks> _checks;  // those of the current choice, shared with their worker
+  std::thread _checker;             // it waits for the workers of earlier choices first
+  // Held while a file is read, by a check for one file and by a run for all of its files.
+  std::shared_ptr<std::mutex> _reading = std::make_shared<std::mutex>();
   bool _progressVisible = false;
   std::shared_ptr<Progress> _progress;  // shared with the worker while it runs
   std::thread _worker;

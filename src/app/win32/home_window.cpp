@@ -90,13 +90,14 @@ std::vector<std::string> supportedDroppedFiles(HDROP drop) {
 
 }  // namespace
 
-HomeWindow::HomeWindow(HINSTANCE instance, std::wstring title, BriefingRun run)
-    : _instance(instance), _title(std::move(title)), _state(std::move(run)) {
+HomeWindow::HomeWindow(HINSTANCE instance, std::wstring title, BriefingRun run, FileCheck check)
+    : _instance(instance), _title(std::move(title)), _state(std::move(run), std::move(check)) {
   _create();
 }
 
 HomeWindow::~HomeWindow() {
   _stopRun();
+  _state.stopChecks();
   if (_window != nullptr) DestroyWindow(_window);
   for (HGDIOBJ object : std::initializer_list<HGDIOBJ>{_font, _titleFont, _titleBrush, _background}) {
     if (object != nullptr) DeleteObject(object);
@@ -165,6 +166,7 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // Created in the tab order: "Kies", then "maak de upload files".
       _chooseLabel = label(WideText::fromUtf8(Look::chooseLabel).c_str(), SS_CENTER, IDC_CHOOSE_LABEL);
       _chooseButton = button(buttonText(Look::chooseButton).c_str(), IDC_CHOOSE);
+      _folderLink = button(buttonText(Look::folderLink).c_str(), IDC_FOLDER_LINK);
       _chosenLabel = label(WideText::fromUtf8(Look::chosenLabel).c_str(), SS_CENTER, IDC_CHOSEN_LABEL);
       _chosenFiles = label(L"", SS_LEFT, IDC_CHOSEN_FILES);
       _makeButton = button(buttonText(Look::makeButton).c_str(), IDC_MAKE);
@@ -172,6 +174,7 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       _runProgress = label(L"", SS_CENTER, IDC_RUN_PROGRESS);
       _finishMessage = label(L"", SS_CENTER, IDC_FINISH_MESSAGE);
       _finishDetail = label(L"", SS_CENTER, IDC_FINISH_DETAIL);
+      _finishFolder = label(L"", SS_CENTER, IDC_FINISH_FOLDER);
       _makeFonts();
       DragAcceptFiles(_window, TRUE);
       _render();
@@ -181,6 +184,7 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (HIWORD(wParam) == BN_CLICKED) {
         if (LOWORD(wParam) == IDC_CHOOSE && _state.chooseVisible()) ON_SelectSpreadsheet();
         if (LOWORD(wParam) == IDC_MAKE && _state.chosenVisible() && !_state.running()) ON_makeBriefingFiles();
+        if (LOWORD(wParam) == IDC_FOLDER_LINK && _state.folderLinkVisible()) ON_openBriefingFolder();
       }
       return 0;
     case DM_GETDEFID:
@@ -205,8 +209,10 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return DefWindowProcW(_window, message, wParam, lParam);
     case WM_CLOSE:
-      // Closing during a run lets the file under way finish; no further file is read.
+      // Closing during a run lets the file under way finish; no further file is read. The same
+      // for the check under way.
       _stopRun();
+      _state.stopChecks();
       DestroyWindow(_window);
       return 0;
     case runTaskMessage: {
@@ -274,8 +280,8 @@ void HomeWindow::_makeFonts() {
   }
   _font = CreateFontIndirectW(&metrics.lfMessageFont);
   _titleFont = CreateFontIndirectW(&title);
-  for (HWND control : {_chooseLabel, _chooseButton, _chosenLabel, _chosenFiles, _makeButton, _runErrors,
-                       _runProgress, _finishMessage, _finishDetail}) {
+  for (HWND control : {_chooseLabel, _chooseButton, _folderLink, _chosenLabel, _chosenFiles, _makeButton,
+                       _runErrors, _runProgress, _finishMessage, _finishDetail, _finishFolder}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
   }
 }
@@ -351,6 +357,21 @@ void HomeWindow::ON_makeBriefingFiles() {
   });
 }
 
+void HomeWindow::ON_openBriefingFolder() {
+  Look::guarded(Look::openFolderFailed, [this] {
+    const std::string folder = _state.briefingFolder();
+    if (_openFolder) {
+      _openFolder(folder);
+      return;
+    }
+    const std::wstring path = WideText::fromUtf8(folder);
+    // ShellExecuteW gives a value above 32 when it succeeds.
+    const auto result = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(_window, L"explore", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32) Look::reportFailure(Look::openFolderFailed, folder.c_str());
+  });
+}
+
 void HomeWindow::_runChanged() {
   Look::guarded(Look::runFailed, [this] {
     const std::optional<bool> finished = _state.finishRun();
@@ -386,7 +407,11 @@ void HomeWindow::_stopRun() {
 
 void HomeWindow::_takeChoice(std::vector<std::string> files) {
   Look::guarded(Look::choiceFailed, [this, &files] {
-    if (_state.takeChoice(std::move(files))) _render();
+    if (!_state.takeChoice(std::move(files))) return;
+    // Each file is checked right away; its line shows what was found once the check is done.
+    _state.startChecks(
+        [this] { post([this] { Look::guarded(Look::choiceFailed, [this] { _render(); }); }); });
+    _render();
   });
 }
 
@@ -440,6 +465,8 @@ void HomeWindow::_render() {
   SetWindowTextW(_runProgress, WideText::fromUtf8(progress).c_str());
   SetWindowTextW(_finishMessage, WideText::fromUtf8(_state.finishMsg()).c_str());
   SetWindowTextW(_finishDetail, WideText::fromUtf8(_state.finishDetail()).c_str());
+  const std::string folder = _state.finishFolderText();
+  SetWindowTextW(_finishFolder, WideText::fromUtf8(folder).c_str());
   // Disabling the focused button would leave the keyboard nowhere: the window keeps the focus.
   if (_state.running() && GetFocus() == _makeButton) SetFocus(_window);
   EnableWindow(_makeButton, _state.running() ? FALSE : TRUE);
@@ -447,18 +474,20 @@ void HomeWindow::_render() {
   // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
   const HWND focused = GetFocus();
   const bool focusGoes = focused == nullptr || focused == _window ||
-                         (focused == _chooseButton && !_state.chooseVisible()) ||
+                         ((focused == _chooseButton || focused == _folderLink) && !_state.chooseVisible()) ||
                          (focused == _makeButton && !_state.chosenVisible());
 
   const auto show = [](std::initializer_list<HWND> controls, bool visible) {
     for (HWND control : controls) ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
   };
   show({_chooseLabel, _chooseButton}, _state.chooseVisible());
+  show({_folderLink}, _state.folderLinkVisible());
   show({_chosenLabel, _chosenFiles, _makeButton}, _state.chosenVisible());
   show({_runErrors}, _state.chosenVisible() && !errors.empty());
   show({_runProgress}, _state.chosenVisible() && !progress.empty());
   show({_finishMessage}, _state.finishVisible());
   show({_finishDetail}, _state.finishVisible() && !_state.finishDetail().empty());
+  show({_finishFolder}, !folder.empty());
   _layout();
 
   if (focusGoes && GetActiveWindow() == _window) {
@@ -482,11 +511,19 @@ void HomeWindow::_layout() {
   const int errorsWidth = std::clamp(width - _scale(2 * Look::contentMargin + scrollBarRoom),
                                      _scale(Look::errorLinesMinimumWidth), _scale(Look::errorLinesWidth));
 
+  struct Below {
+    HWND control;
+    Extent size;
+  };
   struct Item {
     HWND control;
     Extent size;
-    HWND below = nullptr;  // a second text right under the first, as one item
-    Extent belowSize{0, 0};
+    std::vector<Below> below{};  // controls right under the first, as one item
+    int height() const {
+      int total = size.height;
+      for (const Below& under : below) total += under.size.height;
+      return total;
+    }
   };
   const auto labelItem = [this](HWND control) { return Item{control, textSize(control, _font)}; };
   const auto buttonItem = [this](HWND control) {
@@ -501,8 +538,14 @@ void HomeWindow::_layout() {
     int slots;  // items the panel lays out, hidden ones included: the room between them stays
   };
   std::vector<Panel> panels;
+  Item choose = buttonItem(_chooseButton);
+  // The link to the briefings' folder sits right under "Kies", taking no room while hidden.
+  if (_state.folderLinkVisible()) {
+    const Item link = buttonItem(_folderLink);
+    choose.below.push_back(Below{_folderLink, link.size});
+  }
   panels.push_back(Panel{_state.chooseVisible(), _scale(Look::choosePanelHeight),
-                         std::vector<Item>{labelItem(_chooseLabel), buttonItem(_chooseButton)}, 2});
+                         std::vector<Item>{labelItem(_chooseLabel), choose}, 2});
   std::vector<Item> chosenItems{labelItem(_chosenLabel), labelItem(_chosenFiles), buttonItem(_makeButton)};
   // While a run goes on, its progress takes the place of a failed run's error lines.
   if (!_state.progressText().empty()) {
@@ -513,9 +556,10 @@ void HomeWindow::_layout() {
   }
   panels.push_back(Panel{_state.chosenVisible(), _scale(Look::chosenPanelHeight), chosenItems, 4});
   Item message = labelItem(_finishMessage);
-  if (!_state.finishDetail().empty()) {
-    message.below = _finishDetail;
-    message.belowSize = textSize(_finishDetail, _font);
+  if (!_state.finishDetail().empty())
+    message.below.push_back(Below{_finishDetail, textSize(_finishDetail, _font)});
+  if (!_state.finishFolderText().empty()) {
+    message.below.push_back(Below{_finishFolder, textSize(_finishFolder, _font)});
   }
   panels.push_back(
       Panel{_state.finishVisible(), _scale(Look::finishPanelHeight), std::vector<Item>{message}, 1});
@@ -524,7 +568,7 @@ void HomeWindow::_layout() {
   for (Panel& panel : panels) {
     if (!panel.visible) continue;
     int content = 0;
-    for (const Item& item : panel.items) content += item.size.height + item.belowSize.height;
+    for (const Item& item : panel.items) content += item.height();
     panel.height = std::max(panel.height, content);
     total += panel.height;
   }
@@ -534,17 +578,17 @@ void HomeWindow::_layout() {
   for (const Panel& panel : panels) {
     if (!panel.visible) continue;
     int content = 0;
-    for (const Item& item : panel.items) content += item.size.height + item.belowSize.height;
+    for (const Item& item : panel.items) content += item.height();
     const int gap = (panel.height - content) / (panel.slots + 1);
     int itemTop = y + gap;
     for (const Item& item : panel.items) {
       MoveWindow(item.control, (width - item.size.width) / 2, itemTop, item.size.width, item.size.height,
                  TRUE);
       itemTop += item.size.height;
-      if (item.below != nullptr) {
-        MoveWindow(item.below, (width - item.belowSize.width) / 2, itemTop, item.belowSize.width,
-                   item.belowSize.height, TRUE);
-        itemTop += item.belowSize.height;
+      for (const Below& below : item.below) {
+        MoveWindow(below.control, (width - below.size.width) / 2, itemTop, below.size.width,
+                   below.size.height, TRUE);
+        itemTop += below.size.height;
       }
       itemTop += gap;
     }

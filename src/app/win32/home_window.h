@@ -29,10 +29,10 @@ class HomeWindow {
 
   // Throws std::system_error when the window cannot be made (under Wine without a display, say).
   // The chooser given by setChooser opens the dialogs; it may hand its files back at once or later
-  // on the window's thread. `run` stands in for the briefing run (tests); without it the window
-  // runs SpreadsheetHandler's, on a worker thread.
-  HomeWindow(HINSTANCE instance, std::wstring title, BriefingRun run = nullptr);
-  // A run under way finishes its current file first.
+  // on the window's thread. `run` stands in for the briefing run and `check` for the check of each
+  // chosen file (tests); without them the window uses SpreadsheetHandler's, on worker threads.
+  HomeWindow(HINSTANCE instance, std::wstring title, BriefingRun run = nullptr, FileCheck check = nullptr);
+  // A run under way finishes its current file first, and so does the check under way.
   ~HomeWindow();
   HomeWindow(const HomeWindow&) = delete;
   HomeWindow& operator=(const HomeWindow&) = delete;
@@ -45,6 +45,9 @@ class HomeWindow {
   // as from a drop.
   void openFiles(const std::vector<std::string>& arguments);
   void setChooser(std::unique_ptr<FileChooser> chooser) { _chooser = std::move(chooser); }
+  // Opens a folder in the file manager; Explorer (ShellExecuteW "explore") unless set (tests).
+  using FolderOpener = std::function<void(const std::string& folder)>;
+  void setFolderOpener(FolderOpener opener) { _openFolder = std::move(opener); }
   // Runs `task` on the window's thread; false when the window is gone.
   bool post(std::function<void()> task) const;
   void show(int how);
@@ -59,6 +62,7 @@ class HomeWindow {
   HWND _window = nullptr;
   MyHomePageState _state;
   std::unique_ptr<FileChooser> _chooser;
+  FolderOpener _openFolder;
 
   UINT _dpi = USER_DEFAULT_SCREEN_DPI;
   HFONT _font = nullptr;
@@ -67,6 +71,7 @@ class HomeWindow {
   HBRUSH _background = nullptr;
   HWND _chooseLabel = nullptr;
   HWND _chooseButton = nullptr;
+  HWND _folderLink = nullptr;
   HWND _chosenLabel = nullptr;
   HWND _chosenFiles = nullptr;
   HWND _makeButton = nullptr;
@@ -74,6 +79,7 @@ class HomeWindow {
   HWND _runProgress = nullptr;
   HWND _finishMessage = nullptr;
   HWND _finishDetail = nullptr;
+  HWND _finishFolder = nullptr;
 
   static LRESULT CALLBACK _windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT _handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -81,6 +87,7 @@ class HomeWindow {
   void _makeFonts();
   void ON_SelectSpreadsheet();
   void ON_makeBriefingFiles();
+  void ON_openBriefingFolder();
   void _takeChoice(std::vector<std::string> files);
   void _finishTimedOut();
   void _runChanged();

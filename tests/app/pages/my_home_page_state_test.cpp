@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -352,6 +353,185 @@ TEST(MyHomePageState, aRunWithoutAChoiceDoesNothing) {
   EXPECT_FALSE(state.makeBriefingFiles());
   EXPECT_EQ(panelsOf(state), (Panels{true, false, false}));
   EXPECT_THAT(state.runErrors(), IsEmpty());
+}
+
+// What a check found, as the chosen panel shows it after the path.
+TEST(MyHomePageState, verdictTextCountsInDutch) {
+  struct Case {
+    FileVerdict verdict;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{14, 1203, std::nullopt}, "14 kolommen, 1.203 rijen"},
+      {{14, 1, std::nullopt}, "14 kolommen, 1 rij"},
+      {{14, 999, std::nullopt}, "14 kolommen, 999 rijen"},
+      {{14, 1234567, std::nullopt}, "14 kolommen, 1.234.567 rijen"},
+      {{13, 40, std::nullopt}, "13 kolommen; 14 verwacht"},
+      {{1, 40, std::nullopt}, "1 kolom; 14 verwacht"},
+      {{1500, 2, std::nullopt}, "1.500 kolommen; 14 verwacht"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MyHomePageState::verdictText(c.verdict), c.text);
+  }
+}
+
+// The check reads a file as the run does and finds what the run would: the rows are the lines the
+// briefing would hold, its header row included; a failure gets the failed run's sentence up to its
+// advice, which the run's line gives.
+TEST(MyHomePageState, theCheckFindsWhatTheRunWould) {
+  const test::TempDir dir;
+  std::string rows = "a,b,c,d,e,f,g,h,i,j,k,l,m,n\n";
+  for (int i = 0; i < 1202; ++i) rows += "1,2,3,4,5,6,7,8,9,10,11,12,13,14\n";
+  test::writeFile(dir.file("week-12.csv"), rows);
+  test::writeFile(dir.file("week-13.csv"), "a,b,c,d,e,f,g,h,i,j,k,l,m\n1,2,3,4,5,6,7,8,9,10,11,12,13\n");
+  test::writeFile(dir.file("week-14.csv"), "caf\xE9,b\n1,2\n");  // Windows-1252
+  test::writeFile(dir.file("week-15.csv"), "");
+  test::writeFile(dir.file("notes.txt"), "a,b\n");
+  struct Case {
+    std::string file;
+    std::string verdict;
+  };
+  const Case cases[] = {
+      {dir.file("week-12.csv"), "14 kolommen, 1.203 rijen"},
+      {dir.file("week-13.csv"), "13 kolommen; 14 verwacht"},
+      {dir.file("week-14.csv"), "het bestand is geen UTF-8-tekst"},
+      {dir.file("week-15.csv"), "het eerste werkblad is leeg"},
+      {std::string(VELLOR_FIXTURES_DIR) + "/xlsx/password_protected.xlsx",
+       "het bestand is beveiligd met een wachtwoord"},
+      {std::string(VELLOR_FIXTURES_DIR) + "/xlsx/xlsxwriter_briefing_14_columns.xlsx",
+       "14 kolommen, 4 rijen"},
+      {dir.file("gone.csv"), "het bestand bestaat niet (meer)"},
+      {dir.file("notes.txt"), "dit soort bestand wordt niet ondersteund"},
+  };
+  const DiagnosticCapture diagnostics;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(MyHomePageState::verdictText(SpreadsheetHandler::checkFile(c.file)), c.verdict);
+  }
+  EXPECT_THAT(diagnostics.lines(), IsEmpty());  // a check tells only the chosen panel
+  EXPECT_THAT(test::filesIn(dir.path()),
+              ElementsAre("notes.txt", "week-12.csv", "week-13.csv", "week-14.csv", "week-15.csv"));
+
+  // The rows counted are the briefing's lines.
+  MyHomePageState state;
+  ASSERT_TRUE(state.takeChoice({dir.file("week-12.csv")}));
+  ASSERT_TRUE(state.makeBriefingFiles());
+  const std::string briefing = test::readFile(dir.file("briefing_week-12.txt"));
+  EXPECT_EQ(std::count(briefing.begin(), briefing.end(), '\n'), 1203);
+}
+
+// Each chosen file is checked in turn on a worker; a large one shows that it is being checked.
+TEST(MyHomePageState, eachChosenFileIsCheckedAndItsLineShowsWhatWasFound) {
+  const test::TempDir dir;
+  const std::string small = dir.file("week-12.xlsx");
+  const std::string large = dir.file("week-13.csv");
+  const std::string wrong = dir.file("week-14.csv");
+  test::writeFile(small, "");
+  test::writeFile(large, "");
+  std::filesystem::resize_file(PathExtension::fromUtf8(large), 100'000'000);  // sparse: takes no room
+  test::BlockingCheck check;
+  check.setVerdict(small, FileVerdict{14, 1203, std::nullopt});
+  check.setVerdict(wrong, FileVerdict{13, 5, std::nullopt});
+  MyHomePageState state(nullptr, check.check());
+  ASSERT_TRUE(state.takeChoice({small, large, wrong}));
+  test::ChangeSignal changes;
+
+  state.startChecks(changes.callback());
+  check.waitAtFile(1);
+  EXPECT_EQ(state.chosenFilesText(), "File: '" + small + "'\nFile: '" + large +
+                                         "' \u2014 wordt gecontroleerd\u2026\nFile: '" + wrong + "'");
+  EXPECT_EQ(panelsOf(state), (Panels{false, true, false}));  // nothing waits for the check
+
+  check.release(1);
+  check.waitAtFile(2);
+  EXPECT_EQ(state.chosenFilesText(), "File: '" + small + "' \u2014 14 kolommen, 1.203 rijen\nFile: '" +
+                                         large + "' \u2014 wordt gecontroleerd\u2026\nFile: '" + wrong + "'");
+  check.releaseAll();
+  changes.waitBeyond(3);  // the large file's mark, then one change per file
+  EXPECT_EQ(state.chosenFilesText(), "File: '" + small + "' \u2014 14 kolommen, 1.203 rijen\nFile: '" +
+                                         large + "' \u2014 14 kolommen, 2 rijen\nFile: '" + wrong +
+                                         "' \u2014 13 kolommen; 14 verwacht");
+  EXPECT_THAT(check.log(), ElementsAre("check " + small, "checked " + small, "check " + large,
+                                       "checked " + large, "check " + wrong, "checked " + wrong));
+}
+
+// Pressing make drops the checks still to come; the run waits for the file under way, so no file
+// is read twice at once. The run itself is the same as without checks.
+TEST(MyHomePageState, aRunCancelsTheChecksAndWaitsForTheFileUnderWay) {
+  test::BlockingCheck check;
+  const test::BlockingRun slow;
+  MyHomePageState state(check.logged(slow.run()), check.check());
+  ASSERT_TRUE(state.takeChoice({"/p/a.csv", "/p/b.csv", "/p/c.csv"}));
+  test::ChangeSignal checked;
+  state.startChecks(checked.callback());
+  check.waitAtFile(1);
+
+  test::ChangeSignal changes;
+  ASSERT_TRUE(state.startBriefingRun(changes.callback()));
+  EXPECT_EQ(state.chosenFilesText(), "File: '/p/a.csv'\nFile: '/p/b.csv'\nFile: '/p/c.csv'");
+  check.release(1);
+  slow.releaseAll();
+  EXPECT_TRUE(test::finishWhenOver(state, changes));
+  EXPECT_EQ(state.finishMsg(), "Briefingen zijn aangemaakt");
+  EXPECT_THAT(slow.done(), ElementsAre("/p/a.csv", "/p/b.csv", "/p/c.csv"));
+  EXPECT_THAT(check.log(), ElementsAre("check /p/a.csv", "checked /p/a.csv", "run"));
+
+  // A run within the call waits for the check under way in the same way.
+  ASSERT_TRUE(state.takeChoice({"/p/d.csv"}));
+  state.startChecks(checked.callback());
+  check.waitAtFile(2);
+  std::thread releaser([&] { check.releaseAll(); });
+  EXPECT_TRUE(state.makeBriefingFiles());
+  releaser.join();
+  EXPECT_THAT(check.log(), ElementsAre("check /p/a.csv", "checked /p/a.csv", "run", "check /p/d.csv",
+                                       "checked /p/d.csv", "run"));
+}
+
+TEST(MyHomePageState, aNewChoiceCancelsTheChecksOfTheOldOne) {
+  test::BlockingCheck check;
+  MyHomePageState state(nullptr, check.check());
+  ASSERT_TRUE(state.takeChoice({"/p/a.csv", "/p/b.csv"}));
+  test::ChangeSignal first;
+  state.startChecks(first.callback());
+  check.waitAtFile(1);
+
+  ASSERT_TRUE(state.takeChoice({"/p/c.csv"}));
+  EXPECT_EQ(state.chosenFilesText(), "File: '/p/c.csv'");
+  test::ChangeSignal second;
+  state.startChecks(second.callback());
+  check.releaseAll();
+  second.waitBeyond(0);
+  EXPECT_EQ(state.chosenFilesText(), "File: '/p/c.csv' \u2014 14 kolommen, 2 rijen");
+  EXPECT_THAT(check.log(),
+              ElementsAre("check /p/a.csv", "checked /p/a.csv", "check /p/c.csv", "checked /p/c.csv"));
+}
+
+// Under the message of a run that wrote its briefings, their folder; the choose panel that follows
+// offers to open it until the next choice.
+TEST(MyHomePageState, aRunThatWritesItsBriefingsNamesTheirFolderUntilTheNextChoice) {
+  const test::TempDir dir;
+  test::writeFile(dir.file("week-11.csv"), fourteenColumns());
+  test::writeFile(dir.file("week-12.csv"), "a,b,c,d,e,f,g,h,i,j,k,l,m\n");
+  MyHomePageState state;
+  ASSERT_TRUE(state.takeChoice({dir.file("week-11.csv")}));
+  EXPECT_FALSE(state.folderLinkVisible());
+  ASSERT_TRUE(state.makeBriefingFiles());
+  EXPECT_EQ(state.finishFolderText(), "De briefingen staan in " + dir.path());
+  EXPECT_FALSE(state.folderLinkVisible());  // the choose panel is not shown yet
+
+  state.finishTimedOut();
+  EXPECT_EQ(state.finishFolderText(), "");
+  EXPECT_TRUE(state.folderLinkVisible());
+  EXPECT_EQ(state.briefingFolder(), dir.path());
+
+  // A run that stops at a wrong column count names no folder.
+  ASSERT_TRUE(state.takeChoice({dir.file("week-12.csv")}));
+  EXPECT_EQ(state.briefingFolder(), "");
+  ASSERT_TRUE(state.makeBriefingFiles());
+  EXPECT_EQ(state.finishFolderText(), "");
+  state.finishTimedOut();
+  EXPECT_FALSE(state.folderLinkVisible());
 }
 
 }  // namespace

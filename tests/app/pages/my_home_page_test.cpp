@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -81,6 +82,19 @@ std::string readFailureOf(const std::string& path) {
 }
 
 const std::vector<std::string> chooseScreen = {"Kies de briefingen", "Kies"};
+const std::vector<std::string> chooseScreenWithFolderLink = {"Kies de briefingen", "Kies",
+                                                             "open de map met de briefingen"};
+
+// Stands in for the file manager: takes the file URLs the page asks the desktop to open.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
 
 class HomePage : public testing::Test {
  protected:
@@ -88,10 +102,13 @@ class HomePage : public testing::Test {
   std::unique_ptr<MyHomePage> page;
   test::TempDir dir;
 
-  void open(std::chrono::milliseconds finishDelay = 1h, BriefingRun run = nullptr) {
+  // Unless a test is about the checks of the chosen files, they find nothing to say: the lines
+  // show their paths alone.
+  void open(std::chrono::milliseconds finishDelay = 1h, BriefingRun run = nullptr,
+            FileCheck check = test::noVerdict) {
     page = std::make_unique<MyHomePage>(QStringLiteral("Vellor - briefing generator"),
                                         std::make_unique<FakeChooser>(requests), finishDelay, nullptr,
-                                        std::move(run));
+                                        std::move(run), std::move(check));
     page->resize(800, 560);
     page->show();
     QApplication::setActiveWindow(page.get());
@@ -248,7 +265,9 @@ TEST_F(HomePage, aRunShowsItsMessageAlone) {
     std::vector<std::string> message;
   };
   const Case cases[] = {
-      {"fourteen columns are written", 14, {"Briefingen zijn aangemaakt"}},
+      {"fourteen columns are written, in the folder named under the message",
+       14,
+       {"Briefingen zijn aangemaakt", "De briefingen staan in " + dir.path()}},
       {"thirteen columns are refused with a message and the file's line",
        13,
        {"Check of het aantal kollommen kloppen!", "week.csv heeft 13 kolommen; 14 verwacht"}},
@@ -274,7 +293,7 @@ TEST_F(HomePage, theTimerBringsBackTheChoosePanelAndNotTheChosenFiles) {
   make();
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("choosePanel")->isVisible(); }));
-  EXPECT_EQ(screen(), chooseScreen);
+  EXPECT_EQ(screen(), chooseScreenWithFolderLink);
   EXPECT_EQ(page->state().spreadsheet(), std::vector<std::string>{week});  // kept until the next choice
   EXPECT_EQ(page->state().finishMsg(), "Briefingen zijn aangemaakt");
 }
@@ -356,7 +375,8 @@ TEST_F(HomePage, errorLinesGoWithANewChoiceOrARunThatReturnsItsMessage) {
   ASSERT_EQ(page->state().runErrors().size(), 1U);
   test::writeFile(late, csvWithColumns(14));  // the file turns up; the same list runs again
   make();
-  EXPECT_EQ(screen(), std::vector<std::string>{"Briefingen zijn aangemaakt"});
+  EXPECT_EQ(screen(),
+            (std::vector<std::string>{"Briefingen zijn aangemaakt", "De briefingen staan in " + dir.path()}));
   EXPECT_THAT(page->state().runErrors(), IsEmpty());
 }
 
@@ -403,7 +423,8 @@ TEST_F(HomePage, aSlowRunShowsItsProgressWithADisabledButton) {
 
   slow.releaseAll();
   waitForTheRun();
-  EXPECT_EQ(screen(), std::vector<std::string>{"Briefingen zijn aangemaakt"});
+  EXPECT_EQ(screen(),
+            (std::vector<std::string>{"Briefingen zijn aangemaakt", "De briefingen staan in /data"}));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_THAT(slow.done(), ElementsAre("/data/week-11.xlsx", "/data/week-12.xlsx", "/data/week-13.xlsx"));
   EXPECT_TRUE(makeButton->isEnabled());
@@ -525,8 +546,111 @@ TEST_F(HomePage, theKeyboardReachesAndPressesTheButtons) {
     EXPECT_EQ(makeButton->accessibleName().toStdString(), "maak de upload files");
     QTest::keyClick(makeButton, c.key);
     waitForTheRun();
-    EXPECT_EQ(screen(), std::vector<std::string>{"Briefingen zijn aangemaakt"});
+    EXPECT_EQ(screen(), (std::vector<std::string>{"Briefingen zijn aangemaakt",
+                                                  "De briefingen staan in " + dir.path()}));
   }
+}
+
+// Each chosen file is checked right away; the line shows what was found, and a large file that it
+// is being checked. The make button stays as it was meanwhile.
+TEST_F(HomePage, eachChosenFileShowsWhatItsCheckFound) {
+  test::BlockingCheck check;
+  const std::string large = file("week-12.csv", "");
+  std::filesystem::resize_file(large, 100'000'000);  // sparse: takes no room
+  const std::string small = file("week-13.csv", "");
+  check.setVerdict(large, FileVerdict{14, 1203, std::nullopt});
+  check.setVerdict(small, FileVerdict{13, 2, std::nullopt});
+  open(1h, nullptr, check.check());
+
+  choose({large, small});
+  check.waitAtFile(1);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return find<QLabel>("chosenFiles")->text().contains(QStringLiteral("wordt")); }));
+  EXPECT_EQ(screen(), (std::vector<std::string>{
+                          "gekozen briefingen:",
+                          "File: '" + large + "' \u2014 wordt gecontroleerd\u2026\nFile: '" + small + "'",
+                          "maak de upload files"}));
+  EXPECT_TRUE(find<QPushButton>("makeButton")->isEnabled());
+
+  check.releaseAll();
+  const std::string checked = "File: '" + large + "' \u2014 14 kolommen, 1.203 rijen\nFile: '" + small +
+                              "' \u2014 13 kolommen; 14 verwacht";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("chosenFiles")->text().toStdString() == checked; }));
+  expectNothingCutOff();
+}
+
+// The real check, whichever way the files came: the dialog, a drop or the command line.
+TEST_F(HomePage, filesFromTheDialogADropAndTheCommandLineAreChecked) {
+  open(1h, nullptr, &SpreadsheetHandler::checkFile);
+  const std::string good = file("week-12.csv", csvWithColumns(14));
+  const std::string wrong = file("week-13.csv", csvWithColumns(13));
+  const std::string locked = std::string(VELLOR_FIXTURES_DIR) + "/xlsx/password_protected.xlsx";
+  // The chosen panel's text once it is `text`, or as it stands when it does not become that.
+  const auto shows = [&](const std::string& text) {
+    (void)QTest::qWaitFor([&] { return find<QLabel>("chosenFiles")->text().toStdString() == text; });
+    return find<QLabel>("chosenFiles")->text().toStdString();
+  };
+
+  choose({good});
+  const std::string goodLine = "File: '" + good + "' \u2014 14 kolommen, 2 rijen";
+  EXPECT_EQ(shows(goodLine), goodLine);
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(wrong))});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(page.get(), &enter);
+  QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(page.get(), &dropped);
+  const std::string wrongLine = "File: '" + wrong + "' \u2014 13 kolommen; 14 verwacht";
+  EXPECT_EQ(shows(wrongLine), wrongLine);
+
+  page->openFiles({locked});
+  const std::string lockedLine = "File: '" + locked + "' \u2014 het bestand is beveiligd met een wachtwoord";
+  EXPECT_EQ(shows(lockedLine), lockedLine);
+}
+
+// Pressing make drops the checks still to come and lets the file under way finish before the run
+// reads: the run's outcome is the same as without checks.
+TEST_F(HomePage, makeCancelsTheChecksAndTheRunWaitsForTheFileUnderWay) {
+  test::BlockingCheck check;
+  const test::BlockingRun slow;
+  open(1h, check.logged(slow.run()), check.check());
+  choose({"/data/a.csv", "/data/b.csv"});
+  check.waitAtFile(1);
+
+  click("makeButton");
+  EXPECT_TRUE(page->state().running());
+  check.release(1);
+  slow.releaseAll();
+  waitForTheRun();
+  EXPECT_EQ(screen(),
+            (std::vector<std::string>{"Briefingen zijn aangemaakt", "De briefingen staan in /data"}));
+  EXPECT_THAT(check.log(), ElementsAre("check /data/a.csv", "checked /data/a.csv", "run"));
+  EXPECT_THAT(slow.done(), ElementsAre("/data/a.csv", "/data/b.csv"));
+}
+
+// After the message, the choose panel keeps a link to the briefings' folder until the next choice.
+TEST_F(HomePage, theLinkUnderKiesOpensTheBriefingsFolderUntilTheNextChoice) {
+  UrlCatcher fileManager;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &fileManager, "open");
+  open(10ms);
+  choose({file("week-11.csv", csvWithColumns(14))});
+  make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("choosePanel")->isVisible(); }));
+  EXPECT_EQ(screen(), chooseScreenWithFolderLink);
+  QApplication::processEvents();  // the layout takes in the link
+  expectNothingCutOff();
+
+  click("folderLink");
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  ASSERT_EQ(fileManager.opened.size(), 1U);
+  EXPECT_EQ(fileManager.opened[0], QUrl::fromLocalFile(QString::fromStdString(dir.path())));
+
+  // The next choice ends it; a run that stops at a wrong column count names no folder.
+  choose({file("week-12.csv", csvWithColumns(13))});
+  make();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("choosePanel")->isVisible(); }));
+  EXPECT_EQ(screen(), chooseScreen);
 }
 
 }  // namespace
@@ -539,3 +663,5 @@ int main(int argc, char** argv) {
   testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+#include "my_home_page_test.moc"

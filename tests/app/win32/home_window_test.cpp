@@ -35,11 +35,13 @@ using test::TempDir;
 using test::writeFile;
 using ::testing::ElementsAre;
 
-// The window, or nothing when none can be made here.
-std::unique_ptr<HomeWindow> makeWindow(std::vector<std::string> chosen, BriefingRun run = nullptr) {
+// The window, or nothing when none can be made here. Unless a test is about the checks of the
+// chosen files, they find nothing to say: the lines show their paths alone.
+std::unique_ptr<HomeWindow> makeWindow(std::vector<std::string> chosen, BriefingRun run = nullptr,
+                                       FileCheck check = test::noVerdict) {
   try {
     auto window = std::make_unique<HomeWindow>(GetModuleHandleW(nullptr), L"Vellor - briefing generator",
-                                               std::move(run));
+                                               std::move(run), std::move(check));
     window->setChooser(std::make_unique<PresetFileChooser>(std::move(chosen)));
     return window;
   } catch (const std::system_error&) {
@@ -60,8 +62,9 @@ std::string textOf(HWND control) {
 // The texts of the controls on the screen, top to bottom, so a whole screen compares at once.
 std::vector<std::string> screen(const HomeWindow& window) {
   std::vector<std::string> texts;
-  for (const int id : {IDC_CHOOSE_LABEL, IDC_CHOOSE, IDC_CHOSEN_LABEL, IDC_CHOSEN_FILES, IDC_MAKE,
-                       IDC_RUN_ERRORS, IDC_RUN_PROGRESS, IDC_FINISH_MESSAGE, IDC_FINISH_DETAIL}) {
+  for (const int id :
+       {IDC_CHOOSE_LABEL, IDC_CHOOSE, IDC_FOLDER_LINK, IDC_CHOSEN_LABEL, IDC_CHOSEN_FILES, IDC_MAKE,
+        IDC_RUN_ERRORS, IDC_RUN_PROGRESS, IDC_FINISH_MESSAGE, IDC_FINISH_DETAIL, IDC_FINISH_FOLDER}) {
     const HWND control = GetDlgItem(window.handle(), id);
     // Shown within the window, which itself stays hidden in a test.
     if (control != nullptr && (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0)
@@ -141,12 +144,13 @@ TEST(HomeWindow, leadsFromChoosingThroughTheRunToTheMessageAndBack) {
   EXPECT_EQ(enterButton(*window), IDC_MAKE);
 
   make(*window);
-  EXPECT_THAT(screen(*window), ElementsAre("Briefingen zijn aangemaakt"));
+  EXPECT_THAT(screen(*window),
+              ElementsAre("Briefingen zijn aangemaakt", "De briefingen staan in " + dir.path()));
   EXPECT_EQ(enterButton(*window), std::nullopt);
   EXPECT_TRUE(std::filesystem::is_regular_file(PathExtension::fromUtf8(dir.file("briefing_week 12.txt"))));
 
   timerFires(*window);
-  EXPECT_THAT(screen(*window), ElementsAre("Kies de briefingen", "&Kies"));
+  EXPECT_THAT(screen(*window), ElementsAre("Kies de briefingen", "&Kies", "&open de map met de briefingen"));
 }
 
 TEST(HomeWindow, aFailedRunKeepsTheChosenFilesAndShowsItsFoutLines) {
@@ -202,7 +206,7 @@ TEST(HomeWindow, aSlowRunShowsItsProgressWithADisabledButton) {
 
   slow.releaseAll();
   handleMessagesUntil([&] { return !window->state().running(); });
-  EXPECT_THAT(screen(*window), ElementsAre("Briefingen zijn aangemaakt"));
+  EXPECT_THAT(screen(*window), ElementsAre("Briefingen zijn aangemaakt", "De briefingen staan in C:\\data"));
   EXPECT_THAT(slow.done(),
               ElementsAre("C:\\data\\week-11.xlsx", "C:\\data\\week-12.xlsx", "C:\\data\\week-13.xlsx"));
   EXPECT_TRUE(IsWindowEnabled(makeButton));
@@ -293,6 +297,74 @@ TEST(HomeWindow, opensWithTheSupportedFilesOfItsCommandLineChosen) {
             (std::vector<std::string>{
                 "gekozen briefingen:", "File: '" + inDir("e.ods") + "'\nFile: '" + inDir("a.xlsx") + "'",
                 "&maak de upload files"}));
+}
+
+// Each chosen file is checked right away through the page state; its line shows what was found,
+// a large file that it is being checked, and pressing make waits for the file under way.
+TEST(HomeWindow, eachChosenFileShowsWhatItsCheckFound) {
+  TempDir dir;
+  const std::string large = dir.file("week-12.csv");
+  const std::string small = dir.file("week-13.csv");
+  writeFile(large, "");
+  writeFile(small, "");
+  std::filesystem::resize_file(PathExtension::fromUtf8(large), 100'000'000);
+  test::BlockingCheck check;
+  check.setVerdict(large, FileVerdict{14, 1203, std::nullopt});
+  check.setVerdict(small, FileVerdict{13, 2, std::nullopt});
+  const test::BlockingRun slow;
+  MAKE_WINDOW_OR_SKIP(window, {large, small}, check.logged(slow.run()), check.check());
+  const HWND chosen = GetDlgItem(window->handle(), IDC_CHOSEN_FILES);
+
+  press(*window, IDC_CHOOSE);
+  check.waitAtFile(1);
+  handleMessagesUntil([&] { return textOf(chosen).find("wordt") != std::string::npos; });
+  EXPECT_EQ(textOf(chosen), "File: '" + large + "' \u2014 wordt gecontroleerd\u2026\nFile: '" + small + "'");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window->handle(), IDC_MAKE)));
+  check.release(1);
+  const std::string checked = "File: '" + large + "' \u2014 14 kolommen, 1.203 rijen\nFile: '" + small +
+                              "' \u2014 13 kolommen; 14 verwacht";
+  check.waitAtFile(2);
+  check.release(2);
+  handleMessagesUntil([&] { return textOf(chosen) == checked; });
+
+  // A new choice is checked again; make drops what is still to come and waits for the file under way.
+  drop(*window, {large});
+  check.waitAtFile(3);
+  press(*window, IDC_MAKE);
+  check.release(3);
+  slow.releaseAll();
+  handleMessagesUntil([&] { return !window->state().running(); });
+  EXPECT_THAT(check.log(), ElementsAre("check " + large, "checked " + large, "check " + small,
+                                       "checked " + small, "check " + large, "checked " + large, "run"));
+  EXPECT_THAT(slow.done(), ElementsAre(large));
+}
+
+// After the message, the choose panel keeps a link that opens the briefings' folder, until the next
+// choice.
+TEST(HomeWindow, theLinkUnderKiesOpensTheBriefingsFolderUntilTheNextChoice) {
+  TempDir dir;
+  writeFile(dir.file("week-11.csv"), header14);
+  writeFile(dir.file("week-12.csv"), "a,b,c,d,e,f,g,h,i,j,k,l,m\n");
+  MAKE_WINDOW_OR_SKIP(window, {dir.file("week-11.csv")});
+  std::vector<std::string> opened;
+  window->setFolderOpener([&](const std::string& folder) { opened.push_back(folder); });
+  press(*window, IDC_CHOOSE);
+  make(*window);
+  timerFires(*window);
+  EXPECT_THAT(screen(*window), ElementsAre("Kies de briefingen", "&Kies", "&open de map met de briefingen"));
+
+  press(*window, IDC_FOLDER_LINK);
+  EXPECT_THAT(opened, ElementsAre(dir.path()));
+
+  window->setChooser(std::make_unique<PresetFileChooser>(std::vector<std::string>{dir.file("week-12.csv")}));
+  press(*window, IDC_CHOOSE);
+  make(*window);
+  EXPECT_THAT(screen(*window), ElementsAre("Check of het aantal kollommen kloppen!",
+                                           "week-12.csv heeft 13 kolommen; 14 verwacht"));
+  timerFires(*window);
+  EXPECT_THAT(screen(*window), ElementsAre("Kies de briefingen", "&Kies"));
+  press(*window, IDC_FOLDER_LINK);  // hidden: nothing happens
+  EXPECT_EQ(opened.size(), 1U);
 }
 
 }  // namespace
