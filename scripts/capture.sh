@@ -21,9 +21,12 @@ start_xvfb() {
 
 # write_samples FOLDER: the briefings the screenshots choose. week-12.csv and week-13.csv have 14
 # columns, so that a run of both ends with "Briefingen zijn aangemaakt"; week-15.csv has 13, for
-# the message that names it. week-14.csv is left out on purpose: a run that chooses it fails.
+# the message that names it; week-16.xlsx is protected by a password. week-14.csv is left out on
+# purpose: a run that chooses it fails.
 write_samples() {
   local folder=$1
+  local fixtures
+  fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/fixtures" && pwd)"
   local header="Datum,Tijd,Klant,Project,Locatie,Adres,Postcode,Plaats,Contact,Telefoon,Taak,Aantal,Opmerking,Status"
   mkdir -p "$folder"
   printf '%s\n%s\n' "$header" "12-03-2024,09:00,Acme,P-1,Hal 2,Kade 1,1011 AB,Amsterdam,Jan,0201234567,Opbouw,4,Geen,Open" \
@@ -31,6 +34,7 @@ write_samples() {
   printf '%s\n%s\n' "$header" "19-03-2024,10:30,Acme,P-2,Hal 3,Kade 1,1011 AB,Amsterdam,Piet,0201234567,Afbouw,2,Geen,Open" \
     >"$folder/week-13.csv"
   printf '%s\n' "${header%,Status}" >"$folder/week-15.csv"
+  cp "$fixtures/xlsx/password_protected.xlsx" "$folder/week-16.xlsx"
 }
 
 # capture_window TITLE CLASS PNG COMMAND...: starts COMMAND, waits until its window (TITLE and
@@ -54,7 +58,9 @@ capture_window() {
     xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && break
     sleep 0.1
   done
-  sleep 1.5  # drawn, and for the run also finished; the message stays for four seconds
+  # Drawn, its files checked, and for the run also finished; the message stays for four seconds.
+  # CAPTURE_DELAY waits longer, for the panel that follows the message.
+  sleep "${CAPTURE_DELAY:-1.5}"
   for attempt in 1 2 3 4 5; do
     import -window "$window" "$png" 2>/dev/null && break
     ((attempt < 5)) || { echo "screenshots: the window could not be captured" >&2; return 1; }

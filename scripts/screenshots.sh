@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Takes a screenshot of each of the window's three states under Xvfb:
 #   docs/screenshots/1-choose.png    the first state, only "Kies de briefingen" and "Kies"
-#   docs/screenshots/2-chosen.png    after choosing two files
-#   docs/screenshots/3-finished.png  the run's message, shown for four seconds
+#   docs/screenshots/2-chosen.png    after choosing three files, each checked: a good one, one with
+#                                    13 columns and one protected by a password
+#   docs/screenshots/3-finished.png  the run's message, shown for four seconds, with the folder
+#                                    that holds the briefings
+#   docs/screenshots/7-folder.png    the choose panel after the message, with its link to that folder
 #   docs/screenshots/4-failed.png    a run that ended with an error: the chosen files stay, with
 #                                    the "Fout: " line naming the file and what went wrong
 #   docs/screenshots/5-wrong-columns.png  "Check of het aantal kollommen kloppen!" and the file's line
@@ -50,9 +53,10 @@ shot() {
 
 mkdir -p "$out"
 shot 1-choose
-shot 2-chosen VELLOR_SCREENSHOT_FILES="$files"
+shot 2-chosen VELLOR_SCREENSHOT_FILES="$work/briefingen/week-12.csv:$work/briefingen/week-15.csv:$work/briefingen/week-16.xlsx"
 shot 3-finished VELLOR_SCREENSHOT_FILES="$files" VELLOR_SCREENSHOT_RUN=1
 shot 4-failed VELLOR_SCREENSHOT_FILES="$work/briefingen/week-12.csv:$work/briefingen/week-14.csv" VELLOR_SCREENSHOT_RUN=1
 shot 5-wrong-columns VELLOR_SCREENSHOT_FILES="$work/briefingen/week-12.csv:$work/briefingen/week-15.csv" \
   VELLOR_SCREENSHOT_RUN=1
 shot 6-progress VELLOR_SCREENSHOT_FILES="$files:$work/briefingen/week-15.csv" VELLOR_SCREENSHOT_RUN=slow
+CAPTURE_DELAY=6 shot 7-folder VELLOR_SCREENSHOT_FILES="$files" VELLOR_SCREENSHOT_RUN=1

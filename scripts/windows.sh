@@ -8,8 +8,9 @@
 #                                           for the current user only and for all users
 #   build-windows/VellorBriefing-<version>.msi          the MSI package, for all users, installed over
 #                                           an older version and removed with Wine's msiexec
-# and takes the screenshots docs/screenshots/windows-1-choose.png, windows-3-finished.png,
-# windows-4-failed.png, windows-5-wrong-columns.png and windows-6-progress.png.
+# and takes the screenshots docs/screenshots/windows-1-choose.png, windows-2-chosen.png (three files,
+# each checked), windows-3-finished.png, windows-4-failed.png, windows-5-wrong-columns.png,
+# windows-6-progress.png and windows-7-folder.png (the link to the briefings' folder).
 # libzip, ISA-L, utf8proc and expat have no Windows build in Debian: their Debian source packages are
 # cross-built once into build-windows/deps, and kept until one of their versions changes.
 # Usage: scripts/windows.sh [--test]   (--test: everything but the screenshots)
@@ -404,6 +405,8 @@ if ((screenshots)); then
   }
   mkdir -p "$shots"
   shot windows-1-choose
+  shot windows-2-chosen \
+    'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-15.csv;C:\vellor-voorbeeld\briefingen\week-16.xlsx'
   shot windows-3-finished VELLOR_SCREENSHOT_RUN=1 \
     'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-13.csv'
   shot windows-4-failed VELLOR_SCREENSHOT_RUN=1 \
@@ -412,5 +415,7 @@ if ((screenshots)); then
     'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-15.csv'
   shot windows-6-progress VELLOR_SCREENSHOT_RUN=slow \
     'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-13.csv;C:\vellor-voorbeeld\briefingen\week-15.csv'
+  CAPTURE_DELAY=6 shot windows-7-folder VELLOR_SCREENSHOT_RUN=1 \
+    'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-13.csv'
 fi
 step "done"

@@ -38,6 +38,7 @@ constexpr int scrollBarRoom = 17;
 constexpr int buttonPaddingX = 12;
 constexpr int buttonPaddingY = 6;
 constexpr int buttonMinimumWidth = 75;
+constexpr int labelSlack = 8;
 
 constexpr COLORREF colorRef(std::uint32_t rgb) {
   return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
@@ -525,7 +526,13 @@ void HomeWindow::_layout() {
       return total;
     }
   };
-  const auto labelItem = [this](HWND control) { return Item{control, textSize(control, _font)}; };
+  // A label gets a little room beyond its measured text: a character that the font lacks is drawn
+  // from another font, which can be a few pixels wider than measured (the dash under Wine), and the
+  // label would clip the line's end.
+  const auto labelItem = [this](HWND control) {
+    const Extent text = textSize(control, _font);
+    return Item{control, Extent{text.width + _scale(labelSlack), text.height}};
+  };
   const auto buttonItem = [this](HWND control) {
     const Extent text = textSize(control, _font);
     return Item{control, Extent{std::max(text.width + 2 * _scale(buttonPaddingX), _scale(buttonMinimumWidth)),
