@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
 #include "core/io/file_io.h"
+#include "spreadsheet/row_text.h"
 #include "spreadsheet/sheet.h"
 #include "spreadsheet/spreadsheet.h"
 
@@ -27,18 +28,6 @@ std::string nameWithoutExtension(std::string_view path) {
   std::string_view name = FileExtension::getName(path);
   const std::size_t dot = name.rfind('.');
   return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
-
-// Appends the cell with every line-break marker turned into "[LF]".
-void appendCell(std::string& out, std::string_view cell) {
-  std::size_t start = 0;
-  for (std::size_t found = cell.find(lineBreakMarker); found != std::string_view::npos;
-       found = cell.find(lineBreakMarker, start)) {
-    out.append(cell.substr(start, found - start));
-    out.append(lineBreakText);
-    start = found + lineBreakMarker.size();
-  }
-  out.append(cell.substr(start));
 }
 
 // Every line-break marker in the text, left to right, turned into "[LF]" in place.
@@ -57,34 +46,6 @@ void rewriteLineBreakMarkers(std::string& text) {
       ++at;
     }
   }
-}
-
-// The text is handed on in pieces of about this size, so a large briefing is never held whole.
-constexpr std::size_t writePieceSize = 1u << 20;
-
-// One line per row, cells joined by a tab, every line ended by a line feed; given to `write` in
-// pieces. `rows` are the rows of a vector or the row views of a sheet.
-template <typename Rows>
-void writeBriefingText(const Rows& rows, bool rewriteLineBreaks,
-                       const std::function<void(std::string_view)>& write) {
-  std::string piece;
-  piece.reserve(writePieceSize + writePieceSize / 4);
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) piece.push_back('\t');
-      if (rewriteLineBreaks) {
-        appendCell(piece, row[i]);
-      } else {
-        piece.append(row[i]);
-      }
-    }
-    piece.push_back('\n');
-    if (piece.size() >= writePieceSize) {
-      write(piece);
-      piece.clear();
-    }
-  }
-  if (!piece.empty()) write(piece);
 }
 
 }  // namespace
@@ -208,7 +169,7 @@ bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& 
 
 void SpreadsheetHandler::writeNewSheet(const std::vector<std::vector<std::string>>& rows,
                                        std::string_view name) const {
-  _writeBriefing(rows, false, name);
+  replaceFile(_briefingPath(name), [&](const WritePiece& write) { RowTextWriter::writeRows(rows, write); });
 }
 
 std::string SpreadsheetHandler::briefingFolder() const {
@@ -228,12 +189,6 @@ void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view nam
       write(rewritten);
     });
   });
-}
-
-void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewriteLineBreaks,
-                                        std::string_view name) const {
-  replaceFile(_briefingPath(name),
-              [&](const WritePiece& write) { writeBriefingText(rows, rewriteLineBreaks, write); });
 }
 
 std::string SpreadsheetHandler::_briefingPath(std::string_view name) const {

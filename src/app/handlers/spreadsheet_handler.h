@@ -86,11 +86,8 @@ class SpreadsheetHandler {
   // Reads one file and writes its briefing; true when its first sheet has the wrong number of
   // headers, which ends the run.
   bool _makeBriefing(const std::string& file, BriefingReport& report) const;
-  // Writes the rows as the briefing "briefing_" + name + ".txt"; `rewriteLineBreaks` turns the
-  // line-break marker into "[LF]".
-  void _writeBriefing(const std::vector<std::vector<std::string>>& rows, bool rewriteLineBreaks,
-                      std::string_view name) const;
-  // The same, straight from the rows of a sheet with the line-break marker rewritten.
+  // Writes the rows of a sheet as the briefing "briefing_" + name + ".txt", with the line-break
+  // marker turned into "[LF]".
   void _writeBriefing(const Sheet& sheet, std::string_view name) const;
   [[nodiscard]] std::string _briefingPath(std::string_view name) const;
 };
