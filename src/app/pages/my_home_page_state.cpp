@@ -9,7 +9,6 @@
 #include <system_error>
 #include <utility>
 
-#include "app/pages/file_filter.h"
 #include "app/pages/run_failure_text.h"
 #include "core/diagnostics.h"
 #include "core/extensions/file_extension.h"
@@ -262,11 +261,10 @@ std::string MyHomePageState::choiceText(const std::vector<std::string>& files) {
 }
 
 std::vector<std::string> MyHomePageState::supportedFiles(std::vector<std::string> paths) {
-  const std::vector<std::string> extensions = Spreadsheet::getSupportedFileExtensions();
   std::vector<std::string> files;
   for (std::string& path : paths) {
     std::error_code status;
-    if (FileFilter::accepts(path, extensions) &&
+    if (Spreadsheet::isSupportedFile(path) &&
         std::filesystem::is_regular_file(PathExtension::fromUtf8(path), status)) {
       files.push_back(std::move(path));
     }
