@@ -143,7 +143,7 @@ ReadResult::~ReadResult() {
       message = error.what();
     } catch (...) {
     }
-    Diagnostics::write("Unhandled error: " + message);
+    Diagnostics::write(unobservedFailureLine(message));
   } catch (...) {
   }
 }

@@ -33,6 +33,11 @@ class ReadResult {
   // The failure (null when the read succeeded); counts as observed.
   std::exception_ptr failure();
 
+  // The line with which a failure that nobody observed goes to the diagnostic output.
+  static std::string unobservedFailureLine(std::string_view message) {
+    return "Unhandled error: " + std::string(message);
+  }
+
  private:
   Spreadsheet* _spreadsheet;
   std::exception_ptr _failure;

@@ -75,9 +75,18 @@ bool FileFailure::outOfMemory() const {
 std::vector<std::string> BriefingReport::diagnosticLines() const {
   std::vector<std::string> lines;
   for (const FileFailure& failure : failures) {
-    if (failure.step == FileFailure::Step::read) lines.push_back("Unhandled error: " + failure.message());
+    if (failure.step == FileFailure::Step::read)
+      lines.push_back(ReadResult::unobservedFailureLine(failure.message()));
   }
   return lines;
+}
+
+void BriefingReport::tellEndedRun(const std::function<void(std::string_view)>& writeLine,
+                                  const std::function<void()>& tellEnding) const {
+  // A failed read always ends the run (its empty sheet has no headers): the read's failure is the
+  // cause and goes first, the error that ended the run is only its follow-on.
+  for (const std::string& line : diagnosticLines()) writeLine(line);
+  if (tellEnding) tellEnding();
 }
 
 std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>& files) const {
@@ -85,9 +94,8 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
   try {
     return makeBriefingFiles(files, report);
   } catch (...) {
-    // A failed read always ends the run (its empty sheet has no headers), so its line goes out
-    // before the error that ends the run reaches the caller.
-    for (const std::string& line : report.diagnosticLines()) Diagnostics::write(line);
+    // The error that ends the run reaches the caller, who tells it.
+    report.tellEndedRun(Diagnostics::write);
     throw;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,10 @@ struct BriefingReport {
 
   // The lines a failed read leaves on the diagnostic output: "Unhandled error: " + its message.
   [[nodiscard]] std::vector<std::string> diagnosticLines() const;
+  // Tells a run that an error ended, in the order in which it went wrong: each failed read's line
+  // through `writeLine`, then the error that ended the run through `tellEnding`, when given.
+  void tellEndedRun(const std::function<void(std::string_view)>& writeLine,
+                    const std::function<void()>& tellEnding = {}) const;
 };
 
 // Follows a run from the thread that runs it, and may stop it between two files.

@@ -219,8 +219,7 @@ bool MyHomePageState::_showOutcome(const std::vector<std::string>& files, Outcom
     ending = error.what();
   } catch (...) {
   }
-  for (const std::string& line : outcome.report.diagnosticLines()) Diagnostics::write(line);
-  Diagnostics::write("error: " + ending);
+  outcome.report.tellEndedRun(Diagnostics::write, [&ending] { Diagnostics::write("error: " + ending); });
 
   _runErrors.clear();
   const std::string folder = SpreadsheetHandler(files.front()).briefingFolder();
