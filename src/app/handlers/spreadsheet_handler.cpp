@@ -23,13 +23,6 @@ namespace {
 constexpr std::string_view lineBreakMarker = Sheet::lineBreakMarker;
 constexpr std::string_view lineBreakText = "[LF]";
 
-// The chosen file's name without its extension: the cut is at the last ".".
-std::string nameWithoutExtension(std::string_view path) {
-  std::string_view name = FileExtension::getName(path);
-  const std::size_t dot = name.rfind('.');
-  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
-
 // Every line-break marker in the text, left to right, turned into "[LF]" in place.
 void rewriteLineBreakMarkers(std::string& text) {
   char* const data = text.data();
@@ -140,7 +133,7 @@ bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& 
     recordFailure(FileFailure::Step::open);
     throw;
   }
-  const std::string name = nameWithoutExtension(file);
+  const std::string name(FileExtension::getNameWithoutExtension(file));
   // A failed read does not end the run: the spreadsheet stays empty, and the run carries on with
   // the empty sheet. Its failure is observed here, so the report carries it instead of the
   // diagnostic output.
