@@ -17,24 +17,16 @@ class RowTextWriter {
 
   explicit RowTextWriter(const Write& write) : _write(write) {}
 
-  // The next cell of the row, as it is.
-  void cell(std::string_view text) { startCell().append(text); }
-  // The next cell of the row, left for the caller to append to the returned text.
-  std::string& startCell() {
-    if (_cellsInRow++ > 0) _piece.push_back('\t');
-    return _piece;
-  }
-  // `count` empty cells: only their tabs remain.
-  void emptyCells(std::size_t count) {
-    if (count == 0) return;
-    const std::size_t tabs = _cellsInRow > 0 ? count : count - 1;
-    _piece.append(tabs, '\t');
-    _cellsInRow += count;
-  }
-  // Ends the row's line.
-  void endRow() {
+  // One row: `count` cells, cell j with the text `text(j)`, then `emptyCells` empty cells, of which
+  // only the tabs remain.
+  template <typename Text>
+  void row(std::size_t count, const Text& text, std::size_t emptyCells = 0) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (j > 0) _piece.push_back('\t');
+      _piece.append(text(j));
+    }
+    if (emptyCells > 0) _piece.append(count > 0 ? emptyCells : emptyCells - 1, '\t');
     _piece.push_back('\n');
-    _cellsInRow = 0;
     if (_piece.size() >= pieceSize) {
       _write(_piece);
       _piece.clear();
@@ -46,13 +38,12 @@ class RowTextWriter {
     _piece.clear();
   }
 
-  // Every row of `rows` (each a range of cell texts), then finish().
+  // Every row of `rows` (each a vector of cell texts), then finish().
   template <typename Rows>
   static void writeRows(const Rows& rows, const Write& write) {
     RowTextWriter writer(write);
-    for (const auto& row : rows) {
-      for (const auto& text : row) writer.cell(text);
-      writer.endRow();
+    for (const auto& cells : rows) {
+      writer.row(cells.size(), [&cells](std::size_t j) -> std::string_view { return cells[j]; });
     }
     writer.finish();
   }
@@ -62,7 +53,6 @@ class RowTextWriter {
 
   const Write& _write;
   std::string _piece;
-  std::size_t _cellsInRow = 0;
 };
 
 }  // namespace vellor

@@ -185,10 +185,10 @@ void Sheet::write(const std::function<void(std::string_view)>& write) const {
   RowTextWriter writer(write);
   for (std::size_t i = 0; i < rowCount(); ++i) {
     const std::span<const Cell> cells = _cells.storedCells(i);
-    for (const Cell cell : cells) writer.cell(texts.textOf(cell));
     // Cells beyond the row's own length are empty.
-    if (width() > cells.size()) writer.emptyCells(width() - cells.size());
-    writer.endRow();
+    writer.row(
+        cells.size(), [&](std::size_t j) { return texts.textOf(cells[j]); },
+        width() > cells.size() ? width() - cells.size() : 0);
   }
   writer.finish();
 }

@@ -50,9 +50,8 @@ TEST(RowTextWriter, emptyCellsAtTheEndOfARowAreTabsOnly) {
   for (const Case& c : cases) {
     std::string text;
     RowTextWriter writer([&text](std::string_view piece) { text.append(piece); });
-    for (const std::string& cell : c.cells) writer.cell(cell);
-    writer.emptyCells(c.empty);
-    writer.endRow();
+    writer.row(
+        c.cells.size(), [&c](std::size_t j) -> std::string_view { return c.cells[j]; }, c.empty);
     writer.finish();
     EXPECT_EQ(text, c.text) << c.cells.size() << " cells and " << c.empty << " empty";
   }
