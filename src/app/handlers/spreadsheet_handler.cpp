@@ -68,8 +68,9 @@ bool FileFailure::outOfMemory() const {
 std::vector<std::string> BriefingReport::diagnosticLines() const {
   std::vector<std::string> lines;
   for (const FileFailure& failure : failures) {
-    if (failure.step == FileFailure::Step::read)
+    if (failure.step == FileFailure::Step::read) {
       lines.push_back(ReadResult::unobservedFailureLine(failure.message()));
+    }
   }
   return lines;
 }
