@@ -143,7 +143,7 @@ ReadResult::~ReadResult() {
       message = error.what();
     } catch (...) {
     }
-    Diagnostics::write(unobservedFailureLine(message));
+    Diagnostics::write(unobservedFailureLine(std::move(message)));
   } catch (...) {
   }
 }

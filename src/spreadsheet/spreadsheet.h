@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -34,8 +35,8 @@ class ReadResult {
   std::exception_ptr failure();
 
   // The line with which a failure that nobody observed goes to the diagnostic output.
-  static std::string unobservedFailureLine(std::string_view message) {
-    return "Unhandled error: " + std::string(message);
+  static std::string unobservedFailureLine(std::string message) {
+    return "Unhandled error: " + std::move(message);
   }
 
  private:

@@ -75,21 +75,13 @@ std::vector<std::string> BriefingReport::diagnosticLines() const {
   return lines;
 }
 
-void BriefingReport::tellEndedRun(const std::function<void(std::string_view)>& writeLine,
-                                  const std::function<void()>& tellEnding) const {
-  // A failed read always ends the run (its empty sheet has no headers): the read's failure is the
-  // cause and goes first, the error that ended the run is only its follow-on.
-  for (const std::string& line : diagnosticLines()) writeLine(line);
-  if (tellEnding) tellEnding();
-}
-
 std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>& files) const {
   BriefingReport report;
   try {
     return makeBriefingFiles(files, report);
   } catch (...) {
     // The error that ends the run reaches the caller, who tells it.
-    report.tellEndedRun(Diagnostics::write);
+    report.tellEndedRun(Diagnostics::write, [] {});
     throw;
   }
 }

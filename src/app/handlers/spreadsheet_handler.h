@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <exception>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,9 +51,14 @@ struct BriefingReport {
   // The lines a failed read leaves on the diagnostic output: "Unhandled error: " + its message.
   [[nodiscard]] std::vector<std::string> diagnosticLines() const;
   // Tells a run that an error ended, in the order in which it went wrong: each failed read's line
-  // through `writeLine`, then the error that ended the run through `tellEnding`, when given.
-  void tellEndedRun(const std::function<void(std::string_view)>& writeLine,
-                    const std::function<void()>& tellEnding = {}) const;
+  // through `writeLine`, then the error that ended the run through `tellEnding`. A failed read
+  // always ends the run (its empty sheet has no headers), so its failure is the cause and goes
+  // first; the error that ended the run is only its follow-on.
+  template <typename WriteLine, typename TellEnding>
+  void tellEndedRun(const WriteLine& writeLine, const TellEnding& tellEnding) const {
+    for (const std::string& line : diagnosticLines()) writeLine(line);
+    tellEnding();
+  }
 };
 
 // Follows a run from the thread that runs it, and may stop it between two files.

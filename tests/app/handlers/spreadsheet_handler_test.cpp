@@ -279,7 +279,7 @@ TEST(SpreadsheetHandler, anEndedRunIsToldFailedReadsFirstThenItsEnding) {
               ::testing::ElementsAre("Unhandled error: first", "Unhandled error: second", "the ending"));
 
   told.clear();
-  report.tellEndedRun([&told](std::string_view line) { told.emplace_back(line); });
+  report.tellEndedRun([&told](std::string_view line) { told.emplace_back(line); }, [] {});
   EXPECT_THAT(told, ::testing::ElementsAre("Unhandled error: first", "Unhandled error: second"));
 }
 
