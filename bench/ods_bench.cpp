@@ -10,7 +10,7 @@
 #include "bench_documents.h"
 #include "core/xml/xml_stream.h"
 #include "core/zip/zip_archive.h"
-#include "spreadsheet/decoder/impl/workbook_namespaces.h"
+#include "spreadsheet/decoder/package/workbook_namespaces.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 #include "support/package_builder.h"
 

@@ -51,18 +51,38 @@ int reportOutOfMemory(const std::string& file, std::ostream& err) {
   return exitError;
 }
 
+// The one place where the command line meets failures: the error being handled becomes one line
+// and exit code 2. Memory that ran out names `file`.
+int tellError(const std::string& file, std::ostream& err) {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return reportOutOfMemory(file, err);
+  } catch (const std::exception& error) {
+    std::string message = error.what();
+    for (char& c : message) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    err << "error: " << message << '\n';
+    return exitError;
+  }
+}
+
 int makeBriefings(const std::vector<std::string>& files, std::ostream& out, std::ostream& err) {
   BriefingReport report;
   std::string message;
   try {
     message = SpreadsheetHandler(files.front()).makeBriefingFiles(files, report);
   } catch (...) {
-    // A failed read ends the run; it is reported before the error that ends it.
-    for (const std::string& line : report.diagnosticLines()) err << line << '\n';
-    if (!report.failures.empty() && report.failures.back().outOfMemory()) {
-      return reportOutOfMemory(report.failures.back().file, err);
-    }
-    throw;
+    int code = exitError;
+    report.tellEndedRun([&err](std::string_view line) { err << line << '\n'; },
+                        [&] {
+                          // Memory that ran out on a file names that file; any other error goes on
+                          // to the one place that tells errors.
+                          if (report.failures.empty() || !report.failures.back().outOfMemory()) throw;
+                          code = reportOutOfMemory(report.failures.back().file, err);
+                        });
+    return code;
   }
   out << message << '\n';
   return message == briefingsWrittenMessage ? exitWritten : exitWrongColumnCount;
@@ -95,19 +115,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return exitUsage;
   }
 
-  // The one place where the command line meets failures: each becomes one line and exit code 2.
   try {
     return sheets ? printSheets(files.front(), out) : makeBriefings(files, out, err);
-  } catch (const std::bad_alloc&) {
-    // Memory ran out in --sheets, or again while a run's failure was being reported.
-    return reportOutOfMemory(files.front(), err);
-  } catch (const std::exception& error) {
-    std::string message = error.what();
-    for (char& c : message) {
-      if (c == '\n' || c == '\r') c = ' ';
-    }
-    err << "error: " << message << '\n';
-    return exitError;
+  } catch (...) {
+    return tellError(files.front(), err);
   }
 }
 

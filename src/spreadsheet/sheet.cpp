@@ -14,6 +14,7 @@
 #include "core/extensions/string_extension.h"
 #include "core/text/utf8.h"
 #include "core/text/whitespace.h"
+#include "spreadsheet/row_text.h"
 
 namespace vellor {
 
@@ -180,24 +181,16 @@ std::string Sheet::toString() const {
 }
 
 void Sheet::write(const std::function<void(std::string_view)>& write) const {
-  constexpr std::size_t pieceSize = std::size_t{1} << 20;
   const CellCodec texts(*_texts);
-  std::string piece;
+  RowTextWriter writer(write);
   for (std::size_t i = 0; i < rowCount(); ++i) {
     const std::span<const Cell> cells = _cells.storedCells(i);
-    for (std::size_t j = 0; j < cells.size(); ++j) {
-      if (j > 0) piece.push_back('\t');
-      piece.append(texts.textOf(cells[j]));
-    }
-    // Cells beyond the row's own length are empty: only their tabs remain.
-    if (width() > cells.size()) piece.append(width() - std::max<std::size_t>(cells.size(), 1), '\t');
-    piece.push_back('\n');
-    if (piece.size() >= pieceSize) {
-      write(piece);
-      piece.clear();
-    }
+    // Cells beyond the row's own length are empty.
+    writer.row(
+        cells.size(), [&](std::size_t j) { return texts.textOf(cells[j]); },
+        width() > cells.size() ? width() - cells.size() : 0);
   }
-  if (!piece.empty()) write(piece);
+  writer.finish();
 }
 
 const Sheet& Sheet::zero() {

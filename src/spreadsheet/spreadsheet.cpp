@@ -143,7 +143,7 @@ ReadResult::~ReadResult() {
       message = error.what();
     } catch (...) {
     }
-    Diagnostics::write("Unhandled error: " + message);
+    Diagnostics::write(unobservedFailureLine(std::move(message)));
   } catch (...) {
   }
 }
@@ -162,15 +162,28 @@ std::exception_ptr ReadResult::failure() {
 Spreadsheet::Spreadsheet(std::string file) : _file(std::move(file)), _format(_formatOf(_file)) {}
 
 Spreadsheet::Format Spreadsheet::_formatOf(std::string_view file) {
-  const std::string extension = StringExtension::toLowerCase(FileExtension::getExtension(file));
+  const std::string extension = extensionOf(file);
+  if (const std::optional<Format> format = _formatOfExtension(extension)) return *format;
+  throw Error(unhandledFormat(extension));
+}
+
+std::optional<Spreadsheet::Format> Spreadsheet::_formatOfExtension(std::string_view extension) {
   for (std::size_t i = 0; i < supportedExtensions.size(); ++i) {
     if (extension == supportedExtensions[i]) return static_cast<Format>(i);
   }
-  throw Error(unhandledFormat(extension));
+  return std::nullopt;
 }
 
 std::vector<std::string> Spreadsheet::getSupportedFileExtensions() {
   return {supportedExtensions.begin(), supportedExtensions.end()};
+}
+
+std::string Spreadsheet::extensionOf(std::string_view file) {
+  return StringExtension::toLowerCase(FileExtension::getExtension(file));
+}
+
+bool Spreadsheet::isSupportedFile(std::string_view file) {
+  return _formatOfExtension(extensionOf(file)).has_value();
 }
 
 Spreadsheet& Spreadsheet::readSync() {

@@ -3,8 +3,10 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/ordered_map.h"
@@ -32,6 +34,11 @@ class ReadResult {
   // The failure (null when the read succeeded); counts as observed.
   std::exception_ptr failure();
 
+  // The line with which a failure that nobody observed goes to the diagnostic output.
+  static std::string unobservedFailureLine(std::string message) {
+    return "Unhandled error: " + std::move(message);
+  }
+
  private:
   Spreadsheet* _spreadsheet;
   std::exception_ptr _failure;
@@ -45,6 +52,11 @@ class Spreadsheet {
   explicit Spreadsheet(std::string file);
 
   static std::vector<std::string> getSupportedFileExtensions();
+  // The extension of the file's name as creation compares it: lower-cased, so "PLAN.CSV" gives
+  // "csv"; the empty text for a name without a dot.
+  static std::string extensionOf(std::string_view file);
+  // Whether creation admits the file: its extension, lower-cased, is a supported one.
+  static bool isSupportedFile(std::string_view file);
 
   // Reads the file into the sheets; failures are raised.
   Spreadsheet& readSync();
@@ -69,6 +81,8 @@ class Spreadsheet {
   // The format of the file's extension, compared lower-cased; throws Error("Unhandled format
   // '.<ext>'.") for any other.
   static Format _formatOf(std::string_view file);
+  // The format a lower-cased extension names; nothing for one that is not supported.
+  static std::optional<Format> _formatOfExtension(std::string_view extension);
   void _parseWithTarvoIO(const std::string& file, Format format);
   void _parseWithSpreadsheetDecoder(const std::string& file);
 };

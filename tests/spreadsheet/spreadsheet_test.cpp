@@ -55,6 +55,43 @@ TEST(Spreadsheet, admitsTheFiveExtensionsInAnyLetterCase) {
   }
 }
 
+TEST(Spreadsheet, isSupportedFileAgreesWithCreation) {
+  struct Case {
+    const char* rule;
+    const char* path;
+    bool supported;
+  };
+  const Case cases[] = {
+      {"a supported extension", "/data/plan.csv", true},
+      {"capital letters", "/data/PLAN.CSV", true},
+      {"mixed letters", "C:\\data\\week.12.XlSm", true},
+      {"the last dot counts", "/data/plan.csv.bak", false},
+      {"the legacy binary format", "/data/plan.xls", false},
+      {"no extension", "/data/plan", false},
+      {"a dot in a folder name only", "/data/v1.csv/plan", false},
+      {"a dot in a Windows folder name only", "C:\\v1.csv\\plan", false},
+      {"an empty extension", "/data/plan.", false},
+      {"a name that is only an extension", "/data/.ods", true},
+      {"a backslash after the dot in a path with slashes", "/data/v1.csv\\plan", false},
+      {"a letter outside ASCII", "/data/plan.\u00C7sv", false},
+      {"bytes that are no UTF-8", "/data/plan.\xC3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(Spreadsheet::isSupportedFile(c.path), c.supported);
+    EXPECT_EQ(failureOf([&] { Spreadsheet spreadsheet(c.path); }) == "no failure", c.supported);
+  }
+}
+
+TEST(Spreadsheet, extensionOfIsTheLowerCasedExtension) {
+  EXPECT_EQ(Spreadsheet::extensionOf("C:\\data\\PLAN.CSV"), "csv");
+  EXPECT_EQ(Spreadsheet::extensionOf("/data/notes"), "");
+  // Letters outside ASCII are lower-cased too, as the refusal's message shows them.
+  EXPECT_EQ(Spreadsheet::extensionOf("/data/plan.\u00C4BC"), "\u00E4bc");
+  EXPECT_EQ(failureOf([] { Spreadsheet spreadsheet("/data/plan.\u00C4BC"); }),
+            "Error: Unhandled format '.\u00E4bc'.");
+}
+
 TEST(Spreadsheet, refusesOtherExtensionsAtCreation) {
   struct Case {
     const char* rule;

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
 #include "core/io/file_io.h"
+#include "spreadsheet/row_text.h"
 #include "spreadsheet/sheet.h"
 #include "spreadsheet/spreadsheet.h"
 
@@ -21,25 +22,6 @@ namespace {
 
 constexpr std::string_view lineBreakMarker = Sheet::lineBreakMarker;
 constexpr std::string_view lineBreakText = "[LF]";
-
-// The chosen file's name without its extension: the cut is at the last ".".
-std::string nameWithoutExtension(std::string_view path) {
-  std::string_view name = FileExtension::getName(path);
-  const std::size_t dot = name.rfind('.');
-  return std::string(dot == std::string_view::npos ? name : name.substr(0, dot));
-}
-
-// Appends the cell with every line-break marker turned into "[LF]".
-void appendCell(std::string& out, std::string_view cell) {
-  std::size_t start = 0;
-  for (std::size_t found = cell.find(lineBreakMarker); found != std::string_view::npos;
-       found = cell.find(lineBreakMarker, start)) {
-    out.append(cell.substr(start, found - start));
-    out.append(lineBreakText);
-    start = found + lineBreakMarker.size();
-  }
-  out.append(cell.substr(start));
-}
 
 // Every line-break marker in the text, left to right, turned into "[LF]" in place.
 void rewriteLineBreakMarkers(std::string& text) {
@@ -57,34 +39,6 @@ void rewriteLineBreakMarkers(std::string& text) {
       ++at;
     }
   }
-}
-
-// The text is handed on in pieces of about this size, so a large briefing is never held whole.
-constexpr std::size_t writePieceSize = 1u << 20;
-
-// One line per row, cells joined by a tab, every line ended by a line feed; given to `write` in
-// pieces. `rows` are the rows of a vector or the row views of a sheet.
-template <typename Rows>
-void writeBriefingText(const Rows& rows, bool rewriteLineBreaks,
-                       const std::function<void(std::string_view)>& write) {
-  std::string piece;
-  piece.reserve(writePieceSize + writePieceSize / 4);
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      if (i > 0) piece.push_back('\t');
-      if (rewriteLineBreaks) {
-        appendCell(piece, row[i]);
-      } else {
-        piece.append(row[i]);
-      }
-    }
-    piece.push_back('\n');
-    if (piece.size() >= writePieceSize) {
-      write(piece);
-      piece.clear();
-    }
-  }
-  if (!piece.empty()) write(piece);
 }
 
 }  // namespace
@@ -114,7 +68,9 @@ bool FileFailure::outOfMemory() const {
 std::vector<std::string> BriefingReport::diagnosticLines() const {
   std::vector<std::string> lines;
   for (const FileFailure& failure : failures) {
-    if (failure.step == FileFailure::Step::read) lines.push_back("Unhandled error: " + failure.message());
+    if (failure.step == FileFailure::Step::read) {
+      lines.push_back(ReadResult::unobservedFailureLine(failure.message()));
+    }
   }
   return lines;
 }
@@ -124,9 +80,8 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
   try {
     return makeBriefingFiles(files, report);
   } catch (...) {
-    // A failed read always ends the run (its empty sheet has no headers), so its line goes out
-    // before the error that ends the run reaches the caller.
-    for (const std::string& line : report.diagnosticLines()) Diagnostics::write(line);
+    // The error that ends the run reaches the caller, who tells it.
+    report.tellEndedRun(Diagnostics::write, [] {});
     throw;
   }
 }
@@ -194,7 +149,7 @@ bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& 
     recordFailure(FileFailure::Step::open);
     throw;
   }
-  const std::string name = nameWithoutExtension(file);
+  const std::string name(FileExtension::getNameWithoutExtension(file));
   // A failed read does not end the run: the spreadsheet stays empty, and the run carries on with
   // the empty sheet. Its failure is observed here, so the report carries it instead of the
   // diagnostic output.
@@ -231,7 +186,7 @@ bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& 
 
 void SpreadsheetHandler::writeNewSheet(const std::vector<std::vector<std::string>>& rows,
                                        std::string_view name) const {
-  _writeBriefing(rows, false, name);
+  replaceFile(_briefingPath(name), [&](const WritePiece& write) { RowTextWriter::writeRows(rows, write); });
 }
 
 std::string SpreadsheetHandler::briefingFolder() const {
@@ -251,12 +206,6 @@ void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view nam
       write(rewritten);
     });
   });
-}
-
-void SpreadsheetHandler::_writeBriefing(const std::vector<Row>& rows, bool rewriteLineBreaks,
-                                        std::string_view name) const {
-  replaceFile(_briefingPath(name),
-              [&](const WritePiece& write) { writeBriefingText(rows, rewriteLineBreaks, write); });
 }
 
 std::string SpreadsheetHandler::_briefingPath(std::string_view name) const {

@@ -50,6 +50,15 @@ struct BriefingReport {
 
   // The lines a failed read leaves on the diagnostic output: "Unhandled error: " + its message.
   [[nodiscard]] std::vector<std::string> diagnosticLines() const;
+  // Tells a run that an error ended, in the order in which it went wrong: each failed read's line
+  // through `writeLine`, then the error that ended the run through `tellEnding`. A failed read
+  // always ends the run (its empty sheet has no headers), so its failure is the cause and goes
+  // first; the error that ended the run is only its follow-on.
+  template <typename WriteLine, typename TellEnding>
+  void tellEndedRun(const WriteLine& writeLine, const TellEnding& tellEnding) const {
+    for (const std::string& line : diagnosticLines()) writeLine(line);
+    tellEnding();
+  }
 };
 
 // What reading one chosen file finds, read as the run reads it: the number of its first sheet's
@@ -97,11 +106,8 @@ class SpreadsheetHandler {
   // Reads one file and writes its briefing; true when its first sheet has the wrong number of
   // headers, which ends the run.
   bool _makeBriefing(const std::string& file, BriefingReport& report) const;
-  // Writes the rows as the briefing "briefing_" + name + ".txt"; `rewriteLineBreaks` turns the
-  // line-break marker into "[LF]".
-  void _writeBriefing(const std::vector<std::vector<std::string>>& rows, bool rewriteLineBreaks,
-                      std::string_view name) const;
-  // The same, straight from the rows of a sheet with the line-break marker rewritten.
+  // Writes the rows of a sheet as the briefing "briefing_" + name + ".txt", with the line-break
+  // marker turned into "[LF]".
   void _writeBriefing(const Sheet& sheet, std::string_view name) const;
   [[nodiscard]] std::string _briefingPath(std::string_view name) const;
 };

@@ -1,13 +1,10 @@
-// The open dialog's filter of supported extensions, and the check of a chosen file against it.
+// The open dialog's filter of supported extensions.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "core/text/ascii.h"
 
 namespace vellor {
 
@@ -21,18 +18,6 @@ struct FileFilter {
   // "*.xlsx;*.xlsm;*.ods;*.csv;*.tsv" with ";" as the separator.
   static std::string pattern(const std::vector<std::string>& extensions, std::string_view separator) {
     return "*." + join(extensions, std::string(separator) + "*.");
-  }
-
-  // True when the file's extension is one of the extensions, letters compared without case.
-  static bool accepts(std::string_view path, const std::vector<std::string>& extensions) {
-    const std::size_t nameStart = path.find_last_of("/\\");
-    const std::string_view name = nameStart == std::string_view::npos ? path : path.substr(nameStart + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return false;
-    const std::string_view extension = name.substr(dot + 1);
-    return std::any_of(extensions.begin(), extensions.end(), [extension](const std::string& candidate) {
-      return equalsIgnoringAsciiCase(extension, candidate);
-    });
   }
 
  private:

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <utility>
 
-#include "app/pages/file_filter.h"
 #include "app/pages/run_failure_text.h"
 #include "core/diagnostics.h"
 #include "core/extensions/file_extension.h"
@@ -381,8 +380,7 @@ bool MyHomePageState::_showOutcome(const std::vector<std::string>& files, Outcom
     ending = error.what();
   } catch (...) {
   }
-  for (const std::string& line : outcome.report.diagnosticLines()) Diagnostics::write(line);
-  Diagnostics::write("error: " + ending);
+  outcome.report.tellEndedRun(Diagnostics::write, [&ending] { Diagnostics::write("error: " + ending); });
 
   _runErrors.clear();
   const std::string folder = SpreadsheetHandler(files.front()).briefingFolder();
@@ -428,11 +426,10 @@ std::string MyHomePageState::choiceText(const std::vector<std::string>& files) {
 }
 
 std::vector<std::string> MyHomePageState::supportedFiles(std::vector<std::string> paths) {
-  const std::vector<std::string> extensions = Spreadsheet::getSupportedFileExtensions();
   std::vector<std::string> files;
   for (std::string& path : paths) {
     std::error_code status;
-    if (FileFilter::accepts(path, extensions) &&
+    if (Spreadsheet::isSupportedFile(path) &&
         std::filesystem::is_regular_file(PathExtension::fromUtf8(path), status)) {
       files.push_back(std::move(path));
     }

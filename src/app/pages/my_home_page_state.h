@@ -105,8 +105,8 @@ class MyHomePageState {
   static std::string verdictText(const FileVerdict& verdict);
   // "[File: 'a', File: 'b']", the form in which a choice goes to the diagnostic output.
   static std::string choiceText(const std::vector<std::string>& files);
-  // The dropped paths that count as a choice: files (not folders) with a supported extension,
-  // letters compared without case, in the order of the drop.
+  // The dropped paths that count as a choice: files (not folders) that a spreadsheet admits by
+  // their extension (Spreadsheet::isSupportedFile), in the order of the drop.
   static std::vector<std::string> supportedFiles(std::vector<std::string> paths);
   // The files the window was started with (the file manager's "Open with" or "Send to"): each
   // made absolute against the working folder, then kept as a drop's paths are.

@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
-#include "core/extensions/string_extension.h"
+#include "spreadsheet/spreadsheet.h"
 
 namespace vellor {
 
@@ -43,9 +43,8 @@ FailureKind RunFailureText::kindOf(const FileFailure& failure) {
   switch (failure.step) {
     case FileFailure::Step::open:
       // An old Excel file chosen under its own extension gets the advice that helps.
-      return StringExtension::equalsIgnoreCase(FileExtension::getExtension(failure.file), "xls")
-                 ? FailureKind::legacyWorkbook
-                 : FailureKind::unsupportedExtension;
+      return Spreadsheet::extensionOf(failure.file) == "xls" ? FailureKind::legacyWorkbook
+                                                             : FailureKind::unsupportedExtension;
     case FileFailure::Step::read:
       return readFailureKind(failure.error);
     case FileFailure::Step::headers:

@@ -14,6 +14,8 @@ struct FileExtension {
   static std::string_view getName(std::string_view path);
   // The last piece of the name split at "." when the name contains ".", else the empty text.
   static std::string_view getExtension(std::string_view path);
+  // The name without its extension: the part of the name before its last ".", else the whole name.
+  static std::string_view getNameWithoutExtension(std::string_view path);
 };
 
 }  // namespace vellor

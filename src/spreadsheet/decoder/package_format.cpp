@@ -7,8 +7,9 @@
 #include "core/errors.h"
 #include "core/text/utf8.h"
 #include "core/xml/xml_document.h"
-#include "spreadsheet/decoder/impl/opc_package.h"
-#include "spreadsheet/decoder/impl/workbook_namespaces.h"
+#include "spreadsheet/decoder/package/odf_package.h"
+#include "spreadsheet/decoder/package/opc_package.h"
+#include "spreadsheet/decoder/package/workbook_namespaces.h"
 
 namespace vellor {
 

@@ -15,9 +15,6 @@ void refuseCompoundFile(std::string_view bytes, std::string_view fileName);
 
 enum class PackageKind { xlsx, ods };
 
-// The member of an OpenDocument package that holds the document's content.
-constexpr std::string_view odsContentPart = "content.xml";
-
 struct PackageFormat {
   PackageKind kind;
   std::string workbookPart;  // the member of the workbook part of an Office Open XML package

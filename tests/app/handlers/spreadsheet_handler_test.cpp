@@ -264,6 +264,25 @@ TEST(SpreadsheetHandler, reportKeepsTheSystemErrorOfAFailedReadAndItsDiagnosticL
               ::testing::ElementsAre("Unhandled error: " + report.failures[0].message()));
 }
 
+TEST(SpreadsheetHandler, anEndedRunIsToldFailedReadsFirstThenItsEnding) {
+  BriefingReport report;
+  const auto failure = [](const char* message) { return std::make_exception_ptr(StateError(message)); };
+  report.failures = {
+      FileFailure{"a.csv", FileFailure::Step::read, failure("first")},
+      FileFailure{"b.csv", FileFailure::Step::open, failure("not a read")},
+      FileFailure{"c.csv", FileFailure::Step::read, failure("second")},
+  };
+  std::vector<std::string> told;
+  report.tellEndedRun([&told](std::string_view line) { told.emplace_back(line); },
+                      [&told] { told.emplace_back("the ending"); });
+  EXPECT_THAT(told,
+              ::testing::ElementsAre("Unhandled error: first", "Unhandled error: second", "the ending"));
+
+  told.clear();
+  report.tellEndedRun([&told](std::string_view line) { told.emplace_back(line); }, [] {});
+  EXPECT_THAT(told, ::testing::ElementsAre("Unhandled error: first", "Unhandled error: second"));
+}
+
 TEST(SpreadsheetHandler, reportNamesTheSheetWithTheWrongNumberOfHeaders) {
   TempDir dir;
   writeFile(dir.file("one.csv"), fourteen("a") + "\n");

@@ -27,24 +27,27 @@ TEST(FileExtension, splitsPathIntoNameAndExtension) {
     const char* separator;
     const char* name;
     const char* extension;
+    const char* nameWithoutExtension;
   };
   const Case cases[] = {
-      {"Windows path", "C:\\data\\week 12.xlsx", "\\", "week 12.xlsx", "xlsx"},
-      {"forward slashes", "/home/op/briefing.ods", "/", "briefing.ods", "ods"},
-      {"mixed separators split at the slash only", "C:\\data/sub\\week.csv", "/", "sub\\week.csv", "csv"},
-      {"bare file name", "week.tsv", "\\", "week.tsv", "tsv"},
-      {"last of several dots", "week.backup.XLSM", "\\", "week.backup.XLSM", "XLSM"},
-      {"no dot gives the empty extension", "/tmp/README", "/", "README", ""},
-      {"dot in a folder name only", "/tmp/v1.2/README", "/", "README", ""},
-      {"trailing dot gives the empty extension", "C:\\week.", "\\", "week.", ""},
-      {"hidden file", "/home/op/.csv", "/", ".csv", "csv"},
-      {"path ending in a separator", "/tmp/", "/", "", ""},
+      {"Windows path", "C:\\data\\week 12.xlsx", "\\", "week 12.xlsx", "xlsx", "week 12"},
+      {"forward slashes", "/home/op/briefing.ods", "/", "briefing.ods", "ods", "briefing"},
+      {"mixed separators split at the slash only", "C:\\data/sub\\week.csv", "/", "sub\\week.csv", "csv",
+       "sub\\week"},
+      {"bare file name", "week.tsv", "\\", "week.tsv", "tsv", "week"},
+      {"last of several dots", "week.backup.XLSM", "\\", "week.backup.XLSM", "XLSM", "week.backup"},
+      {"no dot gives the empty extension", "/tmp/README", "/", "README", "", "README"},
+      {"dot in a folder name only", "/tmp/v1.2/README", "/", "README", "", "README"},
+      {"trailing dot gives the empty extension", "C:\\week.", "\\", "week.", "", "week"},
+      {"hidden file", "/home/op/.csv", "/", ".csv", "csv", ""},
+      {"path ending in a separator", "/tmp/", "/", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rule);
     EXPECT_EQ(FileExtension::getPathSeparator(c.path), c.separator);
     EXPECT_EQ(FileExtension::getName(c.path), c.name);
     EXPECT_EQ(FileExtension::getExtension(c.path), c.extension);
+    EXPECT_EQ(FileExtension::getNameWithoutExtension(c.path), c.nameWithoutExtension);
   }
 }
 

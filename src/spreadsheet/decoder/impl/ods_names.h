@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/xml/xml_name.h"
-#include "spreadsheet/decoder/impl/workbook_namespaces.h"
+#include "spreadsheet/decoder/package/workbook_namespaces.h"
 
 namespace vellor::ods_impl {
 

@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "core/text/utf8.h"
 #include "spreadsheet/decoder/models/decoded_value.h"
-#include "spreadsheet/decoder/package_format.h"
+#include "spreadsheet/decoder/package/odf_package.h"
 
 namespace vellor::ods_impl {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/xml/xml_document.h"
-#include "spreadsheet/decoder/impl/opc_package.h"
+#include "spreadsheet/decoder/package/opc_package.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 
 namespace vellor {

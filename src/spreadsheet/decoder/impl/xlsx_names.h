@@ -1,12 +1,12 @@
-// The SpreadsheetML and package names the xlsx decoder reads.
+// The SpreadsheetML names the xlsx decoder reads.
 #pragma once
 
 #include "core/xml/xml_name.h"
-#include "spreadsheet/decoder/impl/workbook_namespaces.h"
+#include "spreadsheet/decoder/package/workbook_namespaces.h"
 
 namespace vellor {
 
-// The SpreadsheetML and package names the XLSX decoder reads.
+// The SpreadsheetML names the XLSX decoder reads.
 namespace sml {
 constexpr XmlQName worksheet = xmlQName(WorkbookNs::spreadsheetml, "worksheet");
 constexpr XmlQName sheetData = xmlQName(WorkbookNs::spreadsheetml, "sheetData");
@@ -31,11 +31,5 @@ constexpr XmlQName bgColor = xmlQName(WorkbookNs::spreadsheetml, "bgColor");
 // The relationship id of a sheet entry, "r:id" with the usual prefix.
 constexpr XmlQName relationshipId = xmlQName(WorkbookNs::officeRelationships, "r:id");
 }  // namespace sml
-
-namespace opc {
-constexpr XmlQName relationship = xmlQName(WorkbookNs::packageRelationships, "Relationship");
-constexpr XmlQName override = xmlQName(WorkbookNs::contentTypes, "Override");
-constexpr XmlQName defaultType = xmlQName(WorkbookNs::contentTypes, "Default");
-}  // namespace opc
 
 }  // namespace vellor

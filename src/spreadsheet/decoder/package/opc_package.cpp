@@ -1,5 +1,5 @@
 // How the parts of an Office Open XML package are found.
-#include "spreadsheet/decoder/impl/opc_package.h"
+#include "spreadsheet/decoder/package/opc_package.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,7 @@
 #include "core/errors.h"
 #include "core/text/ascii.h"
 #include "core/xml/xml_document.h"
-#include "spreadsheet/decoder/impl/workbook_namespaces.h"
-#include "spreadsheet/decoder/impl/xlsx_names.h"
+#include "spreadsheet/decoder/package/workbook_namespaces.h"
 
 namespace vellor {
 
