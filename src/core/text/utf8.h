@@ -35,8 +35,39 @@ constexpr std::size_t countCodePoints(std::string_view text) {
   return count;
 }
 
-// The bytes without a leading UTF-8 byte-order mark (EF BB BF).
+// The byte-order mark of UTF-8.
+inline constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes without a leading UTF-8 byte-order mark.
 std::string_view dropByteOrderMark(std::string_view bytes);
+
+// What strict decoding makes of one sequence.
+enum class Utf8Sequence : std::uint8_t {
+  ok,
+  truncated,  // the bytes end inside a well-formed beginning
+  malformed,  // a byte that starts no sequence or does not continue it, an overlong form, a
+              // surrogate or a code point above U+10FFFF
+};
+
+// Decodes strictly the sequence at `p` (below `end`), whose first byte is 0x80 or above; on `ok`
+// sets `codePoint` and `length`. Out of line on purpose: the XML reader calls it for every
+// character from 0x80 on, and inlined into its name scans it makes tag-heavy parts read slower.
+Utf8Sequence decodeUtf8Sequence(const char* p, const char* end, char32_t& codePoint, std::size_t& length);
+
+// The offset of the first malformed sequence in the bytes, or their size; a well-formed beginning
+// cut off by the end counts as fine.
+std::size_t firstMalformedUtf8(std::string_view bytes);
+
+// The length of the beginning of a sequence that the bytes end inside (its lead byte and the
+// continuation bytes after it), 0 when the last sequence is complete.
+constexpr std::size_t truncatedSequenceLength(std::string_view bytes) {
+  for (std::size_t k = 1; k <= 3 && k <= bytes.size(); ++k) {
+    const char byte = bytes[bytes.size() - k];
+    if (isContinuationByte(byte)) continue;
+    return codePointLength(byte) > k ? k : 0;
+  }
+  return 0;
+}
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points above U+10FFFF).
 bool isValidUtf8(std::string_view bytes);
@@ -47,6 +78,9 @@ std::string_view decodeUtf8(std::string_view bytes, std::string_view what);
 
 // Reads the code point at `pos` of valid UTF-8 and advances `pos` past it.
 char32_t nextCodePoint(std::string_view text, std::size_t& pos);
+
+// Writes the UTF-8 form of a code point (at most four bytes) to `out`; gives its length.
+std::size_t encodeCodePoint(char32_t codePoint, char* out);
 
 // Appends the UTF-8 form of a code point.
 void appendCodePoint(std::string& out, char32_t codePoint);
