@@ -59,7 +59,8 @@ Utf8Sequence decodeUtf8Sequence(const char* p, const char* end, char32_t& codePo
 std::size_t firstMalformedUtf8(std::string_view bytes);
 
 // The length of the beginning of a sequence that the bytes end inside (its lead byte and the
-// continuation bytes after it), 0 when the last sequence is complete.
+// continuation bytes after it), 0 when the last sequence is complete; judged by the lead byte
+// alone, so the bytes are not checked.
 constexpr std::size_t truncatedSequenceLength(std::string_view bytes) {
   for (std::size_t k = 1; k <= 3 && k <= bytes.size(); ++k) {
     const char byte = bytes[bytes.size() - k];
