@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "core/xml/xml_name.h"
 #include "spreadsheet/decoder/impl/workbook_namespaces.h"
@@ -111,6 +113,29 @@ constexpr std::array<Bucket, bucketCount> makeBuckets(bool qualified) {
 inline constexpr std::array<Bucket, bucketCount> byLocalName = makeBuckets(false);
 inline constexpr std::array<Bucket, bucketCount> byQualifiedName = makeBuckets(true);
 
+// The names of length N: a comparison of a known length compiles to a few loads instead of a call.
+template <std::size_t N>
+Kind classifyOfLength(const char* text, XmlNs ns, bool asWritten) {
+  for (const std::uint8_t i : (asWritten ? byQualifiedName : byLocalName)[N]) {
+    if (i == noEntry) break;
+    const XmlQName& known = odsNames[i].name;
+    if (asWritten) {
+      if (std::memcmp(known.qualified.data(), text, N) == 0) return odsNames[i].kind;
+    } else if (known.ns == ns && std::memcmp(known.local.data(), text, N) == 0) {
+      return odsNames[i].kind;
+    }
+  }
+  return Kind::other;
+}
+
+template <std::size_t... N>
+Kind classifyByLength(std::string_view text, XmlNs ns, bool asWritten,
+                      std::index_sequence<N...> /*lengths*/) {
+  Kind kind = Kind::other;
+  (void)((text.size() == N && (kind = classifyOfLength<N>(text.data(), ns, asWritten), true)) || ...);
+  return kind;
+}
+
 }  // namespace names_impl
 
 // An element or attribute name as XmlName::is matches it: by namespace and local name, whatever
@@ -118,15 +143,8 @@ inline constexpr std::array<Bucket, bucketCount> byQualifiedName = makeBuckets(t
 inline Kind classify(const XmlName& name) {
   using namespace names_impl;
   const bool asWritten = name.ns == XmlNs::none || name.ns == XmlNs::other;
-  const std::string_view text = asWritten ? name.qualified : name.local;
-  if (text.size() >= bucketCount) return Kind::other;
-  for (const std::uint8_t i : (asWritten ? byQualifiedName : byLocalName)[text.size()]) {
-    if (i == noEntry) break;
-    const XmlQName& known = odsNames[i].name;
-    if (asWritten ? known.qualified == text : known.ns == name.ns && known.local == text)
-      return odsNames[i].kind;
-  }
-  return Kind::other;
+  return classifyByLength(asWritten ? name.qualified : name.local, name.ns, asWritten,
+                          std::make_index_sequence<bucketCount>());
 }
 
 }  // namespace vellor::ods_impl
