@@ -1,7 +1,6 @@
 // Strict UTF-8: checking bytes whole or in pieces, and code points.
 #include "core/text/utf8.h"
 
-#include <array>
 #include <cstring>
 
 #include "core/errors.h"
@@ -11,53 +10,6 @@ namespace vellor {
 namespace {
 
 constexpr std::uint64_t highBits = 0x8080808080808080ULL;
-
-// Length of the sequence that a lead byte starts, and the allowed range of its second byte;
-// the narrowed ranges shut out overlong forms, surrogates and code points above U+10FFFF.
-struct Lead {
-  std::uint8_t length;  // 0: not a lead byte
-  unsigned char low;
-  unsigned char high;
-};
-
-constexpr Lead leadOf(unsigned char c) {
-  if (c < 0x80) return {1, 0, 0};
-  if (c < 0xC2) return {0, 0, 0};
-  if (c <= 0xDF) return {2, 0x80, 0xBF};
-  if (c == 0xE0) return {3, 0xA0, 0xBF};
-  if (c == 0xED) return {3, 0x80, 0x9F};
-  if (c <= 0xEF) return {3, 0x80, 0xBF};
-  if (c == 0xF0) return {4, 0x90, 0xBF};
-  if (c <= 0xF3) return {4, 0x80, 0xBF};
-  if (c == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
-constexpr std::array<Lead, 256> makeLeads() {
-  std::array<Lead, 256> leads{};
-  for (std::size_t c = 0; c < leads.size(); ++c) leads[c] = leadOf(static_cast<unsigned char>(c));
-  return leads;
-}
-
-constexpr std::array<Lead, 256> leads = makeLeads();
-
-// The sequence at p, whose lead byte is 0x80 or above.
-[[gnu::always_inline]] inline Utf8Sequence decodeAt(const unsigned char* p, const unsigned char* end,
-                                                    char32_t& codePoint, std::size_t& length) {
-  const Lead lead = leads[*p];
-  if (lead.length == 0) return Utf8Sequence::malformed;
-  if (p + 1 >= end) return Utf8Sequence::truncated;
-  if (p[1] < lead.low || p[1] > lead.high) return Utf8Sequence::malformed;
-  std::uint32_t value = ((*p & (0x7Fu >> lead.length)) << 6) | (p[1] & 0x3Fu);
-  for (std::size_t k = 2; k < lead.length; ++k) {
-    if (p + k >= end) return Utf8Sequence::truncated;
-    if ((p[k] & 0xC0) != 0x80) return Utf8Sequence::malformed;
-    value = (value << 6) | (p[k] & 0x3Fu);
-  }
-  codePoint = static_cast<char32_t>(value);
-  length = lead.length;
-  return Utf8Sequence::ok;
-}
 
 // Checks bytes from `pos`; on return `pos` is the end (ok) or the start of the offending
 // sequence (malformed, or a well-formed beginning cut off by the end of the bytes).
@@ -78,7 +30,8 @@ Utf8Sequence scanUtf8(const unsigned char* bytes, std::size_t size, std::size_t&
     }
     char32_t codePoint = 0;
     std::size_t length = 0;
-    const Utf8Sequence sequence = decodeAt(bytes + i, bytes + size, codePoint, length);
+    const auto* at = reinterpret_cast<const char*>(bytes + i);
+    const Utf8Sequence sequence = decodeUtf8Sequence(at, at + (size - i), codePoint, length);
     if (sequence != Utf8Sequence::ok) {
       pos = i;
       return sequence;
@@ -107,11 +60,6 @@ const unsigned char* asBytes(std::string_view text) {
 std::string_view dropByteOrderMark(std::string_view bytes) {
   if (bytes.starts_with(utf8ByteOrderMark)) bytes.remove_prefix(utf8ByteOrderMark.size());
   return bytes;
-}
-
-Utf8Sequence decodeUtf8Sequence(const char* p, const char* end, char32_t& codePoint, std::size_t& length) {
-  return decodeAt(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end),
-                  codePoint, length);
 }
 
 std::size_t firstMalformedUtf8(std::string_view bytes) {
@@ -146,7 +94,7 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
     return c;
   }
   // Callers hand valid UTF-8; anything else still advances, as U+FFFD, so no loop can stall.
-  const Lead lead = leads[c];
+  const Utf8Lead lead = utf8Lead(c);
   if (lead.length == 0 || pos + lead.length > text.size()) {
     ++pos;
     return 0xFFFD;

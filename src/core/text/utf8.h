@@ -49,10 +49,49 @@ enum class Utf8Sequence : std::uint8_t {
               // surrogate or a code point above U+10FFFF
 };
 
+// The length of the sequence that a lead byte starts (0: it starts none) and the range its
+// second byte must lie in; the narrowed ranges shut out overlong forms, surrogates and code points
+// above U+10FFFF.
+struct Utf8Lead {
+  std::size_t length;
+  unsigned char low;
+  unsigned char high;
+};
+
+constexpr Utf8Lead utf8Lead(unsigned char c) {
+  if (c < 0x80) return {1, 0, 0};
+  if (c < 0xC2) return {0, 0, 0};
+  if (c <= 0xDF) return {2, 0x80, 0xBF};
+  if (c == 0xE0) return {3, 0xA0, 0xBF};
+  if (c == 0xED) return {3, 0x80, 0x9F};
+  if (c <= 0xEF) return {3, 0x80, 0xBF};
+  if (c == 0xF0) return {4, 0x90, 0xBF};
+  if (c <= 0xF3) return {4, 0x80, 0xBF};
+  if (c == 0xF4) return {4, 0x80, 0x8F};
+  return {0, 0, 0};
+}
+
 // Decodes strictly the sequence at `p` (below `end`), whose first byte is 0x80 or above; on `ok`
-// sets `codePoint` and `length`. Out of line on purpose: the XML reader calls it for every
-// character from 0x80 on, and inlined into its name scans it makes tag-heavy parts read slower.
-Utf8Sequence decodeUtf8Sequence(const char* p, const char* end, char32_t& codePoint, std::size_t& length);
+// sets `codePoint` and `length`. Inline for the inner loops of the checks and the XML reader; the
+// reader calls it through a function of its own, since inlined into every name scan it makes
+// tag-heavy parts read slower.
+inline Utf8Sequence decodeUtf8Sequence(const char* p, const char* end, char32_t& codePoint,
+                                       std::size_t& length) {
+  const auto byte = [p](std::size_t k) { return static_cast<unsigned char>(p[k]); };
+  const Utf8Lead lead = utf8Lead(byte(0));
+  if (lead.length == 0) return Utf8Sequence::malformed;
+  std::uint32_t value = byte(0) & (0x7Fu >> lead.length);
+  for (std::size_t k = 1; k < lead.length; ++k) {
+    if (p + k >= end) return Utf8Sequence::truncated;
+    const unsigned char next = byte(k);
+    if (k == 1 ? (next < lead.low || next > lead.high) : (next & 0xC0) != 0x80)
+      return Utf8Sequence::malformed;
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  codePoint = static_cast<char32_t>(value);
+  length = lead.length;
+  return Utf8Sequence::ok;
+}
 
 // The offset of the first malformed sequence in the bytes, or their size; a well-formed beginning
 // cut off by the end counts as fine.

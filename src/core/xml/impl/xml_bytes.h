@@ -75,6 +75,11 @@ bool isXmlCodePoint(std::uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// The UTF-8 sequence at p, whose first byte is 0x80 or above: a call of its own, out of the name scans.
+Utf8Sequence decodeAt(const char* p, const char* end, char32_t& codePoint, std::size_t& length) {
+  return decodeUtf8Sequence(p, end, codePoint, length);
+}
+
 // First byte from p that is a control character, not ASCII, or one of a, b, c; `end` when none is.
 // Plain runs of text and attribute values pass sixteen bytes per step.
 [[gnu::always_inline]] inline const char* findSpecial(const char* p, const char* end, char a, char b,

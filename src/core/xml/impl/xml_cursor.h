@@ -404,7 +404,7 @@ class XmlCursor {
   // Decodes a character from 0x80 on; returns its length, 0 when the bytes end inside it.
   int _decode(const char* p, const char* end, char32_t& codePoint) const {
     std::size_t length = 0;
-    switch (decodeUtf8Sequence(p, end, codePoint, length)) {
+    switch (decodeAt(p, end, codePoint, length)) {
       case Utf8Sequence::ok:
         return static_cast<int>(length);
       case Utf8Sequence::truncated:
