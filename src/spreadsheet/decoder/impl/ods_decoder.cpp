@@ -119,8 +119,10 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
 
   void _parseStyle(const XmlAttributes& attributes) {
     const std::optional<std::string_view> name = attributes.get(odsName(Kind::styleName));
-    if (!name) throw missingAttribute("style:style", "style:name");
-    if (!attributes.get(odsName(Kind::styleFamily))) throw missingAttribute("style:style", "style:family");
+    if (!name)
+      throw missingAttribute(odsName(Kind::styleStyle).qualified, odsName(Kind::styleName).qualified);
+    if (!attributes.get(odsName(Kind::styleFamily)))
+      throw missingAttribute(odsName(Kind::styleStyle).qualified, odsName(Kind::styleFamily).qualified);
     if (_styleDepth == _openStyles.size()) _openStyles.emplace_back();
     _openStyles[_styleDepth++].assign(*name);
   }
@@ -262,13 +264,13 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
 
   void _parseTable(const XmlAttributes& attributes) {
     const std::optional<std::string_view> name = attributes.get(odsName(Kind::tableName));
-    if (!name) throw missingAttribute("table:table", "table:name");
+    if (!name) throw missingAttribute(odsName(Kind::table).qualified, odsName(Kind::tableName).qualified);
     _builder.startTable(trimWhitespace(*name));
   }
 
   void _startRow(const XmlAttributes& attributes) {
     _builder.startRow(
-        readRepeatCount(attributes.get(odsName(Kind::rowsRepeated)), "table:number-rows-repeated"));
+        readRepeatCount(attributes.get(odsName(Kind::rowsRepeated)), odsName(Kind::rowsRepeated).qualified));
   }
 
   // --- cells --------------------------------------------------------------------------------
@@ -318,7 +320,7 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
       }
     }
     if (styleName) cell.style = _styleSlot(*styleName);
-    cell.repeat = readRepeatCount(repeat, "table:number-columns-repeated");
+    cell.repeat = readRepeatCount(repeat, odsName(Kind::columnsRepeated).qualified);
     const ValueSource source = valueSourceOf(valueType);
     cell.value = _readCell(element, source, value, formula, booleanValue, dateValue, timeValue);
     cell.readsText = source == ValueSource::paragraphs;
@@ -336,22 +338,22 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
                                 std::optional<std::string_view> timeValue) {
     // A formula saved without its result (by a producer that does not calculate) holds no value
     // yet, as an xlsx formula without a cached value; a plain cell without its value is broken.
-    auto missing = [&](std::string_view attribute) -> DecodedValue {
+    auto missing = [&](const XmlQName& attribute) -> DecodedValue {
       if (formula) return Absent{};
-      throw missingAttribute(element, attribute);
+      throw missingAttribute(element, attribute.qualified);
     };
     switch (source) {
       case ValueSource::number:
-        if (!value) return missing("office:value");
+        if (!value) return missing(odsName(Kind::value));
         return readNumber(*value, formula.value_or("null"));
       case ValueSource::boolean:
-        if (!booleanValue) return missing("office:boolean-value");
+        if (!booleanValue) return missing(odsName(Kind::booleanValue));
         return StringExtension::toLowerCase(*booleanValue) == "true";
       case ValueSource::date:
-        if (!dateValue) return missing("office:date-value");
+        if (!dateValue) return missing(odsName(Kind::dateValue));
         return readDate(*dateValue);
       case ValueSource::time:
-        if (!timeValue) return missing("office:time-value");
+        if (!timeValue) return missing(odsName(Kind::timeValue));
         return readTime(*timeValue);
       case ValueSource::paragraphs:
         break;
