@@ -11,32 +11,9 @@ namespace {
 
 constexpr std::uint64_t highBits = 0x8080808080808080ULL;
 
-enum class Scan { ok, malformed, truncated };
-
-// Length of the sequence that a lead byte starts, and the allowed range of its second byte;
-// the narrowed ranges shut out overlong forms, surrogates and code points above U+10FFFF.
-struct Lead {
-  std::uint32_t length;  // 0: not a lead byte
-  unsigned char low;
-  unsigned char high;
-};
-
-Lead leadOf(unsigned char c) {
-  if (c < 0x80) return {1, 0, 0};
-  if (c < 0xC2) return {0, 0, 0};
-  if (c <= 0xDF) return {2, 0x80, 0xBF};
-  if (c == 0xE0) return {3, 0xA0, 0xBF};
-  if (c == 0xED) return {3, 0x80, 0x9F};
-  if (c <= 0xEF) return {3, 0x80, 0xBF};
-  if (c == 0xF0) return {4, 0x90, 0xBF};
-  if (c <= 0xF3) return {4, 0x80, 0xBF};
-  if (c == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
-}
-
 // Checks bytes from `pos`; on return `pos` is the end (ok) or the start of the offending
 // sequence (malformed, or a well-formed beginning cut off by the end of the bytes).
-Scan scanUtf8(const unsigned char* bytes, std::size_t size, std::size_t& pos) {
+Utf8Sequence scanUtf8(const unsigned char* bytes, std::size_t size, std::size_t& pos) {
   std::size_t i = pos;
   while (i < size) {
     // Most of what passes here is ASCII markup: eight bytes at a time.
@@ -47,38 +24,22 @@ Scan scanUtf8(const unsigned char* bytes, std::size_t size, std::size_t& pos) {
       i += 8;
     }
     if (i >= size) break;
-    const unsigned char c = bytes[i];
-    if (c < 0x80) {
+    if (bytes[i] < 0x80) {
       ++i;
       continue;
     }
-    const Lead lead = leadOf(c);
-    if (lead.length == 0) {
+    char32_t codePoint = 0;
+    std::size_t length = 0;
+    const auto* at = reinterpret_cast<const char*>(bytes + i);
+    const Utf8Sequence sequence = decodeUtf8Sequence(at, at + (size - i), codePoint, length);
+    if (sequence != Utf8Sequence::ok) {
       pos = i;
-      return Scan::malformed;
+      return sequence;
     }
-    if (i + 1 >= size) {
-      pos = i;
-      return Scan::truncated;
-    }
-    if (bytes[i + 1] < lead.low || bytes[i + 1] > lead.high) {
-      pos = i;
-      return Scan::malformed;
-    }
-    for (std::uint32_t k = 2; k < lead.length; ++k) {
-      if (i + k >= size) {
-        pos = i;
-        return Scan::truncated;
-      }
-      if ((bytes[i + k] & 0xC0) != 0x80) {
-        pos = i;
-        return Scan::malformed;
-      }
-    }
-    i += lead.length;
+    i += length;
   }
   pos = size;
-  return Scan::ok;
+  return Utf8Sequence::ok;
 }
 
 const unsigned char* asBytes(std::string_view text) {
@@ -97,24 +58,29 @@ const unsigned char* asBytes(std::string_view text) {
 }  // namespace
 
 std::string_view dropByteOrderMark(std::string_view bytes) {
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  if (bytes.starts_with(utf8ByteOrderMark)) bytes.remove_prefix(utf8ByteOrderMark.size());
   return bytes;
+}
+
+std::size_t firstMalformedUtf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  return scanUtf8(asBytes(bytes), bytes.size(), pos) == Utf8Sequence::malformed ? pos : bytes.size();
 }
 
 bool isValidUtf8(std::string_view bytes) {
   std::size_t pos = 0;
-  return scanUtf8(asBytes(bytes), bytes.size(), pos) == Scan::ok;
+  return scanUtf8(asBytes(bytes), bytes.size(), pos) == Utf8Sequence::ok;
 }
 
 std::string_view decodeUtf8(std::string_view bytes, std::string_view what) {
   const std::string_view text = dropByteOrderMark(bytes);
   std::size_t pos = 0;
   switch (scanUtf8(asBytes(text), text.size(), pos)) {
-    case Scan::ok:
+    case Utf8Sequence::ok:
       return text;
-    case Scan::truncated:
+    case Utf8Sequence::truncated:
       throwTruncated(what, pos + (bytes.size() - text.size()));
-    case Scan::malformed:
+    case Utf8Sequence::malformed:
       break;
   }
   throwMalformed(what, pos + (bytes.size() - text.size()));
@@ -128,7 +94,7 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
     return c;
   }
   // Callers hand valid UTF-8; anything else still advances, as U+FFFD, so no loop can stall.
-  const Lead lead = leadOf(c);
+  const Utf8Lead lead = utf8Lead(c);
   if (lead.length == 0 || pos + lead.length > text.size()) {
     ++pos;
     return 0xFFFD;
@@ -141,23 +107,33 @@ char32_t nextCodePoint(std::string_view text, std::size_t& pos) {
   return static_cast<char32_t>(codePoint);
 }
 
-void appendCodePoint(std::string& out, char32_t codePoint) {
+std::size_t encodeCodePoint(char32_t codePoint, char* out) {
   const auto cp = static_cast<std::uint32_t>(codePoint);
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (cp >> 12));
+    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (cp >> 18));
+  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+void appendCodePoint(std::string& out, char32_t codePoint) {
+  char bytes[4];
+  out.append(bytes, encodeCodePoint(codePoint, bytes));
 }
 
 void Utf8StreamValidator::feed(std::string_view bytes) {
@@ -166,9 +142,9 @@ void Utf8StreamValidator::feed(std::string_view bytes) {
   while (_pendingLength > 0 && pos < bytes.size()) {
     _pending[_pendingLength++] = static_cast<unsigned char>(bytes[pos++]);
     std::size_t checked = 0;
-    const Scan scan = scanUtf8(_pending, _pendingLength, checked);
-    if (scan == Scan::malformed) throwMalformed(_what, _offset);
-    if (scan == Scan::ok) {
+    const Utf8Sequence scan = scanUtf8(_pending, _pendingLength, checked);
+    if (scan == Utf8Sequence::malformed) throwMalformed(_what, _offset);
+    if (scan == Utf8Sequence::ok) {
       _offset += _pendingLength;
       _pendingLength = 0;
     }
@@ -177,12 +153,12 @@ void Utf8StreamValidator::feed(std::string_view bytes) {
   const std::string_view rest = bytes.substr(pos);
   std::size_t checked = 0;
   switch (scanUtf8(asBytes(rest), rest.size(), checked)) {
-    case Scan::ok:
+    case Utf8Sequence::ok:
       _offset += rest.size();
       return;
-    case Scan::malformed:
+    case Utf8Sequence::malformed:
       throwMalformed(_what, _offset + checked);
-    case Scan::truncated:
+    case Utf8Sequence::truncated:
       _offset += checked;
       _pendingLength = static_cast<std::uint32_t>(rest.size() - checked);
       std::memcpy(_pending, rest.data() + checked, _pendingLength);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -85,6 +86,61 @@ TEST(Utf8, streamValidatorAgreesWithWholeCheckWhateverTheSplit) {
   }
 }
 
+// Walks the bytes one sequence at a time, as the XML reader does: the outcome that ends the walk
+// (ok at the end) and the code points read before it.
+Utf8Sequence walkSequences(std::string_view bytes, std::vector<char32_t>& codePoints) {
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  while (p < end) {
+    if (static_cast<unsigned char>(*p) < 0x80) {
+      codePoints.push_back(static_cast<char32_t>(*p++));
+      continue;
+    }
+    char32_t codePoint = 0;
+    std::size_t length = 0;
+    const Utf8Sequence sequence = decodeUtf8Sequence(p, end, codePoint, length);
+    if (sequence != Utf8Sequence::ok) return sequence;
+    codePoints.push_back(codePoint);
+    p += length;
+  }
+  return Utf8Sequence::ok;
+}
+
+TEST(Utf8, sequenceDecoderAgreesWithWholeCheckAndFindsTheFirstMalformedByte) {
+  for (const Utf8Case& c : utf8Cases()) {
+    SCOPED_TRACE(c.rule);
+    std::vector<char32_t> codePoints;
+    const Utf8Sequence outcome = walkSequences(c.bytes, codePoints);
+    EXPECT_EQ(outcome == Utf8Sequence::ok, c.valid);
+    if (c.valid) {
+      EXPECT_EQ(codePoints.size(), countCodePoints(c.bytes));
+    }
+    // A sequence cut off by the end is no malformed byte: more bytes may complete it.
+    const bool cutOff = outcome == Utf8Sequence::truncated;
+    EXPECT_EQ(firstMalformedUtf8(c.bytes) == c.bytes.size(), c.valid || cutOff);
+    if (c.valid) {
+      EXPECT_EQ(truncatedSequenceLength(c.bytes), 0u);
+    }
+    if (cutOff) {
+      EXPECT_GT(truncatedSequenceLength(c.bytes), 0u);
+    }
+  }
+  EXPECT_EQ(firstMalformedUtf8("ab\xC3\xA9z\xE2\x28\xA1"), 5u);
+  EXPECT_EQ(firstMalformedUtf8("ab\xF0\x9F"), 4u);
+}
+
+TEST(Utf8, truncatedSequenceLengthCountsTheCutOffBeginning) {
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {"", 0},         {"abc", 0},          {"a\xC3", 1},        {"a\xC3\xA9", 0},
+      {"\xE2\x82", 2}, {"\xE2\x82\xAC", 0}, {"\xF0\x9F\x98", 3}, {"\xF0\x9F\x98\x80", 0},
+      {"\xF0\x9F", 2}, {"x\xF0", 1},
+  };
+  for (const auto& [bytes, length] : cases) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(truncatedSequenceLength(bytes), length);
+  }
+}
+
 TEST(Utf8, streamValidatorTakesASequenceSpreadOverSinglePieces) {
   Utf8StreamValidator validator("xl/sharedStrings.xml");
   for (char byte : std::string("a\xF0\x9F\x98\x80z")) validator.feed(std::string_view(&byte, 1));
@@ -131,6 +187,11 @@ TEST(Utf8, codePointsRoundTrip) {
   std::vector<char32_t> decoded;
   for (std::size_t pos = 0; pos < text.size();) decoded.push_back(nextCodePoint(text, pos));
   EXPECT_EQ(decoded, codePoints);
+  std::vector<char32_t> decodedStrictly;
+  EXPECT_EQ(walkSequences(text, decodedStrictly), Utf8Sequence::ok);
+  EXPECT_EQ(decodedStrictly, codePoints);
+  char bytes[4];
+  EXPECT_EQ(std::string_view(bytes, encodeCodePoint(0x1F600, bytes)), "\xF0\x9F\x98\x80");
 }
 
 // --- Whitespace --------------------------------------------------------------------------

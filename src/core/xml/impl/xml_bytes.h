@@ -1,5 +1,5 @@
-// The XML reader's byte level: classes of ASCII bytes, UTF-8 decoding and encoding, and the scans
-// that pass plain bytes sixteen at a time.
+// The XML reader's byte level: classes of ASCII bytes, the code points of names and text, and the
+// scans that pass plain bytes sixteen at a time. UTF-8 itself is decoded by core/text/utf8.
 #pragma once
 
 #if defined(__SSE2__)
@@ -12,15 +12,15 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/text/utf8.h"
+
 namespace vellor::xml_impl {
 
-// The helpers are file-local rather than inline: declared inline, GCC inlines the UTF-8 decoder into
-// every name scan, and tag-heavy parts read about a tenth slower. Each translation unit that
-// instantiates the reader (xml_reader.cpp, xml_stream.cpp and the decoders, each over its own
-// handler) gets its own copy, so every instantiation calls the copy of its own unit.
+// The helpers are file-local rather than inline, so that GCC keeps its own judgement on inlining
+// them. Each translation unit that instantiates the reader (xml_reader.cpp, xml_stream.cpp and the
+// decoders, each over its own handler) gets its own copy, so every instantiation calls the copy of
+// its own unit.
 namespace {
-
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 enum : unsigned char {
   nameStartClass = 1,
@@ -75,93 +75,9 @@ bool isXmlCodePoint(std::uint32_t c) {
          (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-enum class Decoded { ok, truncated, malformed };
-
-// Decodes the UTF-8 sequence at p (its first byte is 0x80 or above) into `codePoint` and `length`.
-Decoded decodeAt(const char* p, const char* end, char32_t& codePoint, int& length) {
-  const unsigned char c = byteAt(p);
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    length = 3;
-    if (c == 0xE0) low = 0xA0;
-    if (c == 0xED) high = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    if (c == 0xF0) low = 0x90;
-    if (c == 0xF4) high = 0x8F;
-  } else {
-    return Decoded::malformed;
-  }
-  std::uint32_t value = c & (0x7Fu >> length);
-  for (int k = 1; k < length; ++k) {
-    if (p + k >= end) return Decoded::truncated;
-    const unsigned char next = byteAt(p + k);
-    if (k == 1 ? (next < low || next > high) : (next & 0xC0) != 0x80) return Decoded::malformed;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  codePoint = static_cast<char32_t>(value);
-  return Decoded::ok;
-}
-
-// Start of the first malformed UTF-8 sequence in the bytes, or `end`; a well-formed beginning cut off
-// by `end` counts as fine.
-const char* firstMalformed(const char* p, const char* end) {
-  while (p < end) {
-    if (byteAt(p) < 0x80) {
-      ++p;
-      continue;
-    }
-    char32_t codePoint = 0;
-    int length = 0;
-    switch (decodeAt(p, end, codePoint, length)) {
-      case Decoded::ok:
-        p += length;
-        break;
-      case Decoded::truncated:
-        return end;
-      case Decoded::malformed:
-        return p;
-    }
-  }
-  return end;
-}
-
-// Length of a well-formed beginning of a sequence that the bytes end inside, 0 when there is none.
-std::size_t truncatedTail(std::string_view bytes) {
-  for (std::size_t k = 1; k <= 3 && k <= bytes.size(); ++k) {
-    const unsigned char c = static_cast<unsigned char>(bytes[bytes.size() - k]);
-    if ((c & 0xC0) == 0x80) continue;
-    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    return length > k ? k : 0;
-  }
-  return 0;
-}
-
-// Writes the UTF-8 form of a code point to `out`; returns its length.
-std::size_t encodeUtf8(std::uint32_t cp, char* out) {
-  if (cp < 0x80) {
-    out[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (cp >> 18));
-  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
+// The UTF-8 sequence at p, whose first byte is 0x80 or above: a call of its own, out of the name scans.
+Utf8Sequence decodeAt(const char* p, const char* end, char32_t& codePoint, std::size_t& length) {
+  return decodeUtf8Sequence(p, end, codePoint, length);
 }
 
 // First byte from p that is a control character, not ASCII, or one of a, b, c; `end` when none is.

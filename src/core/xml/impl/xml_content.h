@@ -245,7 +245,7 @@ class XmlContent {
     if (ref.kind == RefKind::character) {
       if (!isXmlCodePoint(ref.codePoint)) _cursor.fail(at, "reference to invalid character number");
       char encoded[4];
-      const std::size_t length = encodeUtf8(ref.codePoint, encoded);
+      const std::size_t length = encodeCodePoint(ref.codePoint, encoded);
       _cursor.checkTextLimit(_text.size(), length);
       _text.append(encoded, length);
       return;
@@ -434,7 +434,7 @@ class XmlContent {
         return;
       }
       char encoded[4];
-      _values.append(encoded, encodeUtf8(ref.codePoint, encoded));
+      _values.append(encoded, encodeCodePoint(ref.codePoint, encoded));
       return;
     }
     const char c = XmlCursor::predefinedEntity(ref.name);

@@ -104,11 +104,8 @@ class XmlCursor {
   // anywhere in the piece is reported first.
   void recheckPiece() const {
     const std::string joined = _pending + std::string(_piece);
-    const char* start = joined.data();
-    const char* bad = firstMalformed(start, start + joined.size());
-    if (bad != start + joined.size()) {
-      throwMalformed(_pieceOffset - _pending.size() + static_cast<std::uint64_t>(bad - start));
-    }
+    const std::size_t bad = firstMalformedUtf8(joined);
+    if (bad != joined.size()) throwMalformed(_pieceOffset - _pending.size() + bad);
   }
 
   [[noreturn]] void failAt(std::uint64_t offset, const std::string& what) const {
@@ -406,13 +403,13 @@ class XmlCursor {
 
   // Decodes a character from 0x80 on; returns its length, 0 when the bytes end inside it.
   int _decode(const char* p, const char* end, char32_t& codePoint) const {
-    int length = 0;
+    std::size_t length = 0;
     switch (decodeAt(p, end, codePoint, length)) {
-      case Decoded::ok:
-        return length;
-      case Decoded::truncated:
+      case Utf8Sequence::ok:
+        return static_cast<int>(length);
+      case Utf8Sequence::truncated:
         return 0;
-      case Decoded::malformed:
+      case Utf8Sequence::malformed:
         break;
     }
     throwMalformed(offsetOf(p));

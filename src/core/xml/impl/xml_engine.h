@@ -88,7 +88,7 @@ class XmlEngine {
       if (_cursor.takeStop()) {
         // An unfinished token: its bytes are read once more when it is complete, but bad UTF-8 in
         // them counts now.
-        const char* bad = firstMalformed(p, end);
+        const char* bad = p + firstMalformedUtf8(std::string_view(p, static_cast<std::size_t>(end - p)));
         if (bad != end) _cursor.throwMalformed(_cursor.offsetOf(bad));
         return static_cast<std::size_t>(p - data);
       }
@@ -144,24 +144,22 @@ class XmlEngine {
     _cursor.beginPiece(bytes, _fed);
     std::string_view rest = bytes;
     if (!_byteOrderMarkChecked) {
-      if (_head.size() + rest.size() < byteOrderMark.size()) {
+      if (_head.size() + rest.size() < utf8ByteOrderMark.size()) {
         const std::string joined = _head + std::string(rest);
-        const char* bad = firstMalformed(joined.data(), joined.data() + joined.size());
-        if (bad != joined.data() + joined.size()) {
-          _cursor.throwMalformed(static_cast<std::uint64_t>(bad - joined.data()));
-        }
+        const std::size_t bad = firstMalformedUtf8(joined);
+        if (bad != joined.size()) _cursor.throwMalformed(bad);
         _head.append(rest);
         _advance(bytes);
         return;
       }
       _byteOrderMarkChecked = true;
       if (!_head.empty()) {
-        const std::size_t missing = byteOrderMark.size() - _head.size();
+        const std::size_t missing = utf8ByteOrderMark.size() - _head.size();
         _head.append(rest.substr(0, missing));
         rest.remove_prefix(missing);
-        if (_head != byteOrderMark) _consume(_head, 0);
-      } else if (rest.substr(0, byteOrderMark.size()) == byteOrderMark) {
-        rest.remove_prefix(byteOrderMark.size());
+        if (_head != utf8ByteOrderMark) _consume(_head, 0);
+      } else if (rest.substr(0, utf8ByteOrderMark.size()) == utf8ByteOrderMark) {
+        rest.remove_prefix(utf8ByteOrderMark.size());
       }
       _head.clear();
     }
@@ -173,8 +171,9 @@ class XmlEngine {
     _fed += bytes.size();
     _streamTail.append(bytes.substr(bytes.size() - std::min<std::size_t>(bytes.size(), 3)));
     if (_streamTail.size() > 3) _streamTail.erase(0, _streamTail.size() - 3);
-    _cursor.endPiece(_fed,
-                     std::string_view(_streamTail).substr(_streamTail.size() - truncatedTail(_streamTail)));
+    _cursor.endPiece(
+        _fed,
+        std::string_view(_streamTail).substr(_streamTail.size() - truncatedSequenceLength(_streamTail)));
   }
 
   void _finish() {

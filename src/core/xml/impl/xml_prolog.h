@@ -38,7 +38,7 @@ class XmlProlog {
     if (_atStart && inProlog) {
       // A byte-order mark the stream begins with (a second one after the first dropped) is skipped.
       const std::size_t have = std::min<std::size_t>(static_cast<std::size_t>(end - p), 3);
-      if (std::string_view(p, have) == byteOrderMark.substr(0, have)) {
+      if (std::string_view(p, have) == utf8ByteOrderMark.substr(0, have)) {
         if (have < 3) return wait();
         _atStart = false;
         _skippedMark = true;

@@ -17,6 +17,7 @@ class OdsDecoder : public SpreadsheetDecoder {
 
  private:
   class ContentReader;
+  class TableBuilder;
 
   void _parseContent();
 

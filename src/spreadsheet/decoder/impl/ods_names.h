@@ -1,16 +1,22 @@
-// The OpenDocument names the ods decoder reads, and the kinds of element it tells apart.
+// The OpenDocument names the ods decoder reads, elements and attributes, in one table.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "core/xml/xml_name.h"
 #include "spreadsheet/decoder/package/workbook_namespaces.h"
 
 namespace vellor::ods_impl {
 
+// What a name is to the decoder: one of the elements or attributes it reads, or `other`.
 enum class Kind : std::uint8_t {
   other,
+  // Elements.
   styleStyle,
   cellProperties,
   table,
@@ -20,94 +26,125 @@ enum class Kind : std::uint8_t {
   space,
   tab,
   lineBreak,
-  rubyText
+  rubyText,
+  // Attributes.
+  styleName,
+  styleFamily,
+  backgroundColor,
+  tableName,
+  rowsRepeated,
+  columnsRepeated,
+  cellStyleName,
+  formula,
+  spaceCount,
+  valueType,
+  value,
+  booleanValue,
+  dateValue,
+  timeValue,
+  stringValue
 };
 
-// The OpenDocument names the decoder reads.
-namespace odf {
-constexpr XmlQName styleName = xmlQName(WorkbookNs::odfStyle, "style:name");
-constexpr XmlQName styleFamily = xmlQName(WorkbookNs::odfStyle, "style:family");
-constexpr XmlQName backgroundColor = xmlQName(WorkbookNs::odfFo, "fo:background-color");
-constexpr XmlQName tableName = xmlQName(WorkbookNs::odfTable, "table:name");
-constexpr XmlQName rowsRepeated = xmlQName(WorkbookNs::odfTable, "table:number-rows-repeated");
-constexpr XmlQName columnsRepeated = xmlQName(WorkbookNs::odfTable, "table:number-columns-repeated");
-constexpr XmlQName cellStyleName = xmlQName(WorkbookNs::odfTable, "table:style-name");
-constexpr XmlQName formula = xmlQName(WorkbookNs::odfTable, "table:formula");
-constexpr XmlQName spaceCount = xmlQName(WorkbookNs::odfText, "text:c");
-constexpr XmlQName valueType = xmlQName(WorkbookNs::odfOffice, "office:value-type");
-constexpr XmlQName value = xmlQName(WorkbookNs::odfOffice, "office:value");
-constexpr XmlQName booleanValue = xmlQName(WorkbookNs::odfOffice, "office:boolean-value");
-constexpr XmlQName dateValue = xmlQName(WorkbookNs::odfOffice, "office:date-value");
-constexpr XmlQName timeValue = xmlQName(WorkbookNs::odfOffice, "office:time-value");
-constexpr XmlQName stringValue = xmlQName(WorkbookNs::odfOffice, "office:string-value");
-}  // namespace odf
+struct OdsName {
+  Kind kind;
+  XmlQName name;
+};
 
-// An element by its qualified name as the usual producers write it.
-inline Kind classifyQualified(std::string_view name) {
-  switch (name.size()) {
-    case 6:
-      return name == "text:p" ? Kind::paragraph : name == "text:s" ? Kind::space : Kind::other;
-    case 8:
-      return name == "text:tab" ? Kind::tab : Kind::other;
-    case 11:
-      return name == "table:table" ? Kind::table : name == "style:style" ? Kind::styleStyle : Kind::other;
-    case 14:
-      return name == "text:ruby-text" ? Kind::rubyText : Kind::other;
-    case 15:
-      return name == "table:table-row"   ? Kind::row
-             : name == "text:line-break" ? Kind::lineBreak
-                                         : Kind::other;
-    case 16:
-      return name == "table:table-cell" ? Kind::cell : Kind::other;
-    case 24:
-      return name == "table:covered-table-cell" ? Kind::cell : Kind::other;
-    case 27:
-      return name == "style:table-cell-properties" ? Kind::cellProperties : Kind::other;
-    default:
-      return Kind::other;
+// Every name the decoder reads. A covered cell (one that a merged cell hides) reads as a cell.
+inline constexpr std::array odsNames = {
+    OdsName{Kind::styleStyle, xmlQName(WorkbookNs::odfStyle, "style:style")},
+    OdsName{Kind::cellProperties, xmlQName(WorkbookNs::odfStyle, "style:table-cell-properties")},
+    OdsName{Kind::table, xmlQName(WorkbookNs::odfTable, "table:table")},
+    OdsName{Kind::row, xmlQName(WorkbookNs::odfTable, "table:table-row")},
+    OdsName{Kind::cell, xmlQName(WorkbookNs::odfTable, "table:table-cell")},
+    OdsName{Kind::cell, xmlQName(WorkbookNs::odfTable, "table:covered-table-cell")},
+    OdsName{Kind::paragraph, xmlQName(WorkbookNs::odfText, "text:p")},
+    OdsName{Kind::space, xmlQName(WorkbookNs::odfText, "text:s")},
+    OdsName{Kind::tab, xmlQName(WorkbookNs::odfText, "text:tab")},
+    OdsName{Kind::lineBreak, xmlQName(WorkbookNs::odfText, "text:line-break")},
+    OdsName{Kind::rubyText, xmlQName(WorkbookNs::odfText, "text:ruby-text")},
+    OdsName{Kind::styleName, xmlQName(WorkbookNs::odfStyle, "style:name")},
+    OdsName{Kind::styleFamily, xmlQName(WorkbookNs::odfStyle, "style:family")},
+    OdsName{Kind::backgroundColor, xmlQName(WorkbookNs::odfFo, "fo:background-color")},
+    OdsName{Kind::tableName, xmlQName(WorkbookNs::odfTable, "table:name")},
+    OdsName{Kind::rowsRepeated, xmlQName(WorkbookNs::odfTable, "table:number-rows-repeated")},
+    OdsName{Kind::columnsRepeated, xmlQName(WorkbookNs::odfTable, "table:number-columns-repeated")},
+    OdsName{Kind::cellStyleName, xmlQName(WorkbookNs::odfTable, "table:style-name")},
+    OdsName{Kind::formula, xmlQName(WorkbookNs::odfTable, "table:formula")},
+    OdsName{Kind::spaceCount, xmlQName(WorkbookNs::odfText, "text:c")},
+    OdsName{Kind::valueType, xmlQName(WorkbookNs::odfOffice, "office:value-type")},
+    OdsName{Kind::value, xmlQName(WorkbookNs::odfOffice, "office:value")},
+    OdsName{Kind::booleanValue, xmlQName(WorkbookNs::odfOffice, "office:boolean-value")},
+    OdsName{Kind::dateValue, xmlQName(WorkbookNs::odfOffice, "office:date-value")},
+    OdsName{Kind::timeValue, xmlQName(WorkbookNs::odfOffice, "office:time-value")},
+    OdsName{Kind::stringValue, xmlQName(WorkbookNs::odfOffice, "office:string-value")},
+};
+
+// The name of a kind (the first one in the table: a cell is "table:table-cell").
+consteval const XmlQName& odsName(Kind kind) {
+  for (const OdsName& entry : odsNames) {
+    if (entry.kind == kind) return entry.name;
   }
+  return odsNames.front().name;
 }
 
-// An element by namespace and local name, whatever its prefix; by its name as written when it is
-// in no namespace (XmlName::is).
-inline Kind classify(const XmlName& name) {
-  const std::string_view local = name.local;
-  const XmlNs ns = name.ns;
-  if (ns == XmlNs::none || ns == XmlNs::other) return classifyQualified(name.qualified);
-  if (ns == WorkbookNs::odfText) {
-    switch (local.size()) {
-      case 1:
-        return local[0] == 'p' ? Kind::paragraph : local[0] == 's' ? Kind::space : Kind::other;
-      case 3:
-        return local == "tab" ? Kind::tab : Kind::other;
-      case 9:
-        return local == "ruby-text" ? Kind::rubyText : Kind::other;
-      case 10:
-        return local == "line-break" ? Kind::lineBreak : Kind::other;
-      default:
-        return Kind::other;
-    }
+namespace names_impl {
+
+constexpr std::size_t bucketCount = 32;  // names are shorter
+constexpr std::size_t bucketSize = 8;
+constexpr std::uint8_t noEntry = 0xFF;
+using Bucket = std::array<std::uint8_t, bucketSize>;
+
+// Per length, the entries of the table whose local names (or qualified names) have that length,
+// so that a name is only compared with the few of its own length.
+constexpr std::array<Bucket, bucketCount> makeBuckets(bool qualified) {
+  std::array<Bucket, bucketCount> buckets{};
+  for (Bucket& bucket : buckets) bucket.fill(noEntry);
+  for (std::size_t i = 0; i < odsNames.size(); ++i) {
+    const std::string_view text = qualified ? odsNames[i].name.qualified : odsNames[i].name.local;
+    Bucket& bucket = buckets.at(text.size());
+    std::size_t k = 0;
+    while (bucket.at(k) != noEntry) ++k;  // too many names of one length fail to compile here
+    bucket[k] = static_cast<std::uint8_t>(i);
   }
-  if (ns == WorkbookNs::odfTable) {
-    switch (local.size()) {
-      case 5:
-        return local == "table" ? Kind::table : Kind::other;
-      case 9:
-        return local == "table-row" ? Kind::row : Kind::other;
-      case 10:
-        return local == "table-cell" ? Kind::cell : Kind::other;
-      case 18:
-        return local == "covered-table-cell" ? Kind::cell : Kind::other;
-      default:
-        return Kind::other;
+  return buckets;
+}
+
+inline constexpr std::array<Bucket, bucketCount> byLocalName = makeBuckets(false);
+inline constexpr std::array<Bucket, bucketCount> byQualifiedName = makeBuckets(true);
+
+// The names of length N: a comparison of a known length compiles to a few loads instead of a call.
+template <std::size_t N>
+Kind classifyOfLength(const char* text, XmlNs ns, bool asWritten) {
+  for (const std::uint8_t i : (asWritten ? byQualifiedName : byLocalName)[N]) {
+    if (i == noEntry) break;
+    const XmlQName& known = odsNames[i].name;
+    if (asWritten) {
+      if (std::memcmp(known.qualified.data(), text, N) == 0) return odsNames[i].kind;
+    } else if (known.ns == ns && std::memcmp(known.local.data(), text, N) == 0) {
+      return odsNames[i].kind;
     }
-  }
-  if (ns == WorkbookNs::odfStyle) {
-    return local == "style"                   ? Kind::styleStyle
-           : local == "table-cell-properties" ? Kind::cellProperties
-                                              : Kind::other;
   }
   return Kind::other;
+}
+
+template <std::size_t... N>
+Kind classifyByLength(std::string_view text, XmlNs ns, bool asWritten,
+                      std::index_sequence<N...> /*lengths*/) {
+  Kind kind = Kind::other;
+  (void)((text.size() == N && (kind = classifyOfLength<N>(text.data(), ns, asWritten), true)) || ...);
+  return kind;
+}
+
+}  // namespace names_impl
+
+// An element or attribute name as XmlName::is matches it: by namespace and local name, whatever
+// its prefix, and by its name as written when it is in no namespace the reader's table names.
+inline Kind classify(const XmlName& name) {
+  using namespace names_impl;
+  const bool asWritten = name.ns == XmlNs::none || name.ns == XmlNs::other;
+  return classifyByLength(asWritten ? name.qualified : name.local, name.ns, asWritten,
+                          std::make_index_sequence<bucketCount>());
 }
 
 }  // namespace vellor::ods_impl

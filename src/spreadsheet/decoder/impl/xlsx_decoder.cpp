@@ -99,6 +99,7 @@ XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbo
   _parseRelations();
   _parseFormattingIndexes();
   _parseNumberFormatting();
+  _classifyNumberFormats();
   _parseColors();
   _parsePatternFills();
   _parseCellStyleDefinitions();
@@ -218,6 +219,42 @@ void XlsxDecoder::_parseNumberFormatting() {
     auto id = numFmt->attribute("numFmtId");
     if (!id) continue;
     _numFormatCodes.insert_or_assign(parseIntegerText(*id), attributeText(*numFmt, "formatCode"));
+  }
+}
+
+void XlsxDecoder::_classifyNumberFormats() {
+  _numberKinds.reserve(_numFormats.size());
+  for (std::int64_t id : _numFormats) {
+    NumberKind kind = NumberKind::number;
+    bool decided = false;
+    if (auto code = _numFormatCodes.find(id); code != _numFormatCodes.end()) {
+      const std::string& text = code->second;
+      decided = true;
+      if (text == "General") {
+        kind = NumberKind::number;
+      } else if (text == "0.0") {
+        kind = NumberKind::oneDecimal;
+      } else if (text == "@") {
+        kind = NumberKind::text;
+      } else if (text == "dd/mm/yy" || text == "dd/mm/yyyy") {
+        kind = NumberKind::date;
+      } else if (text == "hh:mm:ss") {
+        kind = NumberKind::time;
+      } else if (text.find("#0") != std::string::npos) {
+        kind = NumberKind::number;
+      } else {
+        decided = false;
+      }
+    }
+    // Built-in formats of ECMA-376: 14 to 17 and 22 show dates, 18 to 21 and 45 to 47 times.
+    if (!decided) {
+      if ((id >= 14 && id <= 17) || id == 22) {
+        kind = NumberKind::date;
+      } else if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) {
+        kind = NumberKind::time;
+      }
+    }
+    _numberKinds.push_back(kind);
   }
 }
 

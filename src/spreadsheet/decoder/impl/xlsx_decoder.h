@@ -57,12 +57,14 @@ class XlsxDecoder : public SpreadsheetDecoder {
   // The styles part, parsed once for steps 2 to 6 and dropped after them.
   std::optional<XmlDocument> _styles;
   bool _stylesRead = false;
-  // NumberKind of every cell format, parallel to _numFormats; made once before the worksheets.
+  // NumberKind of every cell format, parallel to _numFormats; made once with the styles.
   std::vector<NumberKind> _numberKinds;
 
   void _parseRelations();
   void _parseFormattingIndexes();
   void _parseNumberFormatting();
+  // The NumberKind of every cell format, by its number format's code or built-in id.
+  void _classifyNumberFormats();
   void _parseColors();
   void _parsePatternFills();
   void _parseCellStyleDefinitions();

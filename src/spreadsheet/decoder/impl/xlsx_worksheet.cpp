@@ -50,12 +50,12 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     const std::size_t parentDepth = _depth++;
-    if (_inCell) {
+    if (_cell.open) {
       if (parentDepth == cellDepth) {
-        _cellHasChild = true;
-        if (_valueState == ValueState::none && name.is(sml::v)) _valueState = ValueState::open;
+        _cell.hasChild = true;
+        if (_cell.valueState == ValueState::none && name.is(sml::v)) _cell.valueState = ValueState::open;
       }
-      if (_inlineString) _richText.startElement(name, _depth);
+      if (_cell.inlineString) _richText.startElement(name, _depth);
       return;
     }
     switch (parentDepth) {
@@ -70,7 +70,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
         if (_inSheetData && name.is(sml::row)) _startRow(attributes);
         break;
       case 3:
-        if (_inRow && name.is(sml::c)) _startCell(attributes);
+        if (_row.open && name.is(sml::c)) _startCell(attributes);
         break;
       default:
         break;
@@ -79,18 +79,19 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   void endElement(const XmlName& name) override {
     const std::size_t depth = _depth--;
-    if (_inCell) {
+    if (_cell.open) {
       if (depth == cellDepth) {
-        _inCell = false;
+        _cell.open = false;
         _parseCell();
       } else {
-        if (depth == cellDepth + 1 && _valueState == ValueState::open) _valueState = ValueState::closed;
-        if (_inlineString) _richText.endElement(name, depth);
+        if (depth == cellDepth + 1 && _cell.valueState == ValueState::open)
+          _cell.valueState = ValueState::closed;
+        if (_cell.inlineString) _richText.endElement(name, depth);
       }
       return;
     }
-    if (depth == rowDepth && _inRow) {
-      _inRow = false;
+    if (depth == rowDepth && _row.open) {
+      _row.open = false;
       _parseRow();
     } else if (depth == sheetDataDepth && _inSheetData) {
       _inSheetData = false;
@@ -100,18 +101,18 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   }
 
   void text(std::string_view node) override {
-    if (!_inCell) return;
+    if (!_cell.open) return;
     if (_depth == cellDepth) {
-      _cellHasChild = true;
-    } else if (_depth == cellDepth + 1 && _valueState == ValueState::open) {
-      if (_type == CellType::text || _type == CellType::inlineString) {
+      _cell.hasChild = true;
+    } else if (_depth == cellDepth + 1 && _cell.valueState == ValueState::open) {
+      if (_cell.type == CellType::text || _cell.type == CellType::inlineString) {
         _parseStringValue(node, _value);
       } else {
         _parseValue(node, _value);
       }
       _checkTextSize(_value.size());
     }
-    if (_inlineString) {
+    if (_cell.inlineString) {
       _richText.text(node, _depth, &XlsxDecoder::_parseStringValue);
       _checkTextSize(_richText.bytes());
     }
@@ -139,92 +140,97 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   bool _sawSheetData = false;
   bool _inSheetData = false;
 
-  // The row being read. Filler before a cell is only counted until a value follows it, so a far
-  // column without a value costs nothing. Rows without a value are only counted until a row with a
-  // value follows them: those after the last such row would be cut by normalisation anyway.
-  bool _inRow = false;
-  bool _rowHasNumber = false;
+  // The row being read, reset as a whole when a row begins. Filler before a cell is only counted
+  // until a value follows it, so a far column without a value costs nothing.
+  struct RowState {
+    bool open = false;
+    bool hasNumber = false;  // the row has an "r"
+    bool hasValue = false;
+    std::int64_t pendingFiller = 0;
+    // Column of the previous cell in the row: a cell written without "r" follows it.
+    std::int64_t lastColumn = 0;
+  };
+  // The cell being read, reset as a whole when a cell begins.
+  struct CellState {
+    bool open = false;
+    bool hasChild = false;
+    bool hasReference = false;
+    bool hasStyle = false;
+    bool styleIndexRead = false;
+    bool inlineString = false;
+    CellType type = CellType::number;
+    ValueState valueState = ValueState::none;
+    std::int64_t styleIndex = 0;
+  };
+
+  RowState _row;
+  // The row's "r", its cells' values and styles; their buffers outlive the rows.
   std::string _rowNumber;
-  // Number of the previous row and column of the previous cell in its row: a row or cell written
-  // without "r" follows them.
-  std::int64_t _lastRow = 0;
-  std::int64_t _lastColumn = 0;
-  bool _rowHasValue = false;
   std::vector<Cell> _values;
   std::vector<std::uint32_t> _styles;
-  std::int64_t _pendingFiller = 0;
+  // Number of the previous row: a row written without "r" follows it.
+  std::int64_t _lastRow = 0;
+  // Rows without a value are only counted until a row with a value follows them: those after the
+  // last such row would be cut by normalisation anyway.
   std::int64_t _pendingEmptyRows = 0;
 
-  // The cell being read.
-  bool _inCell = false;
-  bool _cellHasChild = false;
-  bool _hasReference = false;
-  bool _hasStyle = false;
-  CellType _type = CellType::number;
+  CellState _cell;
+  // The cell's "r", "s" and value text; their buffers outlive the cells.
   std::string _reference;
   std::string _style;
-  bool _styleIndexRead = false;
-  std::int64_t _styleIndexValue = 0;
-  ValueState _valueState = ValueState::none;
   std::string _value;
-  bool _inlineString = false;
   XlsxRichText _richText;
 
   void _noteNode() {
-    if (_inCell && _depth == cellDepth) _cellHasChild = true;
+    if (_cell.open && _depth == cellDepth) _cell.hasChild = true;
   }
 
   void _checkTextSize(std::size_t pending) { _decoder._checkTextFits(pending, _partName); }
 
   void _startRow(const XmlAttributes& attributes) {
-    _inRow = true;
+    _row = {};
+    _row.open = true;
     auto number = attributes.get("r");
-    _rowHasNumber = number.has_value();
-    if (_rowHasNumber) _rowNumber.assign(*number);
-    _rowHasValue = false;
-    _pendingFiller = 0;
-    _lastColumn = 0;
+    _row.hasNumber = number.has_value();
+    if (_row.hasNumber) _rowNumber.assign(*number);
   }
 
   void _startCell(const XmlAttributes& attributes) {
-    _inCell = true;
-    _cellHasChild = false;
-    _hasReference = _hasStyle = false;
-    _type = CellType::number;
-    _styleIndexRead = false;
+    _cell = {};
+    _cell.open = true;
     const std::size_t count = attributes.size();
     for (std::size_t i = 0; i < count; ++i) {
       std::string_view name = attributes.name(i);
       if (name.size() != 1) continue;
       if (name[0] == 'r') {
-        _hasReference = true;
+        _cell.hasReference = true;
         _reference.assign(attributes.value(i));
       } else if (name[0] == 's') {
-        _hasStyle = true;
+        _cell.hasStyle = true;
         _style.assign(attributes.value(i));
       } else if (name[0] == 't') {
         const std::string_view type = attributes.value(i);
         if (type == "s") {
-          _type = CellType::sharedString;
+          _cell.type = CellType::sharedString;
         } else if (type == "b") {
-          _type = CellType::boolean;
+          _cell.type = CellType::boolean;
         } else if (type == "e" || type == "str") {
-          _type = CellType::text;
+          _cell.type = CellType::text;
         } else if (type == "inlineStr") {
-          _type = CellType::inlineString;
+          _cell.type = CellType::inlineString;
         } else if (type == "d") {
-          _type = CellType::isoDate;
+          _cell.type = CellType::isoDate;
         }
       }
     }
-    _valueState = ValueState::none;
     _value.clear();
-    _inlineString = _type == CellType::inlineString;
-    if (_inlineString) _richText.clear();
+    _cell.inlineString = _cell.type == CellType::inlineString;
+    if (_cell.inlineString) _richText.clear();
   }
 
   std::string _where() const {
-    return (_hasReference ? "cell " + _reference : std::string("a cell")) + " of sheet '" + _sheetName + "'";
+    return (_cell.hasReference ? "cell " + _reference : std::string("a cell")) + " of sheet '" + _sheetName +
+           "'";
   }
 
   [[nodiscard]] StateError _noElement(std::string_view element) const {
@@ -239,7 +245,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   void _parseRow() {
     const std::int64_t r = _getRowNumber();
     _lastRow = r;
-    if (!_rowHasValue) {
+    if (!_row.hasValue) {
       ++_pendingEmptyRows;
       return;
     }
@@ -258,7 +264,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   }
 
   [[nodiscard]] std::int64_t _getRowNumber() const {
-    if (!_rowHasNumber) return _lastRow + 1;
+    if (!_row.hasNumber) return _lastRow + 1;
     auto number = tryParseIntegerText(_rowNumber);
     if (!number) {
       throw FormatError("Row number '" + _rowNumber + "' of sheet '" + _sheetName + "' is no integer");
@@ -267,19 +273,19 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   }
 
   [[nodiscard]] std::int64_t _getCellNumber() const {
-    if (!_hasReference) return _lastColumn + 1;
+    if (!_cell.hasReference) return _row.lastColumn + 1;
     return columnOfCellId(_reference);
   }
 
   // The cell's "s" as an integer, read once; an empty "s" is style 0.
   [[nodiscard]] std::int64_t _styleIndex() {
-    if (!_styleIndexRead) {
+    if (!_cell.styleIndexRead) {
       auto index = _style.empty() ? std::optional<std::int64_t>(0) : tryParseIntegerText(_style);
       if (!index) throw FormatError("Style index '" + _style + "' of " + _where() + " is no integer");
-      _styleIndexValue = *index;
-      _styleIndexRead = true;
+      _cell.styleIndex = *index;
+      _cell.styleIndexRead = true;
     }
-    return _styleIndexValue;
+    return _cell.styleIndex;
   }
 
   [[nodiscard]] Cell _text(std::string_view text) {
@@ -289,50 +295,50 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   void _parseCell() {
     const std::int64_t column = _getCellNumber();
-    _lastColumn = column;
-    const std::int64_t length = static_cast<std::int64_t>(_values.size()) + _pendingFiller;
-    if (column - 1 > length) _pendingFiller += column - 1 - length;
+    _row.lastColumn = column;
+    const std::int64_t length = static_cast<std::int64_t>(_values.size()) + _row.pendingFiller;
+    if (column - 1 > length) _row.pendingFiller += column - 1 - length;
     // A cell without any child node (only attributes) holds nothing; its filler stays. So does a
     // cell without a value (a formula without its cached result, white space only), and a
     // shared-string or numeric cell whose value is empty.
-    if (!_cellHasChild || !_holdsValue()) return;
+    if (!_cell.hasChild || !_holdsValue()) return;
 
     const Cell value = _cellValue();
 
-    if (_pendingFiller > 0) {
-      const std::int64_t width = static_cast<std::int64_t>(_values.size()) + _pendingFiller + 1;
+    if (_row.pendingFiller > 0) {
+      const std::int64_t width = static_cast<std::int64_t>(_values.size()) + _row.pendingFiller + 1;
       checkTableSize(_sheetName, _rowCount() + 1, width);
-      _values.resize(_values.size() + static_cast<std::size_t>(_pendingFiller));
-      _styles.resize(_styles.size() + static_cast<std::size_t>(_pendingFiller), 0);
-      _pendingFiller = 0;
+      _values.resize(_values.size() + static_cast<std::size_t>(_row.pendingFiller));
+      _styles.resize(_styles.size() + static_cast<std::size_t>(_row.pendingFiller), 0);
+      _row.pendingFiller = 0;
     }
     _values.push_back(value);
 
     // A style index beyond the cell formats adds no entry: later styles of the row shift left.
-    const std::int64_t k = _hasStyle ? _styleIndex() : -1;
+    const std::int64_t k = _cell.hasStyle ? _styleIndex() : -1;
     if (k < 0) {
       _styles.push_back(_table.styleIndex(&CellStyle::defaultStyle()));
     } else if (k < static_cast<std::int64_t>(_decoder._cellStyles.size())) {
       _styles.push_back(_table.styleIndex(&_decoder._cellStyles[static_cast<std::size_t>(k)]));
     }
     _countFilledColumn(_table, _values.size(), value);
-    _rowHasValue = true;
+    _row.hasValue = true;
   }
 
   [[nodiscard]] bool _holdsValue() const {
-    switch (_type) {
+    switch (_cell.type) {
       case CellType::inlineString:
-        return _richText.sawRun() || _valueState != ValueState::none;
+        return _richText.sawRun() || _cell.valueState != ValueState::none;
       case CellType::sharedString:
       case CellType::number:
-        return _valueState != ValueState::none && !_value.empty();
+        return _cell.valueState != ValueState::none && !_value.empty();
       default:
-        return _valueState != ValueState::none;
+        return _cell.valueState != ValueState::none;
     }
   }
 
   [[nodiscard]] Cell _cellValue() {
-    switch (_type) {
+    switch (_cell.type) {
       case CellType::sharedString: {
         auto index = tryParseIntegerText(_value);
         if (!index)
@@ -378,7 +384,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   }
 
   [[nodiscard]] Cell _numericValue() {
-    if (!_hasStyle) return cellOf(_make, _number());
+    if (!_cell.hasStyle) return cellOf(_make, _number());
     const std::int64_t k = _styleIndex();
     // A workbook without cell formats shows every number as General.
     if (_decoder._numFormats.empty()) return cellOf(_make, _number());
@@ -484,40 +490,6 @@ void XlsxDecoder::_parseContent() {
   if (const XmlNode* properties = workbook->document().firstDescendant(sml::workbookPr)) {
     const auto date1904 = properties->attribute("date1904");
     _date1904 = date1904 && isTrueText(trimWhitespace(*date1904));
-  }
-
-  _numberKinds.reserve(_numFormats.size());
-  for (std::int64_t id : _numFormats) {
-    NumberKind kind = NumberKind::number;
-    bool decided = false;
-    if (auto code = _numFormatCodes.find(id); code != _numFormatCodes.end()) {
-      const std::string& text = code->second;
-      decided = true;
-      if (text == "General") {
-        kind = NumberKind::number;
-      } else if (text == "0.0") {
-        kind = NumberKind::oneDecimal;
-      } else if (text == "@") {
-        kind = NumberKind::text;
-      } else if (text == "dd/mm/yy" || text == "dd/mm/yyyy") {
-        kind = NumberKind::date;
-      } else if (text == "hh:mm:ss") {
-        kind = NumberKind::time;
-      } else if (text.find("#0") != std::string::npos) {
-        kind = NumberKind::number;
-      } else {
-        decided = false;
-      }
-    }
-    // Built-in formats of ECMA-376: 14 to 17 and 22 show dates, 18 to 21 and 45 to 47 times.
-    if (!decided) {
-      if ((id >= 14 && id <= 17) || id == 22) {
-        kind = NumberKind::date;
-      } else if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) {
-        kind = NumberKind::time;
-      }
-    }
-    _numberKinds.push_back(kind);
   }
 
   for (const XmlNode* sheet : workbook->document().descendants(sml::sheet)) _parseTable(*sheet);
