@@ -33,8 +33,8 @@ SetCompressor /SOLID lzma
 
 Name "${PRODUCT}"
 OutFile "@VELLOR_INSTALLER@"
-Icon "@CMAKE_CURRENT_SOURCE_DIR@/packaging/vellor-briefing.ico"
-UninstallIcon "@CMAKE_CURRENT_SOURCE_DIR@/packaging/vellor-briefing.ico"
+Icon "@PROJECT_SOURCE_DIR@/packaging/vellor-briefing.ico"
+UninstallIcon "@PROJECT_SOURCE_DIR@/packaging/vellor-briefing.ico"
 
 VIProductVersion "@PROJECT_VERSION@.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"
@@ -82,8 +82,8 @@ FunctionEnd
 ; SHCTX is HKCU or HKLM, as the install mode set the shell context.
 Section "Install"
   SetOutPath "$INSTDIR"
-  File "@CMAKE_CURRENT_BINARY_DIR@/vellor-briefing.exe"
-  File "@CMAKE_CURRENT_BINARY_DIR@/vellor-briefing-cli.exe"
+  File "@PROJECT_BINARY_DIR@/vellor-briefing.exe"
+  File "@PROJECT_BINARY_DIR@/vellor-briefing-cli.exe"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\vellor-briefing.exe" "" "$INSTDIR\vellor-briefing.exe" 0
   CreateShortcut "${SEND_TO}" "$INSTDIR\vellor-briefing.exe" "" "$INSTDIR\vellor-briefing.exe" 0
