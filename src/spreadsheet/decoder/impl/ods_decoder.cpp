@@ -20,7 +20,7 @@
 #include "spreadsheet/decoder/impl/ods_names.h"
 #include "spreadsheet/decoder/impl/ods_table_builder.h"
 #include "spreadsheet/decoder/impl/ods_values.h"
-#include "spreadsheet/decoder/impl/workbook_namespaces.h"
+#include "spreadsheet/decoder/package/workbook_namespaces.h"
 
 namespace vellor {
 
