@@ -15,7 +15,9 @@ class RowTextWriter {
  public:
   using Write = std::function<void(std::string_view)>;
 
+  // The writer keeps a reference to `write`, which must outlive it: a temporary is refused.
   explicit RowTextWriter(const Write& write) : _write(write) {}
+  explicit RowTextWriter(Write&&) = delete;
 
   // One row: `count` cells, cell j with the text `text(j)`, then `emptyCells` empty cells, of which
   // only the tabs remain.

@@ -49,7 +49,8 @@ TEST(RowTextWriter, emptyCellsAtTheEndOfARowAreTabsOnly) {
   };
   for (const Case& c : cases) {
     std::string text;
-    RowTextWriter writer([&text](std::string_view piece) { text.append(piece); });
+    const RowTextWriter::Write write = [&text](std::string_view piece) { text.append(piece); };
+    RowTextWriter writer(write);
     writer.row(
         c.cells.size(), [&c](std::size_t j) -> std::string_view { return c.cells[j]; }, c.empty);
     writer.finish();
