@@ -16,14 +16,53 @@
 
 namespace vellor::test {
 
+// What a stand-in that holds at every file shares with its test: how far it has come and how far
+// the test lets it go. `State` holds `mutex`, `changed`, `waiting` and `released` beside its own.
+template <typename State>
+class FileGate {
+ public:
+  // Waits until the stand-in holds at file `count` (from 1).
+  void waitAtFile(std::size_t count) const {
+    std::unique_lock lock(_state->mutex);
+    _state->changed.wait(lock, [&] { return _state->waiting >= count; });
+  }
+  // Lets the stand-in go on up to its file `count` (from 1).
+  void release(std::size_t count) const {
+    const std::lock_guard lock(_state->mutex);
+    _state->released = count;
+    _state->changed.notify_all();
+  }
+  void releaseAll() const { release(static_cast<std::size_t>(-1)); }
+
+ protected:
+  std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+struct BlockingRunState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t waiting = 0;
+  std::size_t released = 0;
+  std::vector<std::string> done;
+  std::string message;
+};
+
+struct BlockingCheckState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t waiting = 0;  // over all choices
+  std::size_t released = 0;
+  std::map<std::string, std::optional<FileVerdict>> verdicts;
+  std::vector<std::string> log;
+};
+
 // A briefing run that stands in for the real one and holds at every file until the test lets it
 // go on, or until it is asked to stop: the test sees the run under way as the window does. It
 // behaves as a run does towards its listener (asks whether to stop, then announces the file) and
 // returns the given message.
-class BlockingRun {
+class BlockingRun : public FileGate<BlockingRunState> {
  public:
-  explicit BlockingRun(std::string message = "Briefingen zijn aangemaakt")
-      : _state(std::make_shared<State>()) {
+  explicit BlockingRun(std::string message = "Briefingen zijn aangemaakt") {
     _state->message = std::move(message);
   }
 
@@ -51,43 +90,18 @@ class BlockingRun {
     };
   }
 
-  // Waits until the run holds at file `count` (from 1).
-  void waitAtFile(std::size_t count) const {
-    std::unique_lock lock(_state->mutex);
-    _state->changed.wait(lock, [&] { return _state->waiting >= count; });
-  }
-  // Lets the run finish its files up to `count` (from 1).
-  void release(std::size_t count) const {
-    const std::lock_guard lock(_state->mutex);
-    _state->released = count;
-    _state->changed.notify_all();
-  }
-  void releaseAll() const { release(static_cast<std::size_t>(-1)); }
   // The files the run has finished, in order.
   std::vector<std::string> done() const {
     const std::lock_guard lock(_state->mutex);
     return _state->done;
   }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t waiting = 0;
-    std::size_t released = 0;
-    std::vector<std::string> done;
-    std::string message;
-  };
-  std::shared_ptr<State> _state;
 };
 
 // A file check that stands in for the real reader and holds at every file until the test lets it
 // go on, so the test sees a check under way as the window does. Each file gets the verdict set for
 // it, or 14 columns and 2 rows.
-class BlockingCheck {
+class BlockingCheck : public FileGate<BlockingCheckState> {
  public:
-  BlockingCheck() : _state(std::make_shared<State>()) {}
-
   // The check to hand to the page state; it shares this object's gate.
   FileCheck check() const {
     return [state = _state](const std::string& file) -> std::optional<FileVerdict> {
@@ -118,34 +132,11 @@ class BlockingCheck {
     const std::lock_guard lock(_state->mutex);
     _state->verdicts[file] = std::move(verdict);
   }
-  // Waits until the check holds at its file `count` (from 1, over all choices).
-  void waitAtFile(std::size_t count) const {
-    std::unique_lock lock(_state->mutex);
-    _state->changed.wait(lock, [&] { return _state->waiting >= count; });
-  }
-  // Lets the checks go on up to their file `count` (from 1).
-  void release(std::size_t count) const {
-    const std::lock_guard lock(_state->mutex);
-    _state->released = count;
-    _state->changed.notify_all();
-  }
-  void releaseAll() const { release(static_cast<std::size_t>(-1)); }
   // "check <file>" when a check begins, "checked <file>" when it ends, "run" when a run starts.
   std::vector<std::string> log() const {
     const std::lock_guard lock(_state->mutex);
     return _state->log;
   }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t waiting = 0;
-    std::size_t released = 0;
-    std::map<std::string, std::optional<FileVerdict>> verdicts;
-    std::vector<std::string> log;
-  };
-  std::shared_ptr<State> _state;
 };
 
 // A check that has nothing to say: the chosen files' lines show their paths alone.
