@@ -23,6 +23,14 @@ namespace {
 constexpr std::string_view lineBreakMarker = Sheet::lineBreakMarker;
 constexpr std::string_view lineBreakText = "[LF]";
 
+// The sheet a briefing is made of: the first one, or the empty sheet when there is none. `kept`
+// holds the sheet for as long as it is used.
+const Sheet& firstSheet(const Spreadsheet& spreadsheet, std::shared_ptr<const Sheet>& kept) {
+  if (spreadsheet.isEmpty()) return Sheet::zero();
+  kept = spreadsheet.getSheet(spreadsheet.getSheets().front());
+  return *kept;
+}
+
 // Every line-break marker in the text, left to right, turned into "[LF]" in place.
 void rewriteLineBreakMarkers(std::string& text) {
   char* const data = text.data();
@@ -125,9 +133,8 @@ FileVerdict SpreadsheetHandler::checkFile(const std::string& file) {
       return verdict;
     }
     step = FileFailure::Step::headers;
-    const std::shared_ptr<const Sheet> stored =
-        spreadsheet.isEmpty() ? nullptr : spreadsheet.getSheet(spreadsheet.getSheets().front());
-    const Sheet& sheet = stored ? *stored : Sheet::zero();
+    std::shared_ptr<const Sheet> kept;
+    const Sheet& sheet = firstSheet(spreadsheet, kept);
     verdict.columns = sheet.getHeaders().size();
     verdict.rows = sheet.rowCount();
   } catch (...) {
@@ -157,15 +164,11 @@ bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& 
   const bool readFailed = result.failed();
   if (readFailed) report.failures.push_back(FileFailure{file, FileFailure::Step::read, result.failure()});
 
-  std::shared_ptr<const Sheet> stored;
-  const Sheet* sheet = &Sheet::zero();
-  if (!spreadsheet->isEmpty()) {
-    stored = spreadsheet->getSheet(spreadsheet->getSheets().front());
-    sheet = stored.get();
-  }
+  std::shared_ptr<const Sheet> kept;
+  const Sheet& sheet = firstSheet(*spreadsheet, kept);
   std::size_t headers = 0;
   try {
-    headers = sheet->getHeaders().size();
+    headers = sheet.getHeaders().size();
   } catch (...) {
     // After a failed read this is only its follow-on, already in the report.
     if (!readFailed) recordFailure(FileFailure::Step::headers);
@@ -176,7 +179,7 @@ bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& 
     return true;
   }
   try {
-    _writeBriefing(*sheet, name);
+    _writeBriefing(sheet, name);
   } catch (...) {
     recordFailure(FileFailure::Step::write);
     throw;
