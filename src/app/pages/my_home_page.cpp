@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/pages/home_page_look.h"
+#include "app/pages/home_page_texts.h"
 #include "spreadsheet/spreadsheet.h"
 
 namespace vellor {
@@ -37,6 +38,7 @@ namespace vellor {
 namespace {
 
 using Look = HomePageLook;
+using Texts = HomePageTexts;
 
 QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -144,12 +146,12 @@ void MyHomePage::_build() {
           .arg(Look::titlePaddingY)
           .arg(Look::titlePaddingX));
 
-  auto* chooseLabel = makeLabel("chooseLabel", fromUtf8(Look::chooseLabel), this);
-  _chooseButton =
-      makeButton("chooseButton", fromUtf8(Look::chooseButton), fromUtf8(Look::chooseButtonDescription), this);
+  auto* chooseLabel = makeLabel("chooseLabel", fromUtf8(Texts::chooseLabel), this);
+  _chooseButton = makeButton("chooseButton", fromUtf8(Texts::chooseButton),
+                             fromUtf8(Texts::chooseButtonDescription), this);
   // After a run that wrote its briefings, a link under the button opens their folder.
   _folderLink =
-      makeButton("folderLink", fromUtf8(Look::folderLink), fromUtf8(Look::folderLinkDescription), this);
+      makeButton("folderLink", fromUtf8(Texts::folderLink), fromUtf8(Texts::folderLinkDescription), this);
   _folderLink->setAutoDefault(false);
   _folderLink->setFlat(true);
   _folderLink->setCursor(Qt::PointingHandCursor);
@@ -159,33 +161,33 @@ void MyHomePage::_build() {
   auto* chooseActions = makeStack("chooseActions", this, {_chooseButton, _folderLink});
   _choosePanel = makePanel("choosePanel", Look::choosePanelHeight, this, {chooseLabel, chooseActions});
 
-  auto* chosenLabel = makeLabel("chosenLabel", fromUtf8(Look::chosenLabel), this);
+  auto* chosenLabel = makeLabel("chosenLabel", fromUtf8(Texts::chosenLabel), this);
   _chosenFiles = makeLabel("chosenFiles", QString(), this);
   _chosenFiles->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // the paths line up under each other
-  _chosenFiles->setAccessibleName(fromUtf8(Look::chosenFilesName));
+  _chosenFiles->setAccessibleName(fromUtf8(Texts::chosenFilesName));
   _chosenFiles->setTextInteractionFlags(Qt::TextSelectableByMouse);
   _makeButton =
-      makeButton("makeButton", fromUtf8(Look::makeButton), fromUtf8(Look::makeButtonDescription), this);
+      makeButton("makeButton", fromUtf8(Texts::makeButton), fromUtf8(Texts::makeButtonDescription), this);
   _runErrors = makeLabel("runErrors", QString(), this);
   _runErrors->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   _runErrors->setWordWrap(true);  // a read failure's text can be long; the window stays its width
-  _runErrors->setAccessibleName(fromUtf8(Look::runErrorsName));
+  _runErrors->setAccessibleName(fromUtf8(Texts::runErrorsName));
   _runErrors->setTextInteractionFlags(Qt::TextSelectableByMouse);
   _runErrors->setStyleSheet(
       QStringLiteral("QLabel#runErrors { color: %1; }").arg(styleColour(Look::errorText)));
   // While a run goes on, its progress shows where a failed run's error lines show.
   _runProgress = makeLabel("runProgress", QString(), this);
-  _runProgress->setAccessibleName(fromUtf8(Look::runProgressName));
+  _runProgress->setAccessibleName(fromUtf8(Texts::runProgressName));
   auto* runStatus = makeStack("runStatus", this, {_runErrors, _runProgress});
   _chosenPanel = makePanel("chosenPanel", Look::chosenPanelHeight, this,
                            {chosenLabel, _chosenFiles, _makeButton, runStatus});
 
   _finishMessage = makeLabel("finishMessage", QString(), this);
-  _finishMessage->setAccessibleName(fromUtf8(Look::finishMessageName));
+  _finishMessage->setAccessibleName(fromUtf8(Texts::finishMessageName));
   _finishDetail = makeLabel("finishDetail", QString(), this);
-  _finishDetail->setAccessibleName(fromUtf8(Look::finishDetailName));
+  _finishDetail->setAccessibleName(fromUtf8(Texts::finishDetailName));
   _finishFolder = makeLabel("finishFolder", QString(), this);
-  _finishFolder->setAccessibleName(fromUtf8(Look::finishFolderName));
+  _finishFolder->setAccessibleName(fromUtf8(Texts::finishFolderName));
   _finishFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* finishTexts = makeStack("finishTexts", this, {_finishMessage, _finishDetail, _finishFolder});
   _finishPanel = makePanel("finishPanel", Look::finishPanelHeight, this, {finishTexts});

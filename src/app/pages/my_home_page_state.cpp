@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/pages/home_page_texts.h"
 #include "app/pages/run_failure_text.h"
 #include "core/diagnostics.h"
 #include "core/extensions/file_extension.h"
@@ -17,12 +18,9 @@ namespace vellor {
 
 namespace {
 
-constexpr const char* errorLinePrefix = "Fout: ";
-constexpr const char* verdictSeparator = " \u2014 ";
-constexpr const char* checkingText = "wordt gecontroleerd\u2026";
-constexpr const char* folderLinePrefix = "De briefingen staan in ";
+using Texts = HomePageTexts;
 
-std::string fileText(const std::string& path) { return "File: '" + path + "'"; }
+std::string fileText(const std::string& path) { return Texts::chosenFilePrefix + path + "'"; }
 
 // The number with a "." between every three digits, as Dutch writes it: 1.203.
 std::string dutchNumber(std::size_t number) {
@@ -37,8 +35,8 @@ std::string countText(std::size_t count, const char* one, const char* many) {
 
 // What a file's check has found, as its line shows it after the path.
 std::string checkText(const FileCheckResult& result) {
-  if (result.checking) return std::string(verdictSeparator) + checkingText;
-  if (result.verdict) return verdictSeparator + MyHomePageState::verdictText(*result.verdict);
+  if (result.checking) return std::string(Texts::verdictSeparator) + Texts::checking;
+  if (result.verdict) return Texts::verdictSeparator + MyHomePageState::verdictText(*result.verdict);
   return std::string();
 }
 
@@ -82,15 +80,16 @@ std::string MyHomePageState::verdictText(const FileVerdict& verdict) {
     // The failed run's sentence up to its advice, which the run's own line gives in full: the
     // line stays short enough to read beside a long path.
     std::string sentence = RunFailureText::sentence(RunFailureText::kindOf(*verdict.failure), {});
-    const std::size_t advice = sentence.find("; ");
+    const std::size_t advice = sentence.find(Texts::adviceSeparator);
     if (advice != std::string::npos) sentence.resize(advice);
     return sentence;
   }
   if (verdict.columns != expectedHeaderCount) {
-    return countText(verdict.columns, "kolom", "kolommen") + "; " + dutchNumber(expectedHeaderCount) +
-           " verwacht";
+    return countText(verdict.columns, Texts::column, Texts::columns) + "; " +
+           dutchNumber(expectedHeaderCount) + Texts::expected;
   }
-  return countText(verdict.columns, "kolom", "kolommen") + ", " + countText(verdict.rows, "rij", "rijen");
+  return countText(verdict.columns, Texts::column, Texts::columns) + ", " +
+         countText(verdict.rows, Texts::row, Texts::rows);
 }
 
 bool MyHomePageState::makeBriefingFiles() {
@@ -118,8 +117,9 @@ void MyHomePageState::runTookLong() {
 std::string MyHomePageState::progressText() const {
   const std::optional<BriefingPosition> position = progressVisible() ? _worker.position() : std::nullopt;
   if (!position) return std::string();
-  return "Bezig: " + std::to_string(position->index + 1) + " van " + std::to_string(position->count) +
-         " \u2014 " + std::string(FileExtension::getName(position->file));
+  return Texts::progressPrefix + std::to_string(position->index + 1) + Texts::progressOf +
+         std::to_string(position->count) + Texts::progressSeparator +
+         std::string(FileExtension::getName(position->file));
 }
 
 std::optional<bool> MyHomePageState::finishRun() {
@@ -145,7 +145,7 @@ bool MyHomePageState::_takeOutcome(const std::vector<std::string>& files, Briefi
     _chosenVisible = true;
     _runErrors.clear();
     try {
-      _runErrors.push_back(std::string(errorLinePrefix) +
+      _runErrors.push_back(Texts::errorLinePrefix +
                            RunFailureText::sentence(FailureKind::notEnoughMemory, {}));
     } catch (...) {
     }
@@ -159,7 +159,7 @@ bool MyHomePageState::_showOutcome(const std::vector<std::string>& files, Briefi
     _finishDetail = outcome.report.wrongColumnCount
                         ? RunFailureText::wrongColumnCountLine(*outcome.report.wrongColumnCount)
                         : std::string();
-    _briefingFolder = outcome.report.wrongColumnCount || _finishMsg != briefingsWrittenMessage
+    _briefingFolder = outcome.report.wrongColumnCount || _finishMsg != Texts::briefingsWritten
                           ? std::string()
                           : SpreadsheetHandler(files.front()).briefingFolder();
     _chosenVisible = false;
@@ -190,7 +190,7 @@ bool MyHomePageState::_showOutcome(const std::vector<std::string>& files, Briefi
   // An error the run could not tie to a file is shown as it is.
   if (_runErrors.empty()) {
     _runErrors.push_back(
-        errorLinePrefix +
+        Texts::errorLinePrefix +
         (outOfMemory ? RunFailureText::sentence(FailureKind::notEnoughMemory, folder) : ending));
   }
   return false;
@@ -202,7 +202,8 @@ void MyHomePageState::finishTimedOut() {
 }
 
 std::string MyHomePageState::finishFolderText() const {
-  return _finishVisible && !_briefingFolder.empty() ? folderLinePrefix + _briefingFolder : std::string();
+  return _finishVisible && !_briefingFolder.empty() ? Texts::folderLinePrefix + _briefingFolder
+                                                    : std::string();
 }
 
 std::string MyHomePageState::chosenFilesText() const {

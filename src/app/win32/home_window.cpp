@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/pages/home_page_look.h"
+#include "app/pages/home_page_texts.h"
 #include "app/win32/resource.h"
 #include "core/text/wide_text.h"
 #include "spreadsheet/spreadsheet.h"
@@ -32,6 +33,7 @@ constexpr wchar_t windowClass[] = L"VellorBriefingHomeWindow";
 constexpr UINT runTaskMessage = WM_APP + 1;
 
 using Look = HomePageLook;
+using Texts = HomePageTexts;
 
 constexpr COLORREF colorRef(std::uint32_t rgb) {
   return RGB((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff);
@@ -132,12 +134,12 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), _instance, nullptr);
       };
       // Created in the tab order: "Kies", then "maak de upload files".
-      _chooseLabel = label(WideText::fromUtf8(Look::chooseLabel).c_str(), SS_CENTER, IDC_CHOOSE_LABEL);
-      _chooseButton = button(buttonText(Look::chooseButton).c_str(), IDC_CHOOSE);
-      _folderLink = button(buttonText(Look::folderLink).c_str(), IDC_FOLDER_LINK);
-      _chosenLabel = label(WideText::fromUtf8(Look::chosenLabel).c_str(), SS_CENTER, IDC_CHOSEN_LABEL);
+      _chooseLabel = label(WideText::fromUtf8(Texts::chooseLabel).c_str(), SS_CENTER, IDC_CHOOSE_LABEL);
+      _chooseButton = button(buttonText(Texts::chooseButton).c_str(), IDC_CHOOSE);
+      _folderLink = button(buttonText(Texts::folderLink).c_str(), IDC_FOLDER_LINK);
+      _chosenLabel = label(WideText::fromUtf8(Texts::chosenLabel).c_str(), SS_CENTER, IDC_CHOSEN_LABEL);
       _chosenFiles = label(L"", SS_LEFT, IDC_CHOSEN_FILES);
-      _makeButton = button(buttonText(Look::makeButton).c_str(), IDC_MAKE);
+      _makeButton = button(buttonText(Texts::makeButton).c_str(), IDC_MAKE);
       _runErrors = label(L"", SS_LEFT, IDC_RUN_ERRORS);
       _runProgress = label(L"", SS_CENTER, IDC_RUN_PROGRESS);
       _finishMessage = label(L"", SS_CENTER, IDC_FINISH_MESSAGE);
