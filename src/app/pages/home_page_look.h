@@ -1,4 +1,5 @@
-// The home page's sizes, colours and timings, shared by the Qt and the Win32 window.
+// The home page's window sizes, title band, colours and timings, shared by the Qt and the Win32
+// window.
 #pragma once
 
 #include <chrono>
@@ -11,9 +12,9 @@
 
 namespace vellor {
 
-// The home page as both windows draw it, free of any toolkit: its sizes, colours and timings, and
-// how their handlers report a failing step. The Qt page and the Win32 window take them from here;
-// its texts are in HomePageTexts.
+// The home page's look as both windows draw it, free of any toolkit: the window's sizes, the title
+// band, the colours and the timings, and how their handlers report a failing step. Its panels and
+// texts are in HomePageDescription and HomePageTexts.
 struct HomePageLook {
   // Sizes in logical pixels (96 to the inch). The window is large enough for the chosen-files
   // panel with a few long paths, and small enough for any screen.
@@ -21,14 +22,6 @@ struct HomePageLook {
   static constexpr int initialHeight = 560;
   static constexpr int minimumWidth = 420;
   static constexpr int minimumHeight = 320;
-  // A panel keeps its height unless its content needs more (a long list or many error lines).
-  static constexpr int choosePanelHeight = 80;
-  static constexpr int chosenPanelHeight = 200;
-  static constexpr int finishPanelHeight = 200;
-  static constexpr int contentMargin = 16;
-  // Error lines wrap at this width, or at the window's when that is narrower.
-  static constexpr int errorLinesWidth = 640;
-  static constexpr int errorLinesMinimumWidth = 240;
   // The title band: the title in this many points, with this room around it.
   static constexpr int titlePoints = 15;
   static constexpr int titlePaddingX = 20;

@@ -40,6 +40,15 @@ std::string checkText(const FileCheckResult& result) {
   return std::string();
 }
 
+std::string joinedLines(const std::vector<std::string>& lines, std::string_view lineBreak) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += lineBreak;
+    text += line;
+  }
+  return text;
+}
+
 }  // namespace
 
 MyHomePageState::MyHomePageState() : MyHomePageState(nullptr) {}
@@ -199,6 +208,65 @@ bool MyHomePageState::_showOutcome(const std::vector<std::string>& files, Briefi
 void MyHomePageState::finishTimedOut() {
   _finishVisible = false;
   _chooseVisible = true;
+}
+
+bool MyHomePageState::shows(HomePagePanel panel) const {
+  switch (panel) {
+    case HomePagePanel::choose:
+      return _chooseVisible;
+    case HomePagePanel::chosen:
+      return _chosenVisible;
+    case HomePagePanel::finish:
+      return _finishVisible;
+  }
+  return false;
+}
+
+bool MyHomePageState::shows(HomePageControl control) const {
+  switch (control) {
+    case HomePageControl::folderLink:
+      return folderLinkVisible();
+    case HomePageControl::runErrors:
+      return !_runErrors.empty();
+    case HomePageControl::runProgress:
+      return !progressText().empty();
+    case HomePageControl::finishDetail:
+      return !_finishDetail.empty();
+    case HomePageControl::finishFolder:
+      return !finishFolderText().empty();
+    case HomePageControl::chooseLabel:
+    case HomePageControl::chooseButton:
+    case HomePageControl::chosenLabel:
+    case HomePageControl::chosenFiles:
+    case HomePageControl::makeButton:
+    case HomePageControl::finishMessage:
+      break;
+  }
+  return true;
+}
+
+std::string MyHomePageState::text(HomePageControl control, std::string_view lineBreak) const {
+  switch (control) {
+    case HomePageControl::chosenFiles:
+      return chosenFilesText();
+    case HomePageControl::runErrors:
+      return joinedLines(_runErrors, lineBreak);
+    case HomePageControl::runProgress:
+      return progressText();
+    case HomePageControl::finishMessage:
+      return _finishMsg;
+    case HomePageControl::finishDetail:
+      return _finishDetail;
+    case HomePageControl::finishFolder:
+      return finishFolderText();
+    case HomePageControl::chooseLabel:
+    case HomePageControl::chooseButton:
+    case HomePageControl::folderLink:
+    case HomePageControl::chosenLabel:
+    case HomePageControl::makeButton:
+      break;
+  }
+  return HomePageDescription::control(control).text;
 }
 
 std::string MyHomePageState::finishFolderText() const {

@@ -6,11 +6,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/handlers/briefing_worker.h"
 #include "app/handlers/file_checks.h"
 #include "app/handlers/spreadsheet_handler.h"
+#include "app/pages/home_page_description.h"
 
 namespace vellor {
 
@@ -52,6 +54,14 @@ class MyHomePageState {
   bool progressVisible() const { return running() && _progressVisible; }
   // "Bezig: 3 van 10 — week-12.xlsx" while the progress shows, else empty.
   std::string progressText() const;
+
+  // Whether the panel shows.
+  bool shows(HomePagePanel panel) const;
+  // Whether the control shows in its panel; the panel itself may be hidden.
+  bool shows(HomePageControl control) const;
+  // What the control shows: its fixed text, or what the state puts in it. A failed run's lines
+  // are joined with `lineBreak`.
+  std::string text(HomePageControl control, std::string_view lineBreak = "\n") const;
 
   // Files returned by a dialog, in its order. Nothing happens for an empty choice; otherwise the
   // list goes to the diagnostic output and replaces the previous one, and the chosen-files panel
