@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QStringList>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,8 +100,12 @@ TEST(MyApp, opensWithTheSupportedFilesOfItsCommandLineChosen) {
             (std::vector<std::string>{dir.file("week.csv"), dir.file("plan.ods")}));
   const auto* chosen = app.homePage().findChild<QLabel*>(QStringLiteral("chosenFiles"));
   ASSERT_NE(chosen, nullptr);
-  EXPECT_EQ(chosen->text().toStdString(),
-            "File: '" + dir.file("week.csv") + "'\nFile: '" + dir.file("plan.ods") + "'");
+  // The files are checked as soon as they are chosen, on a worker that may be done before the page
+  // is drawn: the lines are compared once each ends in what its check found.
+  const std::string checked = "File: '" + dir.file("week.csv") + "' \u2014 2 kolommen; 14 verwacht\nFile: '" +
+                              dir.file("plan.ods") + "' \u2014 het bestand is beschadigd of geen spreadsheet";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chosen->text().toStdString() == checked; }))
+      << chosen->text().toStdString();
 }
 
 }  // namespace
