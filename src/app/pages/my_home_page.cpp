@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,58 +44,52 @@ QString fromUtf8(std::string_view text) {
 // A colour of the look as a style sheet writes it: "#2e5c8a".
 QString styleColour(std::uint32_t rgb) { return QColor(static_cast<QRgb>(rgb)).name(); }
 
-QLabel* makeLabel(const char* objectName, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(objectName));
+QString latin1(const char* text) { return QString::fromLatin1(text); }
+
+Qt::Alignment alignmentOf(ControlAlignment alignment) {
+  return alignment == ControlAlignment::left ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+}
+
+QLabel* makeLabel(const ControlDescription& control, QWidget* parent) {
+  auto* label = new QLabel(control.text != nullptr ? fromUtf8(control.text) : QString(), parent);
+  label->setObjectName(latin1(control.objectName));
   label->setTextFormat(Qt::PlainText);  // paths and error texts are shown as they are
-  label->setAlignment(Qt::AlignCenter);
+  label->setAlignment(alignmentOf(control.alignment));
+  if (control.accessibleName != nullptr) label->setAccessibleName(fromUtf8(control.accessibleName));
+  if (control.selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (control.role == ControlRole::errorLines) {
+    label->setWordWrap(true);  // a read failure's text can be long; the window stays its width
+    label->setStyleSheet(
+        QStringLiteral("QLabel#%1 { color: %2; }").arg(label->objectName(), styleColour(Look::errorText)));
+  }
   return label;
 }
 
-QPushButton* makeButton(const char* objectName, const QString& text, const QString& description,
-                        QWidget* parent) {
+QPushButton* makeButton(const ControlDescription& control, QWidget* parent) {
+  const QString text = fromUtf8(control.text);
   auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::fromLatin1(objectName));
+  button->setObjectName(latin1(control.objectName));
   button->setAccessibleName(text);
-  button->setAccessibleDescription(description);
+  button->setAccessibleDescription(fromUtf8(control.accessibleDescription));
   button->setFocusPolicy(Qt::StrongFocus);
   // Enter and Return press a focused button, as Space does, also outside a dialog.
-  button->setAutoDefault(true);
+  button->setAutoDefault(control.role == ControlRole::button);
+  if (control.role == ControlRole::link) {
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton#%1 { border: none; color: palette(link); "
+                                         "text-decoration: underline; padding: 2px; }")
+                              .arg(button->objectName()));
+  }
   return button;
 }
 
-// Labels stacked without room between them: one item of a panel, as one text of a few lines.
-QWidget* makeStack(const char* objectName, QWidget* parent, std::initializer_list<QWidget*> items) {
-  auto* stack = new QWidget(parent);
-  stack->setObjectName(QString::fromLatin1(objectName));
-  auto* layout = new QVBoxLayout(stack);
+// A vertical box without margins or room between its widgets.
+QVBoxLayout* makeColumn(QWidget* owner) {
+  auto* layout = new QVBoxLayout(owner);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  for (QWidget* item : items) {
-    item->setParent(stack);
-    layout->addWidget(item, 0, Qt::AlignHCenter);
-  }
-  return stack;
-}
-
-// A panel whose items are spread evenly over its height: equal room above, between and below.
-// It keeps its height unless its content needs more (a long list or many error lines).
-QWidget* makePanel(const char* objectName, int height, QWidget* parent,
-                   std::initializer_list<QWidget*> items) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(QString::fromLatin1(objectName));
-  panel->setMinimumHeight(height);
-  panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  for (QWidget* item : items) {
-    item->setParent(panel);
-    layout->addStretch(1);
-    layout->addWidget(item, 0, Qt::AlignHCenter);
-  }
-  layout->addStretch(1);
-  return panel;
+  return layout;
 }
 
 // The dropped local files with a supported extension, in the order of the drop.
@@ -132,82 +125,24 @@ MyHomePage::~MyHomePage() {
 }
 
 void MyHomePage::_build() {
-  auto* titleBar = makeLabel("titleBar", title, this);
-  titleBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  titleBar->setAccessibleName(title);
-  titleBar->setAutoFillBackground(true);
-  titleBar->setStyleSheet(
-      QStringLiteral("QLabel#titleBar { background-color: %1; color: %2; font-size: %3pt; "
-                     "padding: %4px %5px; }")
-          .arg(styleColour(Look::titleBackground), styleColour(Look::titleText))
-          .arg(Look::titlePoints)
-          .arg(Look::titlePaddingY)
-          .arg(Look::titlePaddingX));
-
-  auto* chooseLabel = makeLabel("chooseLabel", fromUtf8(Look::chooseLabel), this);
-  _chooseButton =
-      makeButton("chooseButton", fromUtf8(Look::chooseButton), fromUtf8(Look::chooseButtonDescription), this);
-  // After a run that wrote its briefings, a link under the button opens their folder.
-  _folderLink =
-      makeButton("folderLink", fromUtf8(Look::folderLink), fromUtf8(Look::folderLinkDescription), this);
-  _folderLink->setAutoDefault(false);
-  _folderLink->setFlat(true);
-  _folderLink->setCursor(Qt::PointingHandCursor);
-  _folderLink->setStyleSheet(QStringLiteral(
-      "QPushButton#folderLink { border: none; color: palette(link); text-decoration: underline; "
-      "padding: 2px; }"));
-  auto* chooseActions = makeStack("chooseActions", this, {_chooseButton, _folderLink});
-  _choosePanel = makePanel("choosePanel", Look::choosePanelHeight, this, {chooseLabel, chooseActions});
-
-  auto* chosenLabel = makeLabel("chosenLabel", fromUtf8(Look::chosenLabel), this);
-  _chosenFiles = makeLabel("chosenFiles", QString(), this);
-  _chosenFiles->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // the paths line up under each other
-  _chosenFiles->setAccessibleName(fromUtf8(Look::chosenFilesName));
-  _chosenFiles->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _makeButton =
-      makeButton("makeButton", fromUtf8(Look::makeButton), fromUtf8(Look::makeButtonDescription), this);
-  _runErrors = makeLabel("runErrors", QString(), this);
-  _runErrors->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  _runErrors->setWordWrap(true);  // a read failure's text can be long; the window stays its width
-  _runErrors->setAccessibleName(fromUtf8(Look::runErrorsName));
-  _runErrors->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _runErrors->setStyleSheet(
-      QStringLiteral("QLabel#runErrors { color: %1; }").arg(styleColour(Look::errorText)));
-  // While a run goes on, its progress shows where a failed run's error lines show.
-  _runProgress = makeLabel("runProgress", QString(), this);
-  _runProgress->setAccessibleName(fromUtf8(Look::runProgressName));
-  auto* runStatus = makeStack("runStatus", this, {_runErrors, _runProgress});
-  _chosenPanel = makePanel("chosenPanel", Look::chosenPanelHeight, this,
-                           {chosenLabel, _chosenFiles, _makeButton, runStatus});
-
-  _finishMessage = makeLabel("finishMessage", QString(), this);
-  _finishMessage->setAccessibleName(fromUtf8(Look::finishMessageName));
-  _finishDetail = makeLabel("finishDetail", QString(), this);
-  _finishDetail->setAccessibleName(fromUtf8(Look::finishDetailName));
-  _finishFolder = makeLabel("finishFolder", QString(), this);
-  _finishFolder->setAccessibleName(fromUtf8(Look::finishFolderName));
-  _finishFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* finishTexts = makeStack("finishTexts", this, {_finishMessage, _finishDetail, _finishFolder});
-  _finishPanel = makePanel("finishPanel", Look::finishPanelHeight, this, {finishTexts});
-
-  _progressTimer = new QTimer(this);
-  _progressTimer->setSingleShot(true);
-  connect(_progressTimer, &QTimer::timeout, this, [this] { _runTookLong(); });
+  QWidget* titleBar = _buildTitleBar();
 
   // The panels sit centred as a group; a hidden panel takes no room. Content larger than the
   // window (a very long list of files) scrolls instead of being cut off.
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("content"));
-  auto* contentLayout = new QVBoxLayout(content);
-  contentLayout->setContentsMargins(Look::contentMargin, Look::contentMargin, Look::contentMargin,
-                                    Look::contentMargin);
-  contentLayout->setSpacing(0);
+  QVBoxLayout* contentLayout = makeColumn(content);
+  const int margin = HomePageDescription::contentMargin;
+  contentLayout->setContentsMargins(margin, margin, margin, margin);
   contentLayout->addStretch(1);
-  for (QWidget* panel : {_choosePanel, _chosenPanel, _finishPanel}) {
-    panel->setParent(content);
-    contentLayout->addWidget(panel, 0, Qt::AlignHCenter);
+  for (const PanelDescription& panel : HomePageDescription::panels) {
+    contentLayout->addWidget(_buildPanel(panel, content), 0, Qt::AlignHCenter);
   }
   contentLayout->addStretch(1);
+
+  _progressTimer = new QTimer(this);
+  _progressTimer->setSingleShot(true);
+  connect(_progressTimer, &QTimer::timeout, this, [this] { _runTookLong(); });
 
   auto* body = new QScrollArea(this);
   body->setObjectName(QStringLiteral("body"));
@@ -218,17 +153,81 @@ void MyHomePage::_build() {
   body->viewport()->setBackgroundRole(QPalette::Window);
   content->setBackgroundRole(QPalette::Window);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  QVBoxLayout* layout = makeColumn(this);
   layout->addWidget(titleBar);
   layout->addWidget(body, 1);
 
-  setTabOrder(_chooseButton, _folderLink);
-  setTabOrder(_folderLink, _makeButton);
-  connect(_chooseButton, &QPushButton::clicked, this, &MyHomePage::ON_SelectSpreadsheet);
-  connect(_folderLink, &QPushButton::clicked, this, &MyHomePage::ON_openBriefingFolder);
-  connect(_makeButton, &QPushButton::clicked, this, &MyHomePage::ON_makeBriefingFiles);
+  QPushButton* chooseButton = _button(HomePageControl::chooseButton);
+  QPushButton* folderLink = _button(HomePageControl::folderLink);
+  QPushButton* makeButton = _button(HomePageControl::makeButton);
+  setTabOrder(chooseButton, folderLink);
+  setTabOrder(folderLink, makeButton);
+  connect(chooseButton, &QPushButton::clicked, this, &MyHomePage::ON_SelectSpreadsheet);
+  connect(folderLink, &QPushButton::clicked, this, &MyHomePage::ON_openBriefingFolder);
+  connect(makeButton, &QPushButton::clicked, this, &MyHomePage::ON_makeBriefingFiles);
+}
+
+QWidget* MyHomePage::_buildTitleBar() {
+  auto* titleBar = new QLabel(title, this);
+  titleBar->setObjectName(QStringLiteral("titleBar"));
+  titleBar->setTextFormat(Qt::PlainText);
+  titleBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  titleBar->setAccessibleName(title);
+  titleBar->setAutoFillBackground(true);
+  titleBar->setStyleSheet(
+      QStringLiteral("QLabel#titleBar { background-color: %1; color: %2; font-size: %3pt; "
+                     "padding: %4px %5px; }")
+          .arg(styleColour(Look::titleBackground), styleColour(Look::titleText))
+          .arg(Look::titlePoints)
+          .arg(Look::titlePaddingY)
+          .arg(Look::titlePaddingX));
+  return titleBar;
+}
+
+// A panel whose items are spread evenly over its height: equal room above, between and below.
+// It keeps its height unless its content needs more (a long list or many error lines).
+QWidget* MyHomePage::_buildPanel(const PanelDescription& description, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(latin1(description.objectName));
+  panel->setMinimumHeight(description.height);
+  panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  QVBoxLayout* layout = makeColumn(panel);
+  for (const ItemDescription& item : description.items) {
+    layout->addStretch(1);
+    layout->addWidget(_buildItem(item, panel), 0, Qt::AlignHCenter);
+  }
+  layout->addStretch(1);
+  _panels[indexOf(description.panel)] = panel;
+  return panel;
+}
+
+// One control, or controls stacked without room between them: one item of a panel, as one text
+// of a few lines.
+QWidget* MyHomePage::_buildItem(const ItemDescription& item, QWidget* parent) {
+  if (item.controls.size() == 1) return _buildControl(*item.controls.begin(), parent);
+  auto* stack = new QWidget(parent);
+  stack->setObjectName(latin1(item.objectName));
+  QVBoxLayout* layout = makeColumn(stack);
+  for (const HomePageControl control : item.controls) {
+    layout->addWidget(_buildControl(control, stack), 0, Qt::AlignHCenter);
+  }
+  return stack;
+}
+
+QWidget* MyHomePage::_buildControl(HomePageControl control, QWidget* parent) {
+  const ControlDescription& description = HomePageDescription::control(control);
+  QWidget* widget = isButton(description.role) ? static_cast<QWidget*>(makeButton(description, parent))
+                                               : makeLabel(description, parent);
+  _controls[indexOf(control)] = widget;
+  return widget;
+}
+
+QPushButton* MyHomePage::_button(HomePageControl control) const {
+  return static_cast<QPushButton*>(_controls[indexOf(control)]);
+}
+
+QLabel* MyHomePage::_label(HomePageControl control) const {
+  return static_cast<QLabel*>(_controls[indexOf(control)]);
 }
 
 void MyHomePage::ON_SelectSpreadsheet() {
@@ -276,7 +275,9 @@ void MyHomePage::_runChanged() {
     }
     _render();
     // The make button comes back after a failed run, and with it the keyboard's focus.
-    if (finished && _state.chosenVisible() && isActiveWindow()) _makeButton->setFocus(Qt::OtherFocusReason);
+    if (finished && _state.chosenVisible() && isActiveWindow()) {
+      _button(HomePageControl::makeButton)->setFocus(Qt::OtherFocusReason);
+    }
   });
 }
 
@@ -337,8 +338,11 @@ void MyHomePage::openFiles(const std::vector<std::string>& arguments) {
 void MyHomePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Room for a vertical scroll bar stays free, so that wrapping never needs a horizontal one.
-  const int available = width() - 2 * Look::contentMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  _runErrors->setFixedWidth(std::clamp(available, Look::errorLinesMinimumWidth, Look::errorLinesWidth));
+  const int available =
+      width() - 2 * HomePageDescription::contentMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  _label(HomePageControl::runErrors)
+      ->setFixedWidth(std::clamp(available, HomePageDescription::errorLinesMinimumWidth,
+                                 HomePageDescription::errorLinesWidth));
 }
 
 void MyHomePage::_takeChoice(std::vector<std::string> files) {
@@ -361,41 +365,32 @@ void MyHomePage::_finishTimedOut() {
 }
 
 void MyHomePage::_render() {
-  _chosenFiles->setText(fromUtf8(_state.chosenFilesText()));
-  QString errors;
-  for (const std::string& line : _state.runErrors()) {
-    if (!errors.isEmpty()) errors += QLatin1Char('\n');
-    errors += fromUtf8(line);
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    QWidget* widget = _controls[indexOf(control.control)];
+    if (control.text == nullptr) _label(control.control)->setText(fromUtf8(_state.text(control.control)));
+    // Only a change is passed on, so a control is shown or hidden explicitly only once it has to.
+    const bool shown = _state.shows(control.control);
+    if (widget->isHidden() == shown) widget->setVisible(shown);
   }
-  _runErrors->setText(errors);
-  _runErrors->setVisible(!errors.isEmpty());
-  const std::string progress = _state.progressText();
-  _runProgress->setText(fromUtf8(progress));
-  _runProgress->setVisible(!progress.empty());
-  _makeButton->setEnabled(!_state.running());
-  _finishMessage->setText(fromUtf8(_state.finishMsg()));
-  _finishDetail->setText(fromUtf8(_state.finishDetail()));
-  _finishDetail->setVisible(!_state.finishDetail().empty());
-  const std::string folder = _state.finishFolderText();
-  _finishFolder->setText(fromUtf8(folder));
-  _finishFolder->setVisible(!folder.empty());
-  _folderLink->setVisible(_state.folderLinkVisible());
+  QPushButton* makeButton = _button(HomePageControl::makeButton);
+  makeButton->setEnabled(!_state.running());
 
   // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
   const QWidget* focused = focusWidget();
-  const bool focusGoes = focused == nullptr || (focused == _chooseButton && !_state.chooseVisible()) ||
-                         (focused == _makeButton && !_state.chosenVisible());
+  const bool focusGoes = focused == nullptr ||
+                         (focused == _button(HomePageControl::chooseButton) && !_state.chooseVisible()) ||
+                         (focused == makeButton && !_state.chosenVisible());
+  for (const PanelDescription& panel : HomePageDescription::panels) {
+    _panels[indexOf(panel.panel)]->setVisible(_state.shows(panel.panel));
+  }
+  if (focusGoes) _moveFocus();
+}
 
-  _choosePanel->setVisible(_state.chooseVisible());
-  _chosenPanel->setVisible(_state.chosenVisible());
-  _finishPanel->setVisible(_state.finishVisible());
-
-  if (focusGoes) {
-    if (_state.chosenVisible()) {
-      _makeButton->setFocus(Qt::OtherFocusReason);
-    } else if (_state.chooseVisible()) {
-      _chooseButton->setFocus(Qt::OtherFocusReason);
-    }
+void MyHomePage::_moveFocus() {
+  if (_state.chosenVisible()) {
+    _button(HomePageControl::makeButton)->setFocus(Qt::OtherFocusReason);
+  } else if (_state.chooseVisible()) {
+    _button(HomePageControl::chooseButton)->setFocus(Qt::OtherFocusReason);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <exception>
 
+#include "app/pages/home_page_texts.h"
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
 #include "spreadsheet/spreadsheet.h"
@@ -12,7 +13,7 @@ namespace vellor {
 
 namespace {
 
-constexpr std::string_view errorLinePrefix = "Fout: ";
+using Texts = HomePageTexts;
 
 FailureKind readFailureKind(const std::exception_ptr& error) {
   try {
@@ -60,35 +61,33 @@ FailureKind RunFailureText::kindOf(const FileFailure& failure) {
 std::string RunFailureText::sentence(FailureKind kind, std::string_view briefingFolder) {
   switch (kind) {
     case FailureKind::notFound:
-      return "het bestand bestaat niet (meer)";
+      return Texts::notFound;
     case FailureKind::noAccess:
-      return "het bestand kan niet worden geopend; is het nog open in een ander programma?";
+      return Texts::noAccess;
     case FailureKind::passwordProtected:
-      return "het bestand is beveiligd met een wachtwoord; sla het op zonder wachtwoord en kies het opnieuw";
+      return Texts::passwordProtected;
     case FailureKind::legacyWorkbook:
-      return "dit is een oud Excel-bestand (xls); sla het op als xlsx en kies het opnieuw";
+      return Texts::legacyWorkbook;
     case FailureKind::damaged:
-      return "het bestand is beschadigd of geen spreadsheet";
+      return Texts::damaged;
     case FailureKind::notUtf8Text:
-      return "het bestand is geen UTF-8-tekst; sla het in Excel op als 'CSV UTF-8 (door komma's gescheiden)' "
-             "en "
-             "kies het opnieuw";
+      return Texts::notUtf8Text;
     case FailureKind::unsupportedExtension:
-      return "dit soort bestand wordt niet ondersteund";
+      return Texts::unsupportedExtension;
     case FailureKind::tooLarge:
-      return "het bestand is te groot om te lezen";
+      return Texts::tooLarge;
     case FailureKind::notEnoughMemory:
-      return "er is niet genoeg geheugen om dit bestand te lezen";
+      return Texts::notEnoughMemory;
     case FailureKind::emptySheet:
-      return "het eerste werkblad is leeg";
+      return Texts::emptySheet;
     case FailureKind::briefingNotWritable:
-      return "de briefing kan niet worden geschreven in " + std::string(briefingFolder);
+      return Texts::briefingNotWritable + std::string(briefingFolder);
   }
-  return "het bestand is beschadigd of geen spreadsheet";
+  return Texts::damaged;
 }
 
 std::string RunFailureText::line(const FileFailure& failure, std::string_view briefingFolder) {
-  std::string text(errorLinePrefix);
+  std::string text(Texts::errorLinePrefix);
   text += FileExtension::getName(failure.file);
   text += ": ";
   text += sentence(kindOf(failure), briefingFolder);
@@ -97,8 +96,9 @@ std::string RunFailureText::line(const FileFailure& failure, std::string_view br
 
 std::string RunFailureText::wrongColumnCountLine(const WrongColumnCount& wrong) {
   std::string text(FileExtension::getName(wrong.file));
-  text += " heeft " + std::to_string(wrong.headers) + (wrong.headers == 1 ? " kolom" : " kolommen");
-  text += "; " + std::to_string(expectedHeaderCount) + " verwacht";
+  text += Texts::has + std::to_string(wrong.headers) + ' ' +
+          (wrong.headers == 1 ? Texts::column : Texts::columns);
+  text += "; " + std::to_string(expectedHeaderCount) + Texts::expected;
   return text;
 }
 

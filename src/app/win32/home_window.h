@@ -8,18 +8,21 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/pages/file_chooser.h"
+#include "app/pages/home_page_description.h"
+#include "app/pages/home_page_layout.h"
 #include "app/pages/my_home_page_state.h"
 
 namespace vellor {
 
 // The home page as a plain Win32 window: it draws MyHomePageState as the Qt page does, with the
-// title band, the three panels and their Dutch texts, and passes the buttons' presses to it.
+// title band and the controls of HomePageDescription, and passes the buttons' presses to it.
 class HomeWindow {
  public:
   // The one-shot timer that ends the message.
@@ -69,21 +72,22 @@ class HomeWindow {
   HFONT _titleFont = nullptr;
   HBRUSH _titleBrush = nullptr;
   HBRUSH _background = nullptr;
-  HWND _chooseLabel = nullptr;
-  HWND _chooseButton = nullptr;
-  HWND _folderLink = nullptr;
-  HWND _chosenLabel = nullptr;
-  HWND _chosenFiles = nullptr;
-  HWND _makeButton = nullptr;
-  HWND _runErrors = nullptr;
-  HWND _runProgress = nullptr;
-  HWND _finishMessage = nullptr;
-  HWND _finishDetail = nullptr;
-  HWND _finishFolder = nullptr;
+  std::array<HWND, homePageControlCount> _controls{};
 
   static LRESULT CALLBACK _windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT _handle(UINT message, WPARAM wParam, LPARAM lParam);
   void _create();
+  void _onCreate();
+  void _createControls();
+  void _onCommand(WPARAM wParam);
+  LRESULT _defaultButton() const;
+  void _onTimer(WPARAM wParam);
+  bool _onSetCursor(LPARAM lParam);
+  void _onClose();
+  void _onMinMaxInfo(MINMAXINFO& limits) const;
+  void _onDpiChanged(WPARAM wParam, const RECT& suggested);
+  LRESULT _onControlColour(HDC dc, HWND control) const;
+  void _onPaint();
   void _makeFonts();
   void ON_SelectSpreadsheet();
   void ON_makeBriefingFiles();
@@ -94,8 +98,11 @@ class HomeWindow {
   void _runTookLong();
   void _stopRun();
   void _dropFiles(HDROP drop);
+  HWND _control(HomePageControl control) const { return _controls[indexOf(control)]; }
   void _render();
+  void _moveFocus();
   void _layout();
+  HomePageLayout::Size _measure(HomePageControl control, int errorsWidth) const;
   void _paintTitle(HDC dc);
   int _scale(int logical) const;
   int _titleHeight() const;

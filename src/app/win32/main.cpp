@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/pages/file_chooser.h"
-#include "app/pages/home_page_look.h"
+#include "app/pages/home_page_texts.h"
 #include "app/pages/preset_file_chooser.h"
 #include "app/pages/slowed_run.h"
 #include "app/win32/home_window.h"
@@ -44,7 +44,7 @@ int run(HINSTANCE instance, int show) {
   const bool screenshot = !preset.empty();
   const std::wstring screenshotRun = environment(L"VELLOR_SCREENSHOT_RUN");
   const bool slow = screenshot && screenshotRun == L"slow";
-  HomeWindow window(instance, WideText::fromUtf8(HomePageLook::title),
+  HomeWindow window(instance, WideText::fromUtf8(HomePageTexts::title),
                     slow ? slowedBriefingRun(std::chrono::seconds(10)) : BriefingRun());
   if (screenshot) {
     window.setChooser(std::make_unique<PresetFileChooser>(std::move(preset)));

@@ -98,14 +98,14 @@ TEST(MyApp, opensWithTheSupportedFilesOfItsCommandLineChosen) {
   EXPECT_TRUE(app.homePage().state().chosenVisible());
   EXPECT_EQ(app.homePage().state().spreadsheet(),
             (std::vector<std::string>{dir.file("week.csv"), dir.file("plan.ods")}));
-  // The files are checked on a worker, which may finish before or after the first drawing: the
-  // lines are compared once both checks have been drawn.
   const auto* chosen = app.homePage().findChild<QLabel*>(QStringLiteral("chosenFiles"));
   ASSERT_NE(chosen, nullptr);
+  // The files are checked as soon as they are chosen, on a worker that may be done before the page
+  // is drawn: the lines are compared once each ends in what its check found.
   const std::string checked = "File: '" + dir.file("week.csv") + "' \u2014 2 kolommen; 14 verwacht\nFile: '" +
                               dir.file("plan.ods") + "' \u2014 het bestand is beschadigd of geen spreadsheet";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return chosen->text().toStdString() == checked; }));
-  EXPECT_EQ(chosen->text().toStdString(), checked);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return chosen->text().toStdString() == checked; }))
+      << chosen->text().toStdString();
 }
 
 }  // namespace
