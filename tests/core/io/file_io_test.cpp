@@ -12,6 +12,9 @@
 #include <system_error>
 
 #include "core/errors.h"
+#include "core/extensions/path_extension.h"
+#include "core/io/native_path.h"
+#include "support/held_file.h"
 #include "support/package_builder.h"
 
 namespace vellor {
@@ -127,6 +130,103 @@ TEST(FileIo, replaceFileThatCannotWriteNamesTheTargetAndLeavesNothing) {
               ThrowsMessage<FileSystemError>(StartsWith("Cannot write '" + inMissingFolder + "': ")));
   EXPECT_THAT(filesIn(dir.path()), ElementsAre("briefing_a.txt"));
 }
+
+TEST(FileIo, replaceFileFailureCarriesTheSystemsErrorNumber) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("briefing_a.txt"));
+  struct Case {
+    const char* rule;
+    std::string target;
+    int error;
+  };
+  const Case cases[] = {
+      {"the target is a folder", dir.file("briefing_a.txt"), EISDIR},
+      {"the folder is gone", dir.file("gone/briefing_a.txt"), ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    try {
+      replaceFile(c.target, [](const WritePiece& write) { write("text"); });
+      ADD_FAILURE() << "no error";
+    } catch (const FileSystemError& error) {
+      EXPECT_EQ(error.osError(), c.error);
+    }
+  }
+}
+
+TEST(FileIo, pathsOfMoreThan300CharactersAreReadAndReplaced) {
+  TempDir dir;
+  std::string folder = dir.path();
+  while (folder.size() <= 300) {
+    folder += "/" + std::string(60, 'l');
+    std::filesystem::create_directory(NativePath::of(folder));
+  }
+  const std::string target = folder + "/briefing_a.txt";
+  replaceFile(target, [](const WritePiece& write) { write("earlier\n"); });
+  replaceFile(target, [](const WritePiece& write) { write("one\ttwo\n"); });
+  EXPECT_EQ(readFileBytes(target), "one\ttwo\n");
+  EXPECT_EQ(readSharedFileBytes(target).bytes, "one\ttwo\n");
+  EXPECT_THAT(filesIn(PathExtension::toUtf8(NativePath::of(folder))), ElementsAre("briefing_a.txt"));
+}
+
+#ifdef _WIN32
+
+using test::HeldFile;
+
+// Windows will not replace a file that another program holds open without sharing its deletion:
+// the failure says so, and the earlier file stays as it was.
+TEST(FileIo, replaceFileOverAFileHeldOpenByAnotherProgramSaysSoAndKeepsIt) {
+  struct Case {
+    const char* rule;
+    HeldFile::Sharing sharing;
+  };
+  const Case cases[] = {{"shared for reading, as Excel holds it", HeldFile::sharedForReading},
+                        {"shared with nobody", HeldFile::sharedWithNobody}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    TempDir dir;
+    const std::string target = dir.file("briefing_a.txt");
+    writeFile(target, "earlier\n");
+    {
+      const HeldFile other(target, c.sharing);
+      ASSERT_TRUE(other.held());
+      try {
+        replaceFile(target, [](const WritePiece& write) { write("new\n"); });
+        ADD_FAILURE() << "no error";
+      } catch (const FileInUseError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot write '" + target + "': Permission denied");
+        EXPECT_EQ(error.osError(), EACCES);
+      }
+    }
+    EXPECT_EQ(readFile(target), "earlier\n");
+    EXPECT_THAT(filesIn(dir.path()), ElementsAre("briefing_a.txt"));
+    replaceFile(target, [](const WritePiece& write) { write("new\n"); });
+    EXPECT_EQ(readFile(target), "new\n");
+  }
+}
+
+// A file another program keeps open can still be read when that program lets others read it.
+TEST(FileIo, readFileBytesReadsAFileThatIsSharedForReading) {
+  TempDir dir;
+  const std::string file = dir.file("week.csv");
+  writeFile(file, "a,b\n");
+  {
+    const HeldFile excel(file, HeldFile::sharedForReading);
+    ASSERT_TRUE(excel.held());
+    EXPECT_EQ(readFileBytes(file), "a,b\n");
+    EXPECT_EQ(readSharedFileBytes(file).bytes, "a,b\n");
+  }
+  const HeldFile other(file, HeldFile::sharedWithNobody);
+  ASSERT_TRUE(other.held());
+  try {
+    (void)readFileBytes(file);
+    ADD_FAILURE() << "no error";
+  } catch (const FileSystemError& error) {
+    EXPECT_EQ(error.osError(), EACCES);
+  }
+}
+
+#endif
 
 }  // namespace
 }  // namespace vellor
