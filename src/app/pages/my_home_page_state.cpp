@@ -14,6 +14,8 @@
 #include "core/diagnostics.h"
 #include "core/extensions/file_extension.h"
 #include "core/extensions/path_extension.h"
+#include "core/io/file_calls.h"
+#include "core/io/native_path.h"
 #include "spreadsheet/spreadsheet.h"
 
 namespace vellor {
@@ -47,9 +49,8 @@ std::string countText(std::size_t count, const char* one, const char* many) {
 }
 
 bool isLargeFile(const std::string& path) {
-  std::error_code status;
-  const std::uintmax_t size = std::filesystem::file_size(PathExtension::fromUtf8(path), status);
-  return !status && size >= checkingShownFrom;
+  const FileCalls::Status status = FileCalls::status(NativePath::of(path));
+  return status.kind == FileCalls::Kind::file && status.size >= checkingShownFrom;
 }
 
 // A listener for a run within the call: it never stops and tells nobody.
@@ -428,9 +429,8 @@ std::string MyHomePageState::choiceText(const std::vector<std::string>& files) {
 std::vector<std::string> MyHomePageState::supportedFiles(std::vector<std::string> paths) {
   std::vector<std::string> files;
   for (std::string& path : paths) {
-    std::error_code status;
     if (Spreadsheet::isSupportedFile(path) &&
-        std::filesystem::is_regular_file(PathExtension::fromUtf8(path), status)) {
+        FileCalls::status(NativePath::of(path)).kind == FileCalls::Kind::file) {
       files.push_back(std::move(path));
     }
   }

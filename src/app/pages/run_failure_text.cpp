@@ -35,6 +35,31 @@ FailureKind readFailureKind(const std::exception_ptr& error) {
   }
 }
 
+// Told by the system's reason, as far as the operator can do something about it.
+FailureKind writeFailureKind(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileInUseError&) {
+    return FailureKind::briefingInUse;
+  } catch (const FileSystemError& failure) {
+    switch (failure.osError()) {
+      case ENOSPC:
+#ifdef EDQUOT
+      case EDQUOT:  // the operator's share of the disk is full
+#endif
+        return FailureKind::diskFull;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+        return FailureKind::folderNotWritable;
+      default:
+        return FailureKind::briefingNotWritable;
+    }
+  } catch (...) {
+    return FailureKind::briefingNotWritable;
+  }
+}
+
 }  // namespace
 
 FailureKind RunFailureText::kindOf(const FileFailure& failure) {
@@ -50,14 +75,15 @@ FailureKind RunFailureText::kindOf(const FileFailure& failure) {
     case FileFailure::Step::headers:
       return FailureKind::emptySheet;
     case FileFailure::Step::write:
-      return FailureKind::briefingNotWritable;
+      return writeFailureKind(failure.error);
     case FileFailure::Step::other:
       return FailureKind::damaged;
   }
   return FailureKind::damaged;
 }
 
-std::string RunFailureText::sentence(FailureKind kind, std::string_view briefingFolder) {
+std::string RunFailureText::sentence(FailureKind kind, std::string_view briefingFolder,
+                                     std::string_view briefingName) {
   switch (kind) {
     case FailureKind::notFound:
       return "het bestand bestaat niet (meer)";
@@ -83,6 +109,14 @@ std::string RunFailureText::sentence(FailureKind kind, std::string_view briefing
       return "het eerste werkblad is leeg";
     case FailureKind::briefingNotWritable:
       return "de briefing kan niet worden geschreven in " + std::string(briefingFolder);
+    case FailureKind::diskFull:
+      return "de schijf is vol; maak ruimte vrij en probeer het opnieuw";
+    case FailureKind::folderNotWritable:
+      return "in " + std::string(briefingFolder) +
+             " mag niet worden geschreven; kies bestanden in een map waar dat wel mag";
+    case FailureKind::briefingInUse:
+      return "de briefing " + std::string(briefingName) +
+             " is nog open in een ander programma; sluit hem en probeer het opnieuw";
   }
   return "het bestand is beschadigd of geen spreadsheet";
 }
@@ -91,7 +125,9 @@ std::string RunFailureText::line(const FileFailure& failure, std::string_view br
   std::string text(errorLinePrefix);
   text += FileExtension::getName(failure.file);
   text += ": ";
-  text += sentence(kindOf(failure), briefingFolder);
+  text +=
+      sentence(kindOf(failure), briefingFolder,
+               SpreadsheetHandler::briefingFileName(FileExtension::getNameWithoutExtension(failure.file)));
   return text;
 }
 

@@ -14,6 +14,7 @@
 #include "core/diagnostics.h"
 #include "core/extensions/path_extension.h"
 #include "support/blocking_run.h"
+#include "support/held_file.h"
 #include "support/package_builder.h"
 
 namespace vellor {
@@ -229,6 +230,29 @@ TEST(MyHomePageState, anUnwritableBriefingNamesTheFolder) {
   ASSERT_EQ(diagnostics.lines().size(), 1u);
   EXPECT_THAT(diagnostics.lines()[0], StartsWith("error: Cannot write '"));
 }
+
+#ifdef _WIN32
+// Excel keeps a briefing it shows open and shares it only for reading: Windows will not replace it.
+TEST(MyHomePageState, aBriefingHeldOpenByAnotherProgramIsNamed) {
+  const test::TempDir dir;
+  const std::string week = dir.file("week.csv");
+  test::writeFile(week, fourteenColumns());
+  test::writeFile(dir.file("briefing_week.txt"), "earlier\n");
+  MyHomePageState state;
+  ASSERT_TRUE(state.takeChoice({week}));
+  {
+    const test::HeldFile excel(dir.file("briefing_week.txt"), test::HeldFile::sharedForReading);
+    ASSERT_TRUE(excel.held());
+    const DiagnosticCapture diagnostics;
+    EXPECT_FALSE(state.makeBriefingFiles());
+    EXPECT_THAT(state.runErrors(),
+                ElementsAre("Fout: week.csv: de briefing briefing_week.txt is nog open in een "
+                            "ander programma; sluit hem en probeer het opnieuw"));
+  }
+  EXPECT_EQ(test::readFile(dir.file("briefing_week.txt")), "earlier\n");
+  EXPECT_TRUE(state.makeBriefingFiles());
+}
+#endif
 
 // The message stays the run's own; the line under it names the file and its number of headers.
 TEST(MyHomePageState, aWrongColumnCountNamesTheFileUnderTheMessage) {
