@@ -10,8 +10,8 @@ namespace vellor {
 
 // The file system's calls of a run, on paths made by NativePath. Those that can fail give 0 when
 // they worked, else the error number (errno) that says why; on Windows that is the number its C
-// library gives for the system's error. In a fault-injection build every call that writes counts
-// as a file call and may fail on purpose (with EIO).
+// library gives for the system's error. In a fault-injection build each system call of syncToDisk
+// and replace counts as a file call and may fail on purpose (with EIO).
 struct FileCalls {
   enum class Kind { missing, file, folder, other };
   struct Status {

@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "core/errors.h"
-#include "core/extensions/path_extension.h"
 #include "core/io/native_path.h"
 #include "support/held_file.h"
 #include "support/package_builder.h"
@@ -166,7 +165,7 @@ TEST(FileIo, pathsOfMoreThan300CharactersAreReadAndReplaced) {
   replaceFile(target, [](const WritePiece& write) { write("one\ttwo\n"); });
   EXPECT_EQ(readFileBytes(target), "one\ttwo\n");
   EXPECT_EQ(readSharedFileBytes(target).bytes, "one\ttwo\n");
-  EXPECT_THAT(filesIn(PathExtension::toUtf8(NativePath::of(folder))), ElementsAre("briefing_a.txt"));
+  EXPECT_THAT(filesIn(folder), ElementsAre("briefing_a.txt"));
 }
 
 #ifdef _WIN32
