@@ -4,15 +4,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "core/errors.h"
+#include "core/io/file_calls.h"
 #include "core/io/native_path.h"
+#include "core/text/wide_text.h"
 #include "support/held_file.h"
 #include "support/package_builder.h"
 
@@ -153,19 +159,68 @@ TEST(FileIo, replaceFileFailureCarriesTheSystemsErrorNumber) {
   }
 }
 
+// The names in a folder. On Windows the system lists them: the C library's listing that
+// std::filesystem uses there lists another folder when the path is long.
+std::vector<std::string> namesIn(const std::string& folder) {
+#ifdef _WIN32
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((NativePath::of(folder).native() + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(WideText::toUtf8(name));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+#else
+  return filesIn(folder);
+#endif
+}
+
+// A chain of nested folders, removed again one by one, deepest first, with the files in the
+// deepest: std::filesystem's removal of a whole tree lists each folder on Windows through the C
+// library, which lists another folder when the path is long.
+class FolderChain {
+ public:
+  FolderChain(std::string root, std::size_t longerThan) {
+    std::string folder = std::move(root);
+    while (folder.size() <= longerThan) {
+      folder += "/" + std::string(60, 'l');
+      std::filesystem::create_directory(NativePath::of(folder));
+      _folders.push_back(folder);
+    }
+  }
+  ~FolderChain() {
+    for (const std::string& name : namesIn(deepest()))
+      (void)FileCalls::remove(NativePath::of(deepest() + "/" + name));
+    for (auto folder = _folders.rbegin(); folder != _folders.rend(); ++folder) {
+#ifdef _WIN32
+      RemoveDirectoryW(NativePath::of(*folder).c_str());
+#else
+      std::filesystem::remove(*folder);
+#endif
+    }
+  }
+  FolderChain(const FolderChain&) = delete;
+  FolderChain& operator=(const FolderChain&) = delete;
+
+  [[nodiscard]] const std::string& deepest() const { return _folders.back(); }
+
+ private:
+  std::vector<std::string> _folders;
+};
+
 TEST(FileIo, pathsOfMoreThan300CharactersAreReadAndReplaced) {
   TempDir dir;
-  std::string folder = dir.path();
-  while (folder.size() <= 300) {
-    folder += "/" + std::string(60, 'l');
-    std::filesystem::create_directory(NativePath::of(folder));
-  }
-  const std::string target = folder + "/briefing_a.txt";
+  const FolderChain chain(dir.path(), 300);
+  const std::string target = chain.deepest() + "/briefing_a.txt";
   replaceFile(target, [](const WritePiece& write) { write("earlier\n"); });
   replaceFile(target, [](const WritePiece& write) { write("one\ttwo\n"); });
   EXPECT_EQ(readFileBytes(target), "one\ttwo\n");
   EXPECT_EQ(readSharedFileBytes(target).bytes, "one\ttwo\n");
-  EXPECT_THAT(filesIn(folder), ElementsAre("briefing_a.txt"));
+  EXPECT_THAT(namesIn(chain.deepest()), ElementsAre("briefing_a.txt"));
 }
 
 #ifdef _WIN32
