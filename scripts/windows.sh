@@ -287,9 +287,9 @@ hold_file() {  # SHARING WINDOWS_PATH
   rm -f "$drive_c/vellor-holds-a-file"
   wine "$out/vellor_hold_file.exe" "$1" "$2" "$hold_signal" &
   holder_pid=$!
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     [[ -e "$drive_c/vellor-holds-a-file" ]] && return 0
-    kill -0 "$holder_pid" 2>/dev/null || break
+    kill -0 "$holder_pid" 2>/dev/null || { wait "$holder_pid" || fail "vellor_hold_file ended with $? on $2"; }
     sleep 0.1
   done
   fail "vellor_hold_file did not take $2"
