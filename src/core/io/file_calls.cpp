@@ -110,11 +110,12 @@ int FileCalls::replace(const std::filesystem::path& from, const std::filesystem:
   renamed = true;
   return 0;
 #else
-  // The folder is opened first: when it cannot be, nothing has changed yet.
+  // The folder is opened first: when it cannot be, nothing has changed yet. A folder that may be
+  // written in but not read (-wx) cannot be opened to be synced; it takes its file as before.
   const std::filesystem::path folder = to.has_parent_path() ? to.parent_path() : std::filesystem::path(".");
   const int folderHandle =
       failedOnPurpose() ? (errno = EIO, -1) : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderHandle < 0) return errno;
+  if (folderHandle < 0 && errno != EACCES) return errno;
   int error = 0;
   if (failedOnPurpose()) {
     error = EIO;
@@ -125,13 +126,13 @@ int FileCalls::replace(const std::filesystem::path& from, const std::filesystem:
     renamed = true;
     if (failedOnPurpose()) {
       error = EIO;
-    } else if (::fsync(folderHandle) != 0) {
+    } else if (folderHandle >= 0 && ::fsync(folderHandle) != 0) {
       // Some file systems cannot sync a folder and say so with EINVAL or EOPNOTSUPP: the rename
       // stands, and there is no more the run could do for it there.
       error = errno == EINVAL || errno == EOPNOTSUPP ? 0 : errno;
     }
   }
-  ::close(folderHandle);
+  if (folderHandle >= 0) ::close(folderHandle);
   return error;
 #endif
 }

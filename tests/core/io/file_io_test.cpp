@@ -21,6 +21,7 @@
 #include "core/text/wide_text.h"
 #include "support/held_file.h"
 #include "support/package_builder.h"
+#include "support/unprivileged_child.h"
 
 namespace vellor {
 namespace {
@@ -222,6 +223,35 @@ TEST(FileIo, pathsOfMoreThan300CharactersAreReadAndReplaced) {
   EXPECT_EQ(readSharedFileBytes(target).bytes, "one\ttwo\n");
   EXPECT_THAT(namesIn(chain.deepest()), ElementsAre("briefing_a.txt"));
 }
+
+#ifndef _WIN32
+// A folder that may be written in but not read cannot be opened to be synced after the rename:
+// it takes its file all the same. Folder permissions bind every user but root.
+TEST(FileIo, replaceFileWritesIntoAFolderThatCannotBeRead) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const std::string folder = dir.file("inleveren");
+  fs::create_directory(folder);
+  writeFile(folder + "/briefing_a.txt", "earlier\n");
+  fs::permissions(folder + "/briefing_a.txt", fs::perms::all);
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_write |
+                              fs::perms::group_exec | fs::perms::others_write | fs::perms::others_exec);
+  const int status = test::inUnprivilegedChild([&] {
+    try {
+      replaceFile(folder + "/briefing_a.txt", [](const WritePiece& write) { write("new\n"); });
+      return true;
+    } catch (const FileSystemError&) {
+      return false;
+    }
+  });
+  fs::permissions(folder, fs::perms::owner_all);
+  if (status == 3 || status == -1) GTEST_SKIP() << "no unprivileged user to run the check as";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(folder + "/briefing_a.txt"), "new\n");
+  EXPECT_THAT(filesIn(folder), ElementsAre("briefing_a.txt"));
+}
+#endif
 
 #ifdef _WIN32
 
