@@ -44,6 +44,10 @@ bool failedOnPurpose() {
                         error);
 }
 
+[[noreturn]] void throwWriteError(const std::string& target, int error) {
+  throw FileSystemError("Cannot write '" + target + "': " + systemMessage(error), error);
+}
+
 std::unique_ptr<std::FILE, FileCloser> openFile(const std::string& file, const std::filesystem::path& path) {
   if (FileCalls::status(path).kind == FileCalls::Kind::folder)
     throwFileError("Cannot open file", file, EISDIR);
@@ -107,47 +111,41 @@ void replaceFile(const std::string& target, const std::function<void(const Write
     errno = 0;
     file.reset(failedOnPurpose() ? nullptr : PathExtension::createNew(temporary));
     const int error = errno;
-    if (!file && error != EEXIST) {
-      throw FileSystemError("Cannot write '" + target + "': " + systemMessage(error), error);
-    }
+    if (!file && error != EEXIST) throwWriteError(target, error);
   }
   if (!file) throw FileSystemError("Cannot write '" + target + "': no free temporary name", EEXIST);
 
-  // Nothing half-written stays behind, whatever ends the writing.
   const auto discard = [&] {
     file.reset();
     if (!failedOnPurpose()) (void)FileCalls::remove(temporary);
   };
-  const auto fail = [&](int error, const std::string& reason) {
-    discard();
-    throw FileSystemError("Cannot write '" + target + "': " + reason, error);
-  };
-  const auto failWith = [&](int error) { fail(error, systemMessage(error)); };
+  bool renamed = false;
   try {
     produce([&](std::string_view text) {
       if (failedOnPurpose() || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
-        failWith(errno);
+        throwWriteError(target, errno);
       }
     });
+    if (failedOnPurpose() || std::fflush(file.get()) != 0) throwWriteError(target, errno);
+    // On the disk before it takes the target's name: a power cut after the rename must not leave an
+    // empty or short briefing under it.
+    if (const int error = FileCalls::syncToDisk(file.get()); error != 0) throwWriteError(target, error);
+    const bool closeFails = failedOnPurpose();
+    if (std::fclose(file.release()) != 0 || closeFails) throwWriteError(target, closeFails ? EIO : errno);
+    if (FileCalls::status(targetPath).kind == FileCalls::Kind::folder) {
+      throw FileSystemError("Cannot write '" + target + "': it is a folder", EISDIR);
+    }
+    if (const int error = FileCalls::replace(temporary, targetPath, renamed); error != 0) {
+      if (!renamed && FileCalls::isHeldOpen(targetPath)) {
+        throw FileInUseError("Cannot write '" + target + "': " + systemMessage(error), error);
+      }
+      throwWriteError(target, error);
+    }
   } catch (...) {
-    discard();
-    throw;
-  }
-  if (failedOnPurpose() || std::fflush(file.get()) != 0) failWith(errno);
-  // On the disk before it takes the target's name: a power cut after the rename must not leave an
-  // empty or short briefing under it.
-  if (const int error = FileCalls::syncToDisk(file.get()); error != 0) failWith(error);
-  const bool closeFails = failedOnPurpose();
-  if (std::fclose(file.release()) != 0 || closeFails) failWith(closeFails ? EIO : errno);
-  if (FileCalls::status(targetPath).kind == FileCalls::Kind::folder) fail(EISDIR, "it is a folder");
-  bool renamed = false;
-  if (const int error = FileCalls::replace(temporary, targetPath, renamed); error != 0) {
-    // After the rename the new file stands whole under the target's name, but may not survive a
-    // power cut: that is a failure all the same.
+    // Nothing half-written stays behind, whatever ends the writing. After the rename the new file
+    // stands whole under the target's name, but may not survive a power cut: a failure all the same.
     if (!renamed) discard();
-    const std::string message = "Cannot write '" + target + "': " + systemMessage(error);
-    if (!renamed && FileCalls::isHeldOpen(targetPath)) throw FileInUseError(message, error);
-    throw FileSystemError(message, error);
+    throw;
   }
 }
 
