@@ -28,8 +28,9 @@ struct FileCalls {
   // where that changed.
   static int syncToDisk(std::FILE* file);
   // Renames `from` over `to` so that the rename survives a power cut once this returns: on Linux
-  // the folder is synced after the rename, on Windows the move writes through. `renamed` tells
-  // whether `from` is gone, also when the call fails afterwards.
+  // the folder is synced after the rename (not one that may be written in but not read), on
+  // Windows the move writes through. `renamed` tells whether `from` is gone, also when the call
+  // fails afterwards.
   static int replace(const std::filesystem::path& from, const std::filesystem::path& to, bool& renamed);
   // True when another program holds the file open without letting it be deleted or replaced, as
   // Excel holds its workbooks on Windows; never on Linux, where an open file can be replaced.
