@@ -3,11 +3,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
-#include "core/extensions/path_extension.h"
+#include "core/io/file_calls.h"
+#include "core/io/native_path.h"
 
 namespace vellor {
 
@@ -18,9 +17,8 @@ namespace {
 constexpr std::uintmax_t checkingShownFrom = 100 * 1000 * 1000;
 
 bool isLargeFile(const std::string& path) {
-  std::error_code status;
-  const std::uintmax_t size = std::filesystem::file_size(PathExtension::fromUtf8(path), status);
-  return !status && size >= checkingShownFrom;
+  const FileCalls::Status status = FileCalls::status(NativePath::of(path));
+  return status.kind == FileCalls::Kind::file && status.size >= checkingShownFrom;
 }
 
 std::optional<FileVerdict> checkHandler(const std::string& file) {

@@ -84,6 +84,15 @@ struct HomePageTexts {
   static constexpr const char* emptySheet = "het eerste werkblad is leeg";
   // Followed by the folder the run writes into.
   static constexpr const char* briefingNotWritable = "de briefing kan niet worden geschreven in ";
+  static constexpr const char* diskFull = "de schijf is vol; maak ruimte vrij en probeer het opnieuw";
+  // "in " + the briefings' folder + " mag niet worden geschreven; ...".
+  static constexpr const char* folderNotWritablePrefix = "in ";
+  static constexpr const char* folderNotWritable =
+      " mag niet worden geschreven; kies bestanden in een map waar dat wel mag";
+  // "de briefing " + the briefing's file name + " is nog open in een ander programma; ...".
+  static constexpr const char* briefingInUsePrefix = "de briefing ";
+  static constexpr const char* briefingInUse =
+      " is nog open in een ander programma; sluit hem en probeer het opnieuw";
   // A failure's sentence ends its description of what went wrong here; the advice follows.
   static constexpr std::string_view adviceSeparator = "; ";
 };

@@ -12,6 +12,8 @@
 #include "core/diagnostics.h"
 #include "core/extensions/file_extension.h"
 #include "core/extensions/path_extension.h"
+#include "core/io/file_calls.h"
+#include "core/io/native_path.h"
 #include "spreadsheet/spreadsheet.h"
 
 namespace vellor {
@@ -297,9 +299,8 @@ std::string MyHomePageState::choiceText(const std::vector<std::string>& files) {
 std::vector<std::string> MyHomePageState::supportedFiles(std::vector<std::string> paths) {
   std::vector<std::string> files;
   for (std::string& path : paths) {
-    std::error_code status;
     if (Spreadsheet::isSupportedFile(path) &&
-        std::filesystem::is_regular_file(PathExtension::fromUtf8(path), status)) {
+        FileCalls::status(NativePath::of(path)).kind == FileCalls::Kind::file) {
       files.push_back(std::move(path));
     }
   }

@@ -36,6 +36,31 @@ FailureKind readFailureKind(const std::exception_ptr& error) {
   }
 }
 
+// Told by the system's reason, as far as the operator can do something about it.
+FailureKind writeFailureKind(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileInUseError&) {
+    return FailureKind::briefingInUse;
+  } catch (const FileSystemError& failure) {
+    switch (failure.osError()) {
+      case ENOSPC:
+#ifdef EDQUOT
+      case EDQUOT:  // the operator's share of the disk is full
+#endif
+        return FailureKind::diskFull;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+        return FailureKind::folderNotWritable;
+      default:
+        return FailureKind::briefingNotWritable;
+    }
+  } catch (...) {
+    return FailureKind::briefingNotWritable;
+  }
+}
+
 }  // namespace
 
 FailureKind RunFailureText::kindOf(const FileFailure& failure) {
@@ -51,14 +76,15 @@ FailureKind RunFailureText::kindOf(const FileFailure& failure) {
     case FileFailure::Step::headers:
       return FailureKind::emptySheet;
     case FileFailure::Step::write:
-      return FailureKind::briefingNotWritable;
+      return writeFailureKind(failure.error);
     case FileFailure::Step::other:
       return FailureKind::damaged;
   }
   return FailureKind::damaged;
 }
 
-std::string RunFailureText::sentence(FailureKind kind, std::string_view briefingFolder) {
+std::string RunFailureText::sentence(FailureKind kind, std::string_view briefingFolder,
+                                     std::string_view briefingName) {
   switch (kind) {
     case FailureKind::notFound:
       return Texts::notFound;
@@ -82,6 +108,12 @@ std::string RunFailureText::sentence(FailureKind kind, std::string_view briefing
       return Texts::emptySheet;
     case FailureKind::briefingNotWritable:
       return Texts::briefingNotWritable + std::string(briefingFolder);
+    case FailureKind::diskFull:
+      return Texts::diskFull;
+    case FailureKind::folderNotWritable:
+      return Texts::folderNotWritablePrefix + std::string(briefingFolder) + Texts::folderNotWritable;
+    case FailureKind::briefingInUse:
+      return Texts::briefingInUsePrefix + std::string(briefingName) + Texts::briefingInUse;
   }
   return Texts::damaged;
 }
@@ -90,7 +122,9 @@ std::string RunFailureText::line(const FileFailure& failure, std::string_view br
   std::string text(Texts::errorLinePrefix);
   text += FileExtension::getName(failure.file);
   text += ": ";
-  text += sentence(kindOf(failure), briefingFolder);
+  text +=
+      sentence(kindOf(failure), briefingFolder,
+               SpreadsheetHandler::briefingFileName(FileExtension::getNameWithoutExtension(failure.file)));
   return text;
 }
 

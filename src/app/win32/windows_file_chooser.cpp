@@ -26,8 +26,11 @@ namespace vellor {
 
 namespace {
 
-// Room for the folder and every chosen name; the dialog refuses a choice that does not fit.
-constexpr std::size_t resultCapacity = std::size_t{1} << 18;
+// Room for the folder and every chosen name; the dialog refuses a choice that does not fit. A
+// folder may be as long as Windows lets a path be, and a thousand names as long as a name may be.
+constexpr std::size_t longestPath = 32767;
+constexpr std::size_t longestName = 255;
+constexpr std::size_t resultCapacity = (longestPath + 1) + 1000 * (longestName + 1) + 1;
 
 // The dialog's filter list: label, pattern, each ended by a null, and a second null after the last.
 std::wstring filterList(const std::vector<std::string>& extensions) {
