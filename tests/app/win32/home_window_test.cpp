@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/pages/preset_file_chooser.h"
+#include "app/win32/com_apartment.h"
 #include "app/win32/resource.h"
 #include "core/extensions/path_extension.h"
 #include "core/text/wide_text.h"
@@ -420,25 +421,11 @@ std::optional<Heard> hear(HWND control) {
   return heard;
 }
 
-// A screen reader reaches the controls through COM on the window's thread.
-class ComForTheTest {
- public:
-  ComForTheTest() : _initialized(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
-  ~ComForTheTest() {
-    if (_initialized) CoUninitialize();
-  }
-  ComForTheTest(const ComForTheTest&) = delete;
-  ComForTheTest& operator=(const ComForTheTest&) = delete;
-
- private:
-  bool _initialized;
-};
-
 // Every text is named by what it shows, each line of a text read line by line on its own; the
 // message and the error lines are alerts, the progress a status line, and a button is named by its
 // text without the "&" of its access key.
 TEST(HomeWindow, screenReadersHearEveryTextByWhatItShowsInItsRole) {
-  const ComForTheTest com;
+  const ComApartment com;  // a screen reader reaches the controls through COM on the window's thread
   TempDir dir;
   const std::string week = dir.file("week-12.csv");
   writeFile(week, header14);
