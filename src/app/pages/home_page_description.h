@@ -15,8 +15,8 @@ namespace vellor {
 enum class HomePagePanel { choose, chosen, finish };
 inline constexpr std::size_t homePagePanelCount = 3;
 
-// The page's controls, in the order in which the windows make them; Tab goes from button to button
-// in this order.
+// The page's controls, in the order in which the windows make them; Tab goes through those that
+// take the focus in this order.
 enum class HomePageControl {
   chooseLabel,
   chooseButton,
