@@ -18,9 +18,7 @@ install_missing_packages xvfb xdotool dbus-daemon at-spi2-core python3-pyatspi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/vellor-atspi.XXXXXX")"
 xvfb_pid=""
-app_pid=""
 cleanup() {
-  if [[ -n "$app_pid" ]]; then kill "$app_pid" 2>/dev/null || true; fi
   if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
