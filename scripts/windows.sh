@@ -212,7 +212,7 @@ msi="$out/VellorBriefing-$version.msi"
 # Statically linked: every DLL a program names comes with Windows itself.
 for program in vellor-briefing vellor-briefing-cli vellor_tests vellor_hold_file; do
   foreign=$(x86_64-w64-mingw32-objdump -p "$out/$program.exe" | sed -n 's/^\s*DLL Name: //p' |
-    grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|comdlg32|comctl32|msvcrt)\.dll$' || true)
+    grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|oleacc|comdlg32|comctl32|msvcrt)\.dll$' || true)
   if [[ -n "$foreign" ]]; then
     echo "windows: $program.exe needs DLLs that Windows does not have: $foreign" >&2
     exit 1

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 
 #include "app/pages/home_page_texts.h"
 
@@ -14,8 +15,8 @@ namespace vellor {
 enum class HomePagePanel { choose, chosen, finish };
 inline constexpr std::size_t homePagePanelCount = 3;
 
-// The page's controls, in the order in which the windows make them; Tab goes from button to button
-// in this order.
+// The page's controls, in the order in which the windows make them; Tab goes through those that
+// take the focus in this order.
 enum class HomePageControl {
   chooseLabel,
   chooseButton,
@@ -34,21 +35,25 @@ inline constexpr std::size_t homePageControlCount = 11;
 constexpr std::size_t indexOf(HomePagePanel panel) { return static_cast<std::size_t>(panel); }
 constexpr std::size_t indexOf(HomePageControl control) { return static_cast<std::size_t>(control); }
 
-// What a control is to the operator and to a screen reader; a window makes and measures each
-// control by its role.
+// What a control is to the operator; a window makes and measures each control by its role.
 enum class ControlRole {
   label,       // a fixed text
   text,        // a text that the page state fills
   errorLines,  // the lines of a failed run: wrapped at the page's width, in the error colour
-  // A push button; Enter and Return press the focused one. The Win32 window marks its first letter
-  // as its access key: Alt with that letter presses it.
-  button,
-  // A button drawn as a link, without a frame; Enter and Return leave it alone.
-  link,
+  button,      // a push button; Enter and Return press the focused one, as Space does
+  link,        // a button drawn as a link, without a frame; pressed as a button is
 };
 
 // Buttons and links are pressed; the other roles show text.
 constexpr bool isButton(ControlRole role) { return role == ControlRole::button || role == ControlRole::link; }
+
+// How a screen reader comes to hear a text that appears or changes while the operator does
+// something else.
+enum class Announcement {
+  none,    // read when the operator comes to it
+  alert,   // said at once: the run's message and what went wrong
+  status,  // a status line, said when it changes: the progress of a long run
+};
 
 enum class ControlAlignment { centre, left };
 
@@ -58,12 +63,34 @@ struct ControlDescription {
   const char* objectName;  // the name by which tests and tools find it: "chooseButton"
   ControlRole role;
   const char* text = nullptr;  // its fixed text; none for a text that the page state fills
-  // What a screen reader names it by when its text does not say it, and what it says it does.
-  const char* accessibleName = nullptr;
+  // A button's access key: Alt with this letter of its text presses it, and the windows underline
+  // the letter. A screen reader names the button by its text and offers the key.
+  char accessKey = '\0';
+  // What a screen reader says a button does; a text is named by what it shows.
   const char* accessibleDescription = nullptr;
+  Announcement announcement = Announcement::none;
+  // Each line is a text of its own, so that a screen reader reads the lines one by one and Tab
+  // reaches each: the chosen files with what their checks found, a failed run's lines.
+  bool lineByLine = false;
   ControlAlignment alignment = ControlAlignment::centre;
   bool selectable = false;  // the mouse selects its text, to copy a path or an error
 };
+
+// The text a toolkit shows for the button, with "&" before its access key ("&Kies"); an "&" of
+// the text itself is doubled.
+inline std::string markedText(const ControlDescription& control) {
+  std::string marked;
+  bool keyMarked = false;
+  for (const char* at = control.text; at != nullptr && *at != '\0'; ++at) {
+    if (*at == '&') marked += '&';
+    if (*at == control.accessKey && !keyMarked) {
+      marked += '&';
+      keyMarked = true;
+    }
+    marked += *at;
+  }
+  return marked;
+}
 
 // A short list fixed when the program is built, for the nested tables of the description.
 template <class T, std::size_t capacity>
@@ -95,6 +122,9 @@ struct PanelDescription {
   HomePagePanel panel;
   const char* objectName;
   int height;  // logical pixels (96 to the inch); the panel grows when its content needs more
+  // The control that takes the keyboard's focus when the panel comes, so that the focus never
+  // stays behind on a hidden control.
+  HomePageControl focus;
   ShortList<ItemDescription, 4> items;
 };
 
@@ -118,11 +148,13 @@ struct HomePageDescription {
        .objectName = "chooseButton",
        .role = ControlRole::button,
        .text = HomePageTexts::chooseButton,
+       .accessKey = 'K',
        .accessibleDescription = HomePageTexts::chooseButtonDescription},
       {.control = HomePageControl::folderLink,
        .objectName = "folderLink",
        .role = ControlRole::link,
        .text = HomePageTexts::folderLink,
+       .accessKey = 'o',
        .accessibleDescription = HomePageTexts::folderLinkDescription},
       {.control = HomePageControl::chosenLabel,
        .objectName = "chosenLabel",
@@ -132,36 +164,38 @@ struct HomePageDescription {
       {.control = HomePageControl::chosenFiles,
        .objectName = "chosenFiles",
        .role = ControlRole::text,
-       .accessibleName = HomePageTexts::chosenFilesName,
+       .lineByLine = true,
        .alignment = ControlAlignment::left,
        .selectable = true},
       {.control = HomePageControl::makeButton,
        .objectName = "makeButton",
        .role = ControlRole::button,
        .text = HomePageTexts::makeButton,
+       .accessKey = 'm',
        .accessibleDescription = HomePageTexts::makeButtonDescription},
       {.control = HomePageControl::runErrors,
        .objectName = "runErrors",
        .role = ControlRole::errorLines,
-       .accessibleName = HomePageTexts::runErrorsName,
+       .announcement = Announcement::alert,
+       .lineByLine = true,
        .alignment = ControlAlignment::left,
        .selectable = true},
       {.control = HomePageControl::runProgress,
        .objectName = "runProgress",
        .role = ControlRole::text,
-       .accessibleName = HomePageTexts::runProgressName},
+       .announcement = Announcement::status},
       {.control = HomePageControl::finishMessage,
        .objectName = "finishMessage",
        .role = ControlRole::text,
-       .accessibleName = HomePageTexts::finishMessageName},
+       .announcement = Announcement::alert},
+      // Which file had another number of headers.
       {.control = HomePageControl::finishDetail,
        .objectName = "finishDetail",
        .role = ControlRole::text,
-       .accessibleName = HomePageTexts::finishDetailName},
+       .announcement = Announcement::alert},
       {.control = HomePageControl::finishFolder,
        .objectName = "finishFolder",
        .role = ControlRole::text,
-       .accessibleName = HomePageTexts::finishFolderName,
        .selectable = true},
   };
 
@@ -170,6 +204,7 @@ struct HomePageDescription {
       {HomePagePanel::choose,
        "choosePanel",
        80,
+       HomePageControl::chooseButton,
        {
            {.controls = {HomePageControl::chooseLabel}},
            // After a run that wrote its briefings, a link under "Kies" opens their folder.
@@ -179,6 +214,7 @@ struct HomePageDescription {
       {HomePagePanel::chosen,
        "chosenPanel",
        200,
+       HomePageControl::makeButton,
        {
            {.controls = {HomePageControl::chosenLabel}},
            {.controls = {HomePageControl::chosenFiles}},
@@ -187,9 +223,11 @@ struct HomePageDescription {
            {.objectName = "runStatus",
             .controls = {HomePageControl::runErrors, HomePageControl::runProgress}},
        }},
+      // No button shows with the message: the keyboard's focus rests on the message itself.
       {HomePagePanel::finish,
        "finishPanel",
        200,
+       HomePageControl::finishMessage,
        {
            {.objectName = "finishTexts",
             .controls = {HomePageControl::finishMessage, HomePageControl::finishDetail,
@@ -213,8 +251,16 @@ struct HomePageDescription {
     return HomePagePanel::choose;  // not reached: every control stands in one item
   }
 
-  // The tables follow the order of their enumerations, and every control stands in exactly one
-  // item; checked when the program is built.
+  // Whether Tab stops at the control, or at each of its lines: the buttons, the texts read line by
+  // line, and the text on which a panel puts the focus.
+  static constexpr bool takesFocus(HomePageControl control) {
+    const ControlDescription& described = HomePageDescription::control(control);
+    return isButton(described.role) || described.lineByLine || panel(panelOf(control)).focus == control;
+  }
+
+  // The tables follow the order of their enumerations, every control stands in exactly one item,
+  // each panel puts the focus on one of its own controls, and the buttons have access keys of
+  // their own; checked when the program is built.
   static constexpr bool wellFormed() {
     if (std::size(controls) != homePageControlCount || std::size(panels) != homePagePanelCount) return false;
     std::array<int, homePageControlCount> held{};
@@ -226,6 +272,35 @@ struct HomePageDescription {
     }
     for (std::size_t i = 0; i < homePageControlCount; ++i) {
       if (indexOf(controls[i].control) != i || held[i] != 1) return false;
+    }
+    for (const PanelDescription& described : panels) {
+      if (panelOf(described.focus) != described.panel) return false;
+    }
+    return accessKeysWellFormed();
+  }
+
+ private:
+  static constexpr char lowerCase(char letter) {
+    return letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+  }
+  static constexpr bool holds(const char* text, char letter) {
+    for (const char* at = text; at != nullptr && *at != '\0'; ++at) {
+      if (*at == letter) return true;
+    }
+    return false;
+  }
+  // Every button has a letter of its text as its access key, no two the same; other controls none.
+  static constexpr bool accessKeysWellFormed() {
+    for (const ControlDescription& described : controls) {
+      if (!isButton(described.role)) {
+        if (described.accessKey != '\0') return false;
+        continue;
+      }
+      const char key = lowerCase(described.accessKey);
+      if (key < 'a' || key > 'z' || !holds(described.text, described.accessKey)) return false;
+      for (const ControlDescription& other : controls) {
+        if (&other != &described && isButton(other.role) && lowerCase(other.accessKey) == key) return false;
+      }
     }
     return true;
   }

@@ -22,17 +22,11 @@ struct HomePageTexts {
   static constexpr const char* chosenLabel = "gekozen briefingen:";
   static constexpr const char* makeButton = "maak de upload files";
 
-  // What a screen reader says of the texts and buttons whose own text does not say it.
+  // What a screen reader says a button does, beyond its text.
   static constexpr const char* chooseButtonDescription = "Opent een venster om de briefingen te kiezen";
   static constexpr const char* folderLinkDescription =
       "Opent de map met de briefingen in de bestandsbeheerder";
-  static constexpr const char* chosenFilesName = "gekozen briefingen";
   static constexpr const char* makeButtonDescription = "Maakt de briefingbestanden van de gekozen briefingen";
-  static constexpr const char* runErrorsName = "foutmeldingen";
-  static constexpr const char* runProgressName = "voortgang";
-  static constexpr const char* finishMessageName = "melding";
-  static constexpr const char* finishDetailName = "toelichting";
-  static constexpr const char* finishFolderName = "map van de briefingen";
 
   // A chosen file's line: "File: '" + its path + "'", then, once its check has found something,
   // " \u2014 " (em dash) and what it found: "14 kolommen, 1.203 rijen", "13 kolommen; 14

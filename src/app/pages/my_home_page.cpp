@@ -1,6 +1,7 @@
 // The Qt home page: draws the page state and passes the operator's actions to it.
 #include "app/pages/my_home_page.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
@@ -28,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/pages/accessible_text.h"
 #include "app/pages/home_page_look.h"
 #include "spreadsheet/spreadsheet.h"
 
@@ -50,30 +52,70 @@ Qt::Alignment alignmentOf(ControlAlignment alignment) {
   return alignment == ControlAlignment::left ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
 }
 
+// A vertical box without margins or room between its widgets.
+QVBoxLayout* makeColumn(QWidget* owner) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
+// The role in which a screen reader meets a text that the page state fills, or one of its lines.
+QAccessible::Role accessibleRole(const ControlDescription& control) {
+  switch (control.announcement) {
+    case Announcement::alert:
+      return QAccessible::AlertMessage;
+    case Announcement::status:
+      return QAccessible::StatusBar;
+    case Announcement::none:
+      break;
+  }
+  return control.lineByLine ? QAccessible::ListItem : QAccessible::StaticText;
+}
+
+// A label, or one line of a text read line by line. Its name for a screen reader is what it shows.
 QLabel* makeLabel(const ControlDescription& control, QWidget* parent) {
-  auto* label = new QLabel(control.text != nullptr ? fromUtf8(control.text) : QString(), parent);
-  label->setObjectName(latin1(control.objectName));
+  auto* label = new QLabel(parent);
+  // The role comes first: Qt makes a widget's interface once, at the first event it sends.
+  if (control.text == nullptr) AccessibleText::setRole(label, accessibleRole(control));
+  label->setObjectName(latin1(control.objectName) +
+                       (control.lineByLine ? QStringLiteral("Line") : QString()));
   label->setTextFormat(Qt::PlainText);  // paths and error texts are shown as they are
   label->setAlignment(alignmentOf(control.alignment));
-  if (control.accessibleName != nullptr) label->setAccessibleName(fromUtf8(control.accessibleName));
+  if (control.text != nullptr) label->setText(fromUtf8(control.text));
   if (control.selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  if (control.role == ControlRole::errorLines) {
-    label->setWordWrap(true);  // a read failure's text can be long; the window stays its width
-    label->setStyleSheet(
-        QStringLiteral("QLabel#%1 { color: %2; }").arg(label->objectName(), styleColour(Look::errorText)));
-  }
+  // Tab reaches it; a panel's focus rests on it. Set after the selection, which changes it.
+  if (HomePageDescription::takesFocus(control.control)) label->setFocusPolicy(Qt::TabFocus);
+  // A read failure's text can be long; the window stays its width.
+  if (control.role == ControlRole::errorLines) label->setWordWrap(true);
   return label;
 }
 
+// The holder of a text's lines, one label each below the other, made as the lines come. A focused
+// line shows in the selection's colours: Tab goes from line to line.
+QWidget* makeLines(const ControlDescription& control, QWidget* parent) {
+  auto* lines = new QWidget(parent);
+  AccessibleText::setRole(lines, QAccessible::List);
+  lines->setObjectName(latin1(control.objectName));
+  QString style = QStringLiteral(
+      "QLabel:focus { background-color: palette(highlight); color: "
+      "palette(highlighted-text); }");
+  if (control.role == ControlRole::errorLines) {
+    style.prepend(QStringLiteral("QLabel { color: %1; } ").arg(styleColour(Look::errorText)));
+  }
+  lines->setStyleSheet(style);
+  makeColumn(lines);
+  return lines;
+}
+
 QPushButton* makeButton(const ControlDescription& control, QWidget* parent) {
-  const QString text = fromUtf8(control.text);
-  auto* button = new QPushButton(text, parent);
+  // "&Kies": Alt+K presses it, and a screen reader offers the key with the name "Kies".
+  auto* button = new QPushButton(fromUtf8(markedText(control)), parent);
   button->setObjectName(latin1(control.objectName));
-  button->setAccessibleName(text);
   button->setAccessibleDescription(fromUtf8(control.accessibleDescription));
   button->setFocusPolicy(Qt::StrongFocus);
   // Enter and Return press a focused button, as Space does, also outside a dialog.
-  button->setAutoDefault(control.role == ControlRole::button);
+  button->setAutoDefault(true);
   if (control.role == ControlRole::link) {
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
@@ -82,14 +124,6 @@ QPushButton* makeButton(const ControlDescription& control, QWidget* parent) {
                               .arg(button->objectName()));
   }
   return button;
-}
-
-// A vertical box without margins or room between its widgets.
-QVBoxLayout* makeColumn(QWidget* owner) {
-  auto* layout = new QVBoxLayout(owner);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  return layout;
 }
 
 // The dropped local files with a supported extension, in the order of the drop.
@@ -112,6 +146,7 @@ MyHomePage::MyHomePage(QString pageTitle, std::unique_ptr<FileChooser> chooser,
       _state(std::move(run), std::move(check)),
       _chooser(std::move(chooser)),
       _finishDelay(finishDelay) {
+  AccessibleText::installFactory();
   setObjectName(QStringLiteral("homePage"));
   setWindowTitle(title);
   setAcceptDrops(true);
@@ -157,14 +192,13 @@ void MyHomePage::_build() {
   layout->addWidget(titleBar);
   layout->addWidget(body, 1);
 
-  QPushButton* chooseButton = _button(HomePageControl::chooseButton);
-  QPushButton* folderLink = _button(HomePageControl::folderLink);
-  QPushButton* makeButton = _button(HomePageControl::makeButton);
-  setTabOrder(chooseButton, folderLink);
-  setTabOrder(folderLink, makeButton);
-  connect(chooseButton, &QPushButton::clicked, this, &MyHomePage::ON_SelectSpreadsheet);
-  connect(folderLink, &QPushButton::clicked, this, &MyHomePage::ON_openBriefingFolder);
-  connect(makeButton, &QPushButton::clicked, this, &MyHomePage::ON_makeBriefingFiles);
+  _orderTabs();
+  connect(_button(HomePageControl::chooseButton), &QPushButton::clicked, this,
+          &MyHomePage::ON_SelectSpreadsheet);
+  connect(_button(HomePageControl::folderLink), &QPushButton::clicked, this,
+          &MyHomePage::ON_openBriefingFolder);
+  connect(_button(HomePageControl::makeButton), &QPushButton::clicked, this,
+          &MyHomePage::ON_makeBriefingFiles);
 }
 
 QWidget* MyHomePage::_buildTitleBar() {
@@ -172,7 +206,6 @@ QWidget* MyHomePage::_buildTitleBar() {
   titleBar->setObjectName(QStringLiteral("titleBar"));
   titleBar->setTextFormat(Qt::PlainText);
   titleBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  titleBar->setAccessibleName(title);
   titleBar->setAutoFillBackground(true);
   titleBar->setStyleSheet(
       QStringLiteral("QLabel#titleBar { background-color: %1; color: %2; font-size: %3pt; "
@@ -216,10 +249,57 @@ QWidget* MyHomePage::_buildItem(const ItemDescription& item, QWidget* parent) {
 
 QWidget* MyHomePage::_buildControl(HomePageControl control, QWidget* parent) {
   const ControlDescription& description = HomePageDescription::control(control);
-  QWidget* widget = isButton(description.role) ? static_cast<QWidget*>(makeButton(description, parent))
-                                               : makeLabel(description, parent);
+  QWidget* widget = nullptr;
+  if (isButton(description.role)) {
+    widget = makeButton(description, parent);
+  } else if (description.lineByLine) {
+    widget = makeLines(description, parent);
+  } else {
+    widget = makeLabel(description, parent);
+  }
   _controls[indexOf(control)] = widget;
   return widget;
+}
+
+// Tab goes through the controls in the order of the description, and through a text's lines in
+// their order.
+void MyHomePage::_orderTabs() {
+  QWidget* previous = nullptr;
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    if (!HomePageDescription::takesFocus(control.control)) continue;
+    std::vector<QWidget*> stops;
+    if (control.lineByLine) {
+      const std::vector<QLabel*>& lines = _lines[indexOf(control.control)];
+      stops.assign(lines.begin(), lines.end());
+    } else {
+      stops.push_back(_controls[indexOf(control.control)]);
+    }
+    for (QWidget* stop : stops) {
+      if (previous != nullptr) setTabOrder(previous, stop);
+      previous = stop;
+    }
+  }
+}
+
+// Shows the text's lines, one label each; labels are made as more lines come and hidden when
+// fewer do, their texts emptied, so that a line that comes again is a change a screen reader hears.
+void MyHomePage::_showLines(HomePageControl control, const std::vector<std::string>& lines) {
+  std::vector<QLabel*>& labels = _lines[indexOf(control)];
+  QWidget* holder = _controls[indexOf(control)];
+  const bool adding = labels.size() < lines.size();
+  while (labels.size() < lines.size()) {
+    labels.push_back(makeLabel(HomePageDescription::control(control), holder));
+    holder->layout()->addWidget(labels.back());
+  }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const bool shown = i < lines.size();
+    labels[i]->setText(shown ? fromUtf8(lines[i]) : QString());
+    if (labels[i]->isHidden() == shown) labels[i]->setVisible(shown);
+  }
+  if (!adding) return;
+  _orderTabs();
+  // New lines take their room now, as a label's new text does, not once the events are handled.
+  holder->layout()->activate();
 }
 
 QPushButton* MyHomePage::_button(HomePageControl control) const {
@@ -340,9 +420,8 @@ void MyHomePage::resizeEvent(QResizeEvent* event) {
   // Room for a vertical scroll bar stays free, so that wrapping never needs a horizontal one.
   const int available =
       width() - 2 * HomePageDescription::contentMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  _label(HomePageControl::runErrors)
-      ->setFixedWidth(std::clamp(available, HomePageDescription::errorLinesMinimumWidth,
-                                 HomePageDescription::errorLinesWidth));
+  _controls[indexOf(HomePageControl::runErrors)]->setFixedWidth(std::clamp(
+      available, HomePageDescription::errorLinesMinimumWidth, HomePageDescription::errorLinesWidth));
 }
 
 void MyHomePage::_takeChoice(std::vector<std::string> files) {
@@ -367,30 +446,64 @@ void MyHomePage::_finishTimedOut() {
 void MyHomePage::_render() {
   for (const ControlDescription& control : HomePageDescription::controls) {
     QWidget* widget = _controls[indexOf(control.control)];
-    if (control.text == nullptr) _label(control.control)->setText(fromUtf8(_state.text(control.control)));
+    if (control.lineByLine) {
+      _showLines(control.control, _state.lines(control.control));
+    } else if (control.text == nullptr) {
+      _label(control.control)->setText(fromUtf8(_state.text(control.control)));
+    }
     // Only a change is passed on, so a control is shown or hidden explicitly only once it has to.
     const bool shown = _state.shows(control.control);
     if (widget->isHidden() == shown) widget->setVisible(shown);
   }
   QPushButton* makeButton = _button(HomePageControl::makeButton);
+  // Disabling the focused button would leave the keyboard nowhere: the page keeps it meanwhile.
+  if (_state.running() && focusWidget() == makeButton) setFocus(Qt::OtherFocusReason);
   makeButton->setEnabled(!_state.running());
 
-  // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
-  const QWidget* focused = focusWidget();
-  const bool focusGoes = focused == nullptr ||
-                         (focused == _button(HomePageControl::chooseButton) && !_state.chooseVisible()) ||
-                         (focused == makeButton && !_state.chosenVisible());
+  // Keyboard use: when the focused control goes with its panel, the panel shown in its place
+  // takes the focus.
+  const bool focusGoes = _focusGoes();
   for (const PanelDescription& panel : HomePageDescription::panels) {
     _panels[indexOf(panel.panel)]->setVisible(_state.shows(panel.panel));
   }
   if (focusGoes) _moveFocus();
+  _announce();
+}
+
+// Whether the focus is nowhere, on the page itself, or on a control that the state hides.
+bool MyHomePage::_focusGoes() const {
+  const QWidget* focused = focusWidget();
+  if (focused == nullptr) return true;
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    const QWidget* widget = _controls[indexOf(control.control)];
+    if (widget == focused || widget->isAncestorOf(focused)) {
+      return !_state.shows(HomePageDescription::panelOf(control.control)) || !_state.shows(control.control);
+    }
+  }
+  return true;
 }
 
 void MyHomePage::_moveFocus() {
-  if (_state.chosenVisible()) {
-    _button(HomePageControl::makeButton)->setFocus(Qt::OtherFocusReason);
-  } else if (_state.chooseVisible()) {
-    _button(HomePageControl::chooseButton)->setFocus(Qt::OtherFocusReason);
+  for (const PanelDescription& panel : HomePageDescription::panels) {
+    if (_state.shows(panel.panel)) _controls[indexOf(panel.focus)]->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+// A screen reader says at once what a run has to tell, when it appears or changes: the message,
+// the explanation under it and each error line. A status line (the progress) needs nothing more
+// than the change of its text, which every label reports.
+void MyHomePage::_announce() {
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    if (control.announcement != Announcement::alert) continue;
+    std::vector<QLabel*> labels = _lines[indexOf(control.control)];
+    if (!control.lineByLine) labels.assign(1, _label(control.control));
+    for (QLabel* label : labels) {
+      const QString shown = label->isVisible() ? label->text() : QString();
+      QString& heard = _heard[label];
+      if (shown == heard) continue;
+      heard = shown;
+      if (!shown.isEmpty()) AccessibleText::alert(label);
+    }
   }
 }
 

@@ -1,11 +1,14 @@
 // The Qt home page: draws the page state and passes the operator's actions to it.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/pages/file_chooser.h"
 #include "app/pages/home_page_description.h"
@@ -61,7 +64,12 @@ class MyHomePage : public QWidget {
   std::chrono::milliseconds _finishDelay;
 
   std::array<QWidget*, homePagePanelCount> _panels{};
+  // Each control's widget: a label, a button, or for a text read line by line the holder of its
+  // lines' labels.
   std::array<QWidget*, homePageControlCount> _controls{};
+  std::array<std::vector<QLabel*>, homePageControlCount> _lines{};
+  // What each announced label said when it last appeared or changed; empty while it is hidden.
+  QHash<const QLabel*, QString> _heard;
   QTimer* _progressTimer = nullptr;
   bool _busyCursor = false;
 
@@ -78,8 +86,12 @@ class MyHomePage : public QWidget {
   void _runTookLong();
   void _stopRun();
   void _setBusyCursor(bool busy);
+  void _orderTabs();
+  void _showLines(HomePageControl control, const std::vector<std::string>& lines);
   void _render();
+  bool _focusGoes() const;
   void _moveFocus();
+  void _announce();
 };
 
 }  // namespace vellor

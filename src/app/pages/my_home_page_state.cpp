@@ -248,19 +248,23 @@ bool MyHomePageState::shows(HomePageControl control) const {
 }
 
 std::string MyHomePageState::text(HomePageControl control, std::string_view lineBreak) const {
+  return joinedLines(lines(control), lineBreak);
+}
+
+std::vector<std::string> MyHomePageState::lines(HomePageControl control) const {
   switch (control) {
     case HomePageControl::chosenFiles:
-      return chosenFilesText();
+      return chosenFileLines();
     case HomePageControl::runErrors:
-      return joinedLines(_runErrors, lineBreak);
+      return _runErrors;
     case HomePageControl::runProgress:
-      return progressText();
+      return {progressText()};
     case HomePageControl::finishMessage:
-      return _finishMsg;
+      return {_finishMsg};
     case HomePageControl::finishDetail:
-      return _finishDetail;
+      return {_finishDetail};
     case HomePageControl::finishFolder:
-      return finishFolderText();
+      return {finishFolderText()};
     case HomePageControl::chooseLabel:
     case HomePageControl::chooseButton:
     case HomePageControl::folderLink:
@@ -268,7 +272,7 @@ std::string MyHomePageState::text(HomePageControl control, std::string_view line
     case HomePageControl::makeButton:
       break;
   }
-  return HomePageDescription::control(control).text;
+  return {HomePageDescription::control(control).text};
 }
 
 std::string MyHomePageState::finishFolderText() const {
@@ -276,14 +280,15 @@ std::string MyHomePageState::finishFolderText() const {
                                                     : std::string();
 }
 
-std::string MyHomePageState::chosenFilesText() const {
-  std::string text;
+std::string MyHomePageState::chosenFilesText() const { return joinedLines(chosenFileLines(), "\n"); }
+
+std::vector<std::string> MyHomePageState::chosenFileLines() const {
+  std::vector<std::string> lines;
+  lines.reserve(_spreadsheet.size());
   for (std::size_t i = 0; i < _spreadsheet.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += fileText(_spreadsheet[i]);
-    text += checkText(_checks.result(i));
+    lines.push_back(fileText(_spreadsheet[i]) + checkText(_checks.result(i)));
   }
-  return text;
+  return lines;
 }
 
 std::string MyHomePageState::choiceText(const std::vector<std::string>& files) {

@@ -59,9 +59,12 @@ class MyHomePageState {
   bool shows(HomePagePanel panel) const;
   // Whether the control shows in its panel; the panel itself may be hidden.
   bool shows(HomePageControl control) const;
-  // What the control shows: its fixed text, or what the state puts in it. A failed run's lines
-  // are joined with `lineBreak`.
+  // What the control shows: its fixed text, or what the state puts in it. Its lines are joined
+  // with `lineBreak`.
   std::string text(HomePageControl control, std::string_view lineBreak = "\n") const;
+  // What the control shows, line by line: a line for each chosen file, each of a failed run's
+  // lines (none when it has none); any other control's text as its one line.
+  std::vector<std::string> lines(HomePageControl control) const;
 
   // Files returned by a dialog, in its order. Nothing happens for an empty choice; otherwise the
   // list goes to the diagnostic output and replaces the previous one, and the chosen-files panel
@@ -103,6 +106,8 @@ class MyHomePageState {
   // verwacht", or the failed run's sentence without its advice: "het bestand is beveiligd met een
   // wachtwoord"), or "wordt gecontroleerd…" while a large file is checked.
   std::string chosenFilesText() const;
+  // The same lines, one for each chosen file.
+  std::vector<std::string> chosenFileLines() const;
   // What a check found, as the chosen panel shows it after the path.
   static std::string verdictText(const FileVerdict& verdict);
   // "[File: 'a', File: 'b']", the form in which a choice goes to the diagnostic output.

@@ -5,6 +5,8 @@
 
 // clang-format off
 #include <windows.h>  // first: the other Windows headers build on it
+#include <commctrl.h>
+#include <oleacc.h>
 #include <shellapi.h>
 // clang-format on
 
@@ -21,6 +23,8 @@
 #include <vector>
 
 #include "app/pages/home_page_look.h"
+#include "app/win32/accessible_control.h"
+#include "app/win32/child_window.h"
 #include "app/win32/resource.h"
 #include "core/text/wide_text.h"
 #include "spreadsheet/spreadsheet.h"
@@ -48,8 +52,38 @@ constexpr int controlIds[] = {IDC_CHOOSE_LABEL,   IDC_CHOOSE,        IDC_FOLDER_
                               IDC_FINISH_MESSAGE, IDC_FINISH_DETAIL, IDC_FINISH_FOLDER};
 static_assert(std::size(controlIds) == homePageControlCount);
 
-// A button's text with '&' before its first letter: Alt with that letter presses it.
-std::wstring buttonText(const char* text) { return L"&" + WideText::fromUtf8(text); }
+// What a screen reader learns of the control beyond what Windows tells: a text is named by what it
+// shows, in its role; a button says what it does.
+AccessibleControl::Facts accessibleFacts(const ControlDescription& control) {
+  AccessibleControl::Facts facts;
+  if (isButton(control.role)) {
+    facts.role = ROLE_SYSTEM_PUSHBUTTON;  // the link, too, is a button to press
+    if (control.accessibleDescription != nullptr) {
+      facts.description = WideText::fromUtf8(control.accessibleDescription);
+    }
+    return facts;
+  }
+  facts.namedByText = true;
+  switch (control.announcement) {
+    case Announcement::alert:
+      facts.role = ROLE_SYSTEM_ALERT;
+      break;
+    case Announcement::status:
+      facts.role = ROLE_SYSTEM_STATUSBAR;
+      break;
+    case Announcement::none:
+      facts.role = ROLE_SYSTEM_STATICTEXT;
+      break;
+  }
+  return facts;
+}
+
+// A focused line is drawn anew in the selection's colours, and again when the focus leaves it.
+LRESULT CALLBACK repaintOnFocus(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) InvalidateRect(line, nullptr, TRUE);
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(line, repaintOnFocus, 0);
+  return DefSubclassProc(line, message, wParam, lParam);
+}
 
 // The dropped files with a supported extension that are files, in the order of the drop.
 std::vector<std::string> supportedDroppedFiles(HDROP drop) {
@@ -184,21 +218,44 @@ void HomeWindow::_onCreate() {
   _render();
 }
 
-// Made in the order of the description, which is the tab order: "Kies", then the link to the
-// briefings' folder, then "maak de upload files".
+// Made in the order of the description, which is the tab order: "Kies", the link to the
+// briefings' folder, the chosen files' lines, "maak de upload files", the error lines, the message.
 void HomeWindow::_createControls() {
   for (const ControlDescription& control : HomePageDescription::controls) {
-    const bool button = isButton(control.role);
-    const std::wstring text =
-        button ? buttonText(control.text) : WideText::fromUtf8(control.text != nullptr ? control.text : "");
-    const DWORD style =
-        button ? WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON
-               : WS_CHILD | SS_NOPREFIX | (control.alignment == ControlAlignment::left ? SS_LEFT : SS_CENTER);
-    const auto id = static_cast<INT_PTR>(controlIds[indexOf(control.control)]);
-    _controls[indexOf(control.control)] =
-        CreateWindowExW(0, button ? L"BUTTON" : L"STATIC", text.c_str(), style, 0, 0, 0, 0, _window,
-                        reinterpret_cast<HMENU>(id), _instance, nullptr);
+    _controls[indexOf(control.control)].push_back(_createWindow(control, nullptr));
   }
+}
+
+// One window of the control: a button, a text, or one line of a text read line by line, which
+// stands after `after` in the tab order. Tab stops at a text that takes the focus, too.
+HWND HomeWindow::_createWindow(const ControlDescription& control, HWND after) {
+  const bool button = isButton(control.role);
+  const std::wstring text = WideText::fromUtf8(
+      button ? markedText(control) : std::string(control.text != nullptr ? control.text : ""));
+  DWORD style =
+      button ? WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON
+             : WS_CHILD | SS_NOPREFIX | (control.alignment == ControlAlignment::left ? SS_LEFT : SS_CENTER);
+  if (HomePageDescription::takesFocus(control.control)) style |= WS_TABSTOP;
+  const auto id = static_cast<INT_PTR>(controlIds[indexOf(control.control)]);
+  const HWND window = CreateWindowExW(0, button ? L"BUTTON" : L"STATIC", text.c_str(), style, 0, 0, 0, 0,
+                                      _window, reinterpret_cast<HMENU>(id), _instance, nullptr);
+  if (window == nullptr) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                            "Cannot create a control");
+  }
+  if (after != nullptr) SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  AccessibleControl::attach(window, accessibleFacts(control));
+  if (control.lineByLine) SetWindowSubclass(window, repaintOnFocus, 0, 0);
+  if (_font != nullptr) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
+  return window;
+}
+
+std::optional<HomePageControl> HomeWindow::_controlOf(HWND window) const {
+  const int id = GetDlgCtrlID(window);
+  for (std::size_t i = 0; i < homePageControlCount; ++i) {
+    if (controlIds[i] == id) return HomePageDescription::controls[i].control;
+  }
+  return std::nullopt;
 }
 
 void HomeWindow::_onCommand(WPARAM wParam) {
@@ -207,8 +264,13 @@ void HomeWindow::_onCommand(WPARAM wParam) {
   if (LOWORD(wParam) == IDC_FOLDER_LINK && _state.folderLinkVisible()) ON_openBriefingFolder();
 }
 
-// Enter presses the button on the screen, as in a dialog.
+// Enter presses the focused button, else the button on the screen, as in a dialog.
 LRESULT HomeWindow::_defaultButton() const {
+  const HWND focused = GetFocus();
+  const std::optional<HomePageControl> control = focused != nullptr ? _controlOf(focused) : std::nullopt;
+  if (control && isButton(HomePageDescription::control(*control).role) && shownInWindow(focused)) {
+    return MAKELRESULT(controlIds[indexOf(*control)], DC_HASDEFID);
+  }
   if (_state.chosenVisible()) return MAKELRESULT(IDC_MAKE, DC_HASDEFID);
   if (_state.chooseVisible()) return MAKELRESULT(IDC_CHOOSE, DC_HASDEFID);
   return 0;
@@ -254,9 +316,15 @@ void HomeWindow::_onDpiChanged(WPARAM wParam, const RECT& suggested) {
 }
 
 LRESULT HomeWindow::_onControlColour(HDC dc, HWND control) const {
+  const std::optional<HomePageControl> shown = _controlOf(control);
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, control == _control(HomePageControl::runErrors) ? colorRef(Look::errorText)
-                                                                   : GetSysColor(COLOR_WINDOWTEXT));
+  // A line that Tab has come to shows in the selection's colours.
+  if (shown && HomePageDescription::control(*shown).lineByLine && GetFocus() == control) {
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
+  SetTextColor(
+      dc, shown == HomePageControl::runErrors ? colorRef(Look::errorText) : GetSysColor(COLOR_WINDOWTEXT));
   return reinterpret_cast<LRESULT>(_background);
 }
 
@@ -282,7 +350,9 @@ void HomeWindow::_makeFonts() {
   }
   _font = CreateFontIndirectW(&metrics.lfMessageFont);
   _titleFont = CreateFontIndirectW(&title);
-  for (HWND control : _controls) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
+  for (const std::vector<HWND>& windows : _controls) {
+    for (HWND window : windows) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
+  }
 }
 
 int HomeWindow::_titleHeight() const {
@@ -454,42 +524,68 @@ void HomeWindow::_dropFiles(HDROP drop) {
 }
 
 void HomeWindow::_render() {
+  // A control shows while its panel and the control itself show.
   for (const ControlDescription& control : HomePageDescription::controls) {
-    if (control.text == nullptr) {
-      SetWindowTextW(_control(control.control),
-                     WideText::fromUtf8(_state.text(control.control, "\r\n")).c_str());
-    }
+    _showLines(control,
+               _state.shows(HomePageDescription::panelOf(control.control)) && _state.shows(control.control));
   }
-  const HWND chooseButton = _control(HomePageControl::chooseButton);
   const HWND makeButton = _control(HomePageControl::makeButton);
   // Disabling the focused button would leave the keyboard nowhere: the window keeps the focus.
   if (_state.running() && GetFocus() == makeButton) SetFocus(_window);
   EnableWindow(makeButton, _state.running() ? FALSE : TRUE);
-
-  // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
-  const HWND focused = GetFocus();
-  const bool focusGoes = focused == nullptr || focused == _window ||
-                         ((focused == chooseButton || focused == _control(HomePageControl::folderLink)) &&
-                          !_state.chooseVisible()) ||
-                         (focused == makeButton && !_state.chosenVisible());
-
-  // A control shows while its panel and the control itself show.
-  for (const ControlDescription& control : HomePageDescription::controls) {
-    const bool shown =
-        _state.shows(HomePageDescription::panelOf(control.control)) && _state.shows(control.control);
-    ShowWindow(_control(control.control), shown ? SW_SHOW : SW_HIDE);
-  }
   _layout();
 
-  if (focusGoes && GetActiveWindow() == _window) _moveFocus();
+  // Keyboard use: when the focused control goes with its panel, the panel shown in its place
+  // takes the focus.
+  if (_focusGoes() && GetActiveWindow() == _window) _moveFocus();
+  _announce();
   InvalidateRect(_window, nullptr, TRUE);
 }
 
+// Shows the control's text, line by line in a text read so: its windows are made as more lines
+// come, and hidden and emptied when fewer do, so that a line that comes again is a change. A text
+// is set only when it changes, which a screen reader hears of.
+void HomeWindow::_showLines(const ControlDescription& control, bool shown) {
+  std::vector<HWND>& windows = _controls[indexOf(control.control)];
+  const std::vector<std::string> lines =
+      control.text == nullptr ? _state.lines(control.control) : std::vector<std::string>{};
+  while (windows.size() < lines.size()) windows.push_back(_createWindow(control, windows.back()));
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (control.text == nullptr) {
+      const std::wstring text = i < lines.size() ? WideText::fromUtf8(lines[i]) : std::wstring();
+      if (windowText(windows[i]) != text) SetWindowTextW(windows[i], text.c_str());
+    }
+    const bool lineShown = shown && (i == 0 || i < lines.size());
+    if (shownInWindow(windows[i]) != lineShown) ShowWindow(windows[i], lineShown ? SW_SHOW : SW_HIDE);
+  }
+}
+
+// Whether the focus is nowhere, on the window itself, or on a control that the state hides.
+bool HomeWindow::_focusGoes() const {
+  const HWND focused = GetFocus();
+  if (focused == nullptr || focused == _window) return true;
+  const std::optional<HomePageControl> control = _controlOf(focused);
+  return !control || !_state.shows(HomePageDescription::panelOf(*control)) || !_state.shows(*control);
+}
+
 void HomeWindow::_moveFocus() {
-  if (_state.chosenVisible()) {
-    SetFocus(_control(HomePageControl::makeButton));
-  } else if (_state.chooseVisible()) {
-    SetFocus(_control(HomePageControl::chooseButton));
+  for (const PanelDescription& panel : HomePageDescription::panels) {
+    if (_state.shows(panel.panel)) SetFocus(_control(panel.focus));
+  }
+}
+
+// A screen reader says at once what a run has to tell, when it appears or changes: the message,
+// the line under it and each error line.
+void HomeWindow::_announce() {
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    if (control.announcement != Announcement::alert) continue;
+    for (HWND window : _controls[indexOf(control.control)]) {
+      const std::wstring shown = shownInWindow(window) ? windowText(window) : std::wstring();
+      std::wstring& heard = _heard[window];
+      if (shown == heard) continue;
+      heard = shown;
+      if (!shown.empty()) AccessibleControl::alert(window);
+    }
   }
 }
 

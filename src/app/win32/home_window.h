@@ -10,7 +10,9 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,13 +74,18 @@ class HomeWindow {
   HFONT _titleFont = nullptr;
   HBRUSH _titleBrush = nullptr;
   HBRUSH _background = nullptr;
-  std::array<HWND, homePageControlCount> _controls{};
+  // Each control's windows: one, or for a text read line by line one static for each line (at
+  // least one), in the order of the lines.
+  std::array<std::vector<HWND>, homePageControlCount> _controls{};
+  // What each alert's window said when it last appeared or changed; empty while it is hidden.
+  std::map<HWND, std::wstring> _heard;
 
   static LRESULT CALLBACK _windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT _handle(UINT message, WPARAM wParam, LPARAM lParam);
   void _create();
   void _onCreate();
   void _createControls();
+  HWND _createWindow(const ControlDescription& control, HWND after);
   void _onCommand(WPARAM wParam);
   LRESULT _defaultButton() const;
   void _onTimer(WPARAM wParam);
@@ -98,11 +105,15 @@ class HomeWindow {
   void _runTookLong();
   void _stopRun();
   void _dropFiles(HDROP drop);
-  HWND _control(HomePageControl control) const { return _controls[indexOf(control)]; }
+  HWND _control(HomePageControl control) const { return _controls[indexOf(control)].front(); }
+  std::optional<HomePageControl> _controlOf(HWND window) const;
   void _render();
+  void _showLines(const ControlDescription& control, bool shown);
+  bool _focusGoes() const;
   void _moveFocus();
+  void _announce();
   void _layout();
-  HomePageLayout::Size _measure(HomePageControl control, int errorsWidth) const;
+  std::vector<HomePageLayout::Size> _measureLines(HomePageControl control, int errorsWidth) const;
   void _paintTitle(HDC dc);
   int _scale(int logical) const;
   int _titleHeight() const;

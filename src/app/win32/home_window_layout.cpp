@@ -5,11 +5,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/pages/home_page_description.h"
 #include "app/pages/home_page_layout.h"
+#include "app/win32/child_window.h"
 #include "app/win32/home_window.h"
 
 namespace vellor {
@@ -22,12 +25,6 @@ constexpr int buttonPaddingX = 12;
 constexpr int buttonPaddingY = 6;
 constexpr int buttonMinimumWidth = 75;
 constexpr int labelSlack = 8;
-
-std::wstring windowText(HWND control) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
 
 // The room the text takes in the font, on one line per line, or wrapped at `wrapWidth`.
 HomePageLayout::Size textSize(HWND control, HFONT font, int wrapWidth = 0) {
@@ -45,33 +42,64 @@ HomePageLayout::Size textSize(HWND control, HFONT font, int wrapWidth = 0) {
                               static_cast<int>(rect.bottom - rect.top)};
 }
 
+// The room of lines right under each other: the widest line's width, their heights together.
+HomePageLayout::Size together(const std::vector<HomePageLayout::Size>& lines) {
+  HomePageLayout::Size size;
+  for (const HomePageLayout::Size& line : lines) {
+    size.width = std::max(size.width, line.width);
+    size.height += line.height;
+  }
+  return size;
+}
+
+// Moves the shown windows of a control into its box, each as wide as the box, right under each other.
+void placeLines(const HomePageLayout::Box& box, const std::vector<HWND>& windows,
+                const std::vector<HomePageLayout::Size>& lines) {
+  int top = box.y;
+  std::size_t line = 0;
+  for (HWND window : windows) {
+    if (!shownInWindow(window) || line == lines.size()) continue;
+    MoveWindow(window, box.x, top, box.width, lines[line].height, TRUE);
+    top += lines[line++].height;
+  }
+}
+
 }  // namespace
 
-// The room a control takes: a button its text with room around it, a failed run's lines wrapped at
-// `errorsWidth`, any other text a little more than its measured text.
-HomePageLayout::Size HomeWindow::_measure(HomePageControl control, int errorsWidth) const {
+// The room each shown window of a control takes, its lines top to bottom: a button its text with
+// room around it, a failed run's lines wrapped at `errorsWidth`, any other text a little more than
+// its measured text.
+std::vector<HomePageLayout::Size> HomeWindow::_measureLines(HomePageControl control, int errorsWidth) const {
   const ControlRole role = HomePageDescription::control(control).role;
-  const HomePageLayout::Size text =
-      textSize(_control(control), _font, role == ControlRole::errorLines ? errorsWidth : 0);
-  switch (role) {
-    case ControlRole::button:
-    case ControlRole::link:
-      return HomePageLayout::Size{
-          std::max(text.width + 2 * _scale(buttonPaddingX), _scale(buttonMinimumWidth)),
-          text.height + 2 * _scale(buttonPaddingY)};
-    case ControlRole::errorLines:
-      return HomePageLayout::Size{errorsWidth, text.height};
-    case ControlRole::label:
-    case ControlRole::text:
-      break;
+  std::vector<HomePageLayout::Size> sizes;
+  for (HWND window : _controls[indexOf(control)]) {
+    if (!shownInWindow(window)) continue;
+    const HomePageLayout::Size text =
+        textSize(window, _font, role == ControlRole::errorLines ? errorsWidth : 0);
+    switch (role) {
+      case ControlRole::button:
+      case ControlRole::link:
+        sizes.push_back({std::max(text.width + 2 * _scale(buttonPaddingX), _scale(buttonMinimumWidth)),
+                         text.height + 2 * _scale(buttonPaddingY)});
+        break;
+      case ControlRole::errorLines:
+        sizes.push_back({errorsWidth, text.height});
+        break;
+      case ControlRole::label:
+      case ControlRole::text:
+        // A character that the font lacks is drawn from another font, which can be a few pixels
+        // wider than measured (the dash under Wine): without a little room the label would clip
+        // the line's end.
+        sizes.push_back({text.width + _scale(labelSlack), text.height});
+        break;
+    }
   }
-  // A character that the font lacks is drawn from another font, which can be a few pixels wider
-  // than measured (the dash under Wine): without a little room the label would clip the line's end.
-  return HomePageLayout::Size{text.width + _scale(labelSlack), text.height};
+  return sizes;
 }
 
 // The panels sit centred as a group below the title band; a hidden panel takes no room. Inside a
 // panel its items are spread evenly: equal room above, between and below them, as in the Qt page.
+// The lines of a text read line by line stand right under each other, as one text of a few lines.
 void HomeWindow::_layout() {
   if (_font == nullptr) return;
   RECT client;
@@ -83,12 +111,15 @@ void HomeWindow::_layout() {
 
   HomePageLayout::PanelHeights heights{};
   HomePageLayout::ControlSizes sizes{};
+  std::array<std::vector<HomePageLayout::Size>, homePageControlCount> lines{};
   for (const PanelDescription& panel : HomePageDescription::panels) {
     if (!_state.shows(panel.panel)) continue;
     heights[indexOf(panel.panel)] = _scale(panel.height);
     for (const ItemDescription& item : panel.items) {
       for (const HomePageControl control : item.controls) {
-        if (_state.shows(control)) sizes[indexOf(control)] = _measure(control, errorsWidth);
+        if (!_state.shows(control)) continue;
+        lines[indexOf(control)] = _measureLines(control, errorsWidth);
+        sizes[indexOf(control)] = together(lines[indexOf(control)]);
       }
     }
   }
@@ -96,9 +127,7 @@ void HomeWindow::_layout() {
                                   _scale(HomePageDescription::contentMargin)};
   const HomePageLayout::ControlBoxes boxes = HomePageLayout::place(area, heights, sizes);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (const std::optional<HomePageLayout::Box>& box = boxes[i]) {
-      MoveWindow(_controls[i], box->x, box->y, box->width, box->height, TRUE);
-    }
+    if (const std::optional<HomePageLayout::Box>& box = boxes[i]) placeLines(*box, _controls[i], lines[i]);
   }
   InvalidateRect(_window, nullptr, TRUE);
 }

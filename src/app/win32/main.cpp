@@ -15,6 +15,7 @@
 #include "app/pages/home_page_texts.h"
 #include "app/pages/preset_file_chooser.h"
 #include "app/pages/slowed_run.h"
+#include "app/win32/com_apartment.h"
 #include "app/win32/home_window.h"
 #include "app/win32/windows_file_chooser.h"
 #include "core/diagnostics.h"
@@ -39,6 +40,7 @@ std::vector<std::string> presetFiles() {
 int run(HINSTANCE instance, int show) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
+  const ComApartment apartment;
 
   std::vector<std::string> preset = presetFiles();
   const bool screenshot = !preset.empty();

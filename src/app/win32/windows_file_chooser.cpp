@@ -19,6 +19,7 @@
 
 #include "app/pages/file_filter.h"
 #include "app/pages/home_page_look.h"
+#include "app/win32/com_apartment.h"
 #include "core/errors.h"
 #include "core/text/wide_text.h"
 
@@ -64,21 +65,6 @@ struct DialogRequest {
   std::vector<std::string> extensions;
   FileChooser::Chosen chosen;
   WindowsFileChooser::Post post;
-};
-
-// The shell behind the dialog expects a single-threaded COM apartment on the calling thread.
-class ComApartment {
- public:
-  ComApartment()
-      : _initialized(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-  ~ComApartment() {
-    if (_initialized) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  bool _initialized;
 };
 
 DWORD WINAPI runDialog(LPVOID parameter) {

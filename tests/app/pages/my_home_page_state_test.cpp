@@ -158,6 +158,29 @@ TEST(MyHomePageState, aFailedRunChangesOnlyItsErrorLines) {
   EXPECT_THAT(diagnostics.lines(), ElementsAre("error: Unhandled format '.xls'."));
 }
 
+// A text read line by line gives its lines as they are: a path with a line feed in it stays one
+// file's line. Every other control has its text as its one line.
+TEST(MyHomePageState, linesGiveEachFileAndEachErrorOnItsOwn) {
+  const test::TempDir dir;
+  const std::string odd = dir.file("week\n12.csv");
+  const std::string gone = dir.file("gone.csv");
+  MyHomePageState state(nullptr, test::noVerdict);
+  ASSERT_TRUE(state.takeChoice({odd, gone}));
+  EXPECT_THAT(state.lines(HomePageControl::chosenFiles),
+              ElementsAre("File: '" + odd + "'", "File: '" + gone + "'"));
+  EXPECT_THAT(state.lines(HomePageControl::runErrors), IsEmpty());
+  EXPECT_THAT(state.lines(HomePageControl::chosenLabel), ElementsAre("gekozen briefingen:"));
+  EXPECT_THAT(state.lines(HomePageControl::runProgress), ElementsAre(""));
+
+  const DiagnosticCapture diagnostics;
+  EXPECT_FALSE(state.makeBriefingFiles());
+  ASSERT_FALSE(state.runErrors().empty());
+  EXPECT_EQ(state.lines(HomePageControl::runErrors), state.runErrors());
+  std::string joined;
+  for (const std::string& line : state.runErrors()) joined += (joined.empty() ? "" : "\r\n") + line;
+  EXPECT_EQ(state.text(HomePageControl::runErrors, "\r\n"), joined);
+}
+
 // The operator reads one Dutch line per failed file; the diagnostic output keeps the technical
 // lines, the failed read's included, and the follow-on "No element" shows only there.
 TEST(MyHomePageState, aFailedRunShowsOneDutchLinePerFileAndKeepsTheTechnicalLines) {
