@@ -70,11 +70,11 @@ struct XmlName {
   XmlNs ns = XmlNs::none;
 
   // A name in a namespace the reader's table names matches by namespace and local name, whatever
-  // its prefix. Any other name matches as written: one in no namespace, one whose prefix no
-  // declaration binds, and one in a namespace the table does not name (a pre-release namespace
-  // whose elements have the usual names, say).
+  // its prefix. A name in no namespace, or whose prefix no declaration binds, matches as written.
+  // A name in a namespace the table does not name is none of the reader's, whatever it is called:
+  // the elements of a pre-release namespace have the usual names, yet they are not the ones read.
   [[nodiscard]] bool is(const XmlQName& name) const {
-    if (ns == XmlNs::none || ns == XmlNs::other) return qualified == name.qualified;
+    if (ns == XmlNs::none) return qualified == name.qualified;
     return ns == name.ns && local == name.local;
   }
 };

@@ -366,18 +366,21 @@ TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
     found.push_back(std::string(node->attribute("n").value_or("-")) + " " +
                     std::string(node->attribute(id).value_or("-")));
   }
-  // A name in no namespace, with an unbound prefix or in an unknown namespace matches as written.
-  EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound rId3",
-                                 "no namespace -", "no prefix -", "default other rId6"));
+  // A name in no namespace or with an unbound prefix matches as written; one in a namespace the
+  // table does not name is never the wanted one, whatever it is called.
+  EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound -", "no namespace -",
+                                 "no prefix -"));
   EXPECT_EQ(XmlDocument::parse("<sheet z:id='a' r:id='b'/>", "x.xml", namespaces).rootElement().attribute(id),
             "b");
   EXPECT_EQ(XmlDocument::parse("<sheet/>", "x.xml", namespaces).rootElement().is(sheet), true);
   EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml", namespaces).rootElement().is(sheet), false);
-  // Without a table every declared namespace is one the reader does not name: names match as written.
+  // Without a table every declared namespace is one the reader does not name: only names in no
+  // namespace match, as written.
   EXPECT_EQ(XmlDocument::parse("<x:sheet xmlns:x='http://purl.oclc.org/ooxml/spreadsheetml/main'/>", "x.xml")
                 .rootElement()
                 .is(xmlQName(main, "x:sheet")),
-            true);
+            false);
+  EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml").rootElement().is(xmlQName(main, "x:sheet")), true);
 }
 
 TEST(XmlDocument, errorsOfTheParserPassUnchanged) {

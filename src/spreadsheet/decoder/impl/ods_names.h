@@ -139,10 +139,12 @@ Kind classifyByLength(std::string_view text, XmlNs ns, bool asWritten,
 }  // namespace names_impl
 
 // An element or attribute name as XmlName::is matches it: by namespace and local name, whatever
-// its prefix, and by its name as written when it is in no namespace the reader's table names.
+// its prefix, and by its name as written when it is in no namespace; a name in a namespace the
+// reader's table does not name is none of the decoder's.
 inline Kind classify(const XmlName& name) {
   using namespace names_impl;
-  const bool asWritten = name.ns == XmlNs::none || name.ns == XmlNs::other;
+  if (name.ns == XmlNs::other) return Kind::other;
+  const bool asWritten = name.ns == XmlNs::none;
   return classifyByLength(asWritten ? name.qualified : name.local, name.ns, asWritten,
                           std::make_index_sequence<bucketCount>());
 }

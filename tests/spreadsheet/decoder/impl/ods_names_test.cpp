@@ -7,7 +7,7 @@
 namespace vellor::ods_impl {
 namespace {
 
-TEST(OdsNames, classifyMatchesByNamespaceAndLocalNameOrAsWrittenOutsideTheTable) {
+TEST(OdsNames, classifyMatchesByNamespaceAndLocalNameOrAsWrittenInNoNamespace) {
   struct Case {
     XmlName name;
     Kind kind;
@@ -27,11 +27,12 @@ TEST(OdsNames, classifyMatchesByNamespaceAndLocalNameOrAsWrittenOutsideTheTable)
       {{"table:p", "p", WorkbookNs::odfTable}, Kind::other},
       {{"office:table-cell", "table-cell", WorkbookNs::odfOffice}, Kind::other},
       {{"text:style-name", "style-name", WorkbookNs::odfText}, Kind::other},
-      // No namespace, an unbound prefix or a namespace outside the table: as written.
+      // No namespace or an unbound prefix: as written.
       {{"table:table-row", "table-row", XmlNs::none}, Kind::row},
-      {{"office:string-value", "string-value", XmlNs::other}, Kind::stringValue},
-      {{"t:table-row", "table-row", XmlNs::other}, Kind::other},
       {{"table-row", "table-row", XmlNs::none}, Kind::other},
+      // A namespace outside the table: none of the decoder's names, whatever it is called.
+      {{"office:string-value", "string-value", XmlNs::other}, Kind::other},
+      {{"table:table-row", "table-row", XmlNs::other}, Kind::other},
       // Names of no length the table holds, up to longer than any of them.
       {{"", "", XmlNs::none}, Kind::other},
       {{"table:table-cells", "table-cells", WorkbookNs::odfTable}, Kind::other},

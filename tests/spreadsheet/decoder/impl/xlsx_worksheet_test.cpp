@@ -342,6 +342,37 @@ TEST(XlsxWorksheet, partsAreReadByNamespaceWhateverThePrefixAndInStrictForm) {
   EXPECT_EQ(values(table(*decoder, "S")), (Grid{{"i:2"}}));
 }
 
+// Excel 2007's pre-release builds wrote SpreadsheetML in a namespace of their own, with the usual
+// element names. None of those elements is a workbook's, so such a part is read as holding none of
+// them: a whole workbook in it has no sheets, and a part in it among transitional ones fails.
+TEST(XlsxWorksheet, partsInThePreReleaseNamespaceAreReadNotAtAll) {
+  const std::string preRelease = "http://schemas.openxmlformats.org/spreadsheetml/2006/5/main";
+  const std::string cells =
+      "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c>"
+      "</row></sheetData>";
+  auto workbook = [&](const std::string& ns) {
+    return "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + relationshipsNamespace +
+           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  };
+  auto package = [&](const std::string& workbookNs, const std::string& sheetNs,
+                     const std::string& stringsNs) {
+    return xlsxPackage(
+        workbook(workbookNs),
+        relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+            relationship("rId2", "sharedStrings", "sharedStrings.xml"),
+        {{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + sheetNs + "\">" + cells + "</worksheet>"},
+         {"xl/sharedStrings.xml", "<sst xmlns=\"" + stringsNs + "\"><si><t>a</t></si></sst>"}});
+  };
+  const std::string main = mainNamespace;
+  EXPECT_EQ(values(table(*decode(package(main, main, main)), "S")), (Grid{{"s:a", "i:2"}}));
+  EXPECT_THAT(sheetNames(*decode(package(preRelease, preRelease, preRelease))), IsEmpty());
+  EXPECT_THAT([&] { decode(package(main, preRelease, main)); },
+              ThrowsMessage<StateError>(StrEq("No element 'worksheet' in 'xl/worksheets/sheet1.xml'")));
+  EXPECT_THAT([&] { decode(package(main, main, preRelease)); },
+              ThrowsMessage<RangeError>(
+                  StrEq("Shared-string index 0 of cell A1 of sheet 'S' is outside the 0 shared strings")));
+}
+
 TEST(XlsxWorksheet, sheetsWithoutCellsToReadAreEmptyTablesInTheirPlace) {
   const std::string r = relationshipsNamespace;
   const std::string workbook =
