@@ -15,6 +15,7 @@
 #include "core/xml/xml_stream_reader.h"
 #include "spreadsheet/decoder/impl/xlsx_names.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
+#include "spreadsheet/decoder/package/package_names.h"
 #include "spreadsheet/vo/default_colors.h"
 
 namespace vellor {
@@ -36,7 +37,7 @@ constexpr std::array<std::string_view, 64> builtInPalette = {
 constexpr std::string_view white = defaultBackgroundColor;
 
 // An attribute taken as text: "null" when the element lacks it.
-std::string attributeText(const XmlNode& element, std::string_view name) {
+std::string attributeText(const XmlNode& element, XmlNameId name) {
   auto value = element.attribute(name);
   return value ? std::string(*value) : std::string("null");
 }
@@ -110,12 +111,13 @@ XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbo
   std::vector<Cell>().swap(_sharedStrings);
 }
 
-std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std::string_view name) {
+std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std::string_view name,
+                                                  const XmlVocabulary& vocabulary) {
   const std::optional<std::string> member = OpcPackage::memberName(archive, name);
   if (!member) return std::nullopt;
   auto bytes = archive.read(*member, maxWholePartSize);
   if (!bytes) return std::nullopt;
-  return XmlDocument::parse(*bytes, *member, workbookNamespaces);
+  return XmlDocument::parse(*bytes, *member, vocabulary);
 }
 
 std::string XlsxDecoder::_partPath(std::string_view target) const {
@@ -161,30 +163,30 @@ void XlsxDecoder::_parseStringValue(std::string_view textNode, std::string& valu
 
 void XlsxDecoder::_parseRelations() {
   const std::string relationsPart = OpcPackage::relationshipsPart(_workbookPart);
-  auto document = _readPart(*_archive, relationsPart);
+  auto document = _readPart(*_archive, relationsPart, packageVocabulary);
   if (!document) return;
   auto missing = [&](std::string_view what) {
     return MissingValueError(std::string(what) + " in '" + relationsPart + "'");
   };
-  for (const XmlNode* relationship : document->document().descendants(opc::relationship)) {
-    auto type = relationship->attribute("Type");
+  for (const XmlNode* relationship : document->document().descendants(pkg::relationship)) {
+    auto type = relationship->attribute(pkg::attr::type);
     if (!type) continue;
     const std::string_view kind = OpcPackage::relationshipKind(*type);
     if (kind == "styles") {
-      auto target = relationship->attribute("Target");
+      auto target = relationship->attribute(pkg::attr::target);
       if (!target) throw missing("styles relationship without 'Target'");
       _stylesTarget = std::string(*target);
     } else if (kind == "worksheet") {
-      auto id = relationship->attribute("Id");
+      auto id = relationship->attribute(pkg::attr::id);
       if (!id) throw missing("worksheet relationship without 'Id'");
-      auto target = relationship->attribute("Target");
+      auto target = relationship->attribute(pkg::attr::target);
       if (!target) throw missing("worksheet relationship without 'Target'");
       _worksheetTargets.insert_or_assign(std::string(*id), std::string(*target));
     } else if (kind == "sharedStrings") {
-      auto target = relationship->attribute("Target");
+      auto target = relationship->attribute(pkg::attr::target);
       if (!target) throw missing("shared-strings relationship without 'Target'");
       _sharedStringsTarget = std::string(*target);
-    } else if (auto id = relationship->attribute("Id")) {
+    } else if (auto id = relationship->attribute(pkg::attr::id)) {
       _otherSheetIds.insert(std::string(*id));
     }
   }
@@ -193,7 +195,7 @@ void XlsxDecoder::_parseRelations() {
 const XmlNode* XlsxDecoder::_stylesDocument() {
   if (!_stylesRead) {
     _stylesRead = true;
-    if (_stylesTarget) _styles = _readPart(*_archive, _partPath(*_stylesTarget));
+    if (_stylesTarget) _styles = _readPart(*_archive, _partPath(*_stylesTarget), xlsxVocabulary);
   }
   return _styles ? &_styles->document() : nullptr;
 }
@@ -205,7 +207,7 @@ void XlsxDecoder::_parseFormattingIndexes() {
   const XmlNode* cellXfs = document->firstDescendant(sml::cellXfs);
   if (cellXfs == nullptr) return;
   for (const XmlNode* xf : cellXfs->childElements(sml::xf)) {
-    auto id = xf->attribute("numFmtId");
+    auto id = xf->attribute(sml::attr::numFmtId);
     _numFormats.push_back(id ? parseIntegerText(*id) : 0);
   }
 }
@@ -216,9 +218,9 @@ void XlsxDecoder::_parseNumberFormatting() {
   const XmlNode* numFmts = document->firstDescendant(sml::numFmts);
   if (numFmts == nullptr) return;
   for (const XmlNode* numFmt : numFmts->childElements(sml::numFmt)) {
-    auto id = numFmt->attribute("numFmtId");
+    auto id = numFmt->attribute(sml::attr::numFmtId);
     if (!id) continue;
-    _numFormatCodes.insert_or_assign(parseIntegerText(*id), attributeText(*numFmt, "formatCode"));
+    _numFormatCodes.insert_or_assign(parseIntegerText(*id), attributeText(*numFmt, sml::attr::formatCode));
   }
 }
 
@@ -262,7 +264,7 @@ void XlsxDecoder::_parseColors() {
   if (const XmlNode* document = _stylesDocument()) {
     if (const XmlNode* indexedColors = document->firstDescendant(sml::indexedColors)) {
       for (const XmlNode* rgbColor : indexedColors->childElements(sml::rgbColor)) {
-        _colors.push_back(attributeText(*rgbColor, "rgb"));
+        _colors.push_back(attributeText(*rgbColor, sml::attr::rgb));
       }
     }
   }
@@ -278,12 +280,12 @@ void XlsxDecoder::_parsePatternFills() {
   if (document == nullptr) return;
   for (const XmlNode* patternFill : document->descendants(sml::patternFill)) {
     if (patternFill->children.empty()) {
-      _patternBgColors.push_back(attributeText(*patternFill, "patternType"));
+      _patternBgColors.push_back(attributeText(*patternFill, sml::attr::patternType));
       continue;
     }
     for (const XmlNode* bgColor : patternFill->childElements(sml::bgColor)) {
-      std::string rgb = attributeText(*bgColor, "rgb");
-      std::string indexed = attributeText(*bgColor, "indexed");
+      std::string rgb = attributeText(*bgColor, sml::attr::rgb);
+      std::string indexed = attributeText(*bgColor, sml::attr::indexed);
       if (rgb != "null" || indexed == "null") {
         _patternBgColors.push_back(std::move(rgb));
         continue;
@@ -299,7 +301,7 @@ void XlsxDecoder::_parsePatternFills() {
 }
 
 std::int64_t XlsxDecoder::_getColorIndex(const XmlNode& xf) {
-  auto fillId = xf.attribute("fillId");
+  auto fillId = xf.attribute(sml::attr::fillId);
   if (!fillId) return 0;
   std::string_view text = trimWhitespace(*fillId);
   if (auto value = tryParseIntegerText(text)) return *value;
@@ -340,8 +342,8 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
 
   void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     ++_depth;
-    if (_depth == 1 && name.is(sml::sst)) _reserve(attributes);
-    if (name.is(sml::si)) {
+    if (_depth == 1 && name.id == sml::sst) _reserve(attributes);
+    if (name.id == sml::si) {
       if (_items.empty()) _text.clear();
       _decoder._holdText(sizeof(Cell), _partName);
       _items.push_back(OpenItem{_depth, _decoder._sharedStrings.size(), _text.slotCount()});
@@ -353,7 +355,7 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
 
   void endElement(const XmlName& name) override {
     if (!_items.empty()) {
-      if (_items.back().depth == _depth && name.is(sml::si)) {
+      if (_items.back().depth == _depth && name.id == sml::si) {
         _parseSharedString();
       } else {
         _text.endElement(name, _depth);
@@ -398,7 +400,7 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
 
   // Room for the items the part announces, within reason.
   void _reserve(const XmlAttributes& attributes) {
-    auto count = attributes.get("uniqueCount");
+    auto count = attributes.get(sml::attr::uniqueCount);
     if (!count) return;
     auto value = tryParseIntegerText(*count);
     if (value && *value > 0)
@@ -412,7 +414,7 @@ void XlsxDecoder::_parseSharedStrings() {
       OpcPackage::memberName(*_archive, _partPath(*_sharedStringsTarget));
   if (!partName) return;
   SharedStringsReader reader(*this, *partName);
-  XmlStreamReader<SharedStringsReader> parser(reader, *partName, workbookNamespaces);
+  XmlStreamReader<SharedStringsReader> parser(reader, *partName, xlsxVocabulary);
   _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
   parser.finish();
 }

@@ -72,8 +72,9 @@ class XlsxDecoder : public SpreadsheetDecoder {
   void _parseContent();
   void _parseTable(const XmlNode& sheet);
 
-  // The part read whole and parsed, or nothing when the archive lacks it.
-  [[nodiscard]] static std::optional<XmlDocument> _readPart(const ZipArchive& archive, std::string_view name);
+  // The part read whole and parsed with these names, or nothing when the archive lacks it.
+  [[nodiscard]] static std::optional<XmlDocument> _readPart(const ZipArchive& archive, std::string_view name,
+                                                            const XmlVocabulary& vocabulary);
   // Package path of a relationship target of the workbook part.
   [[nodiscard]] std::string _partPath(std::string_view target) const;
   // The document of the styles part, or null when there is no target or no such member.

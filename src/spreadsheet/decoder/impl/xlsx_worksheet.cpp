@@ -53,7 +53,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     if (_cell.open) {
       if (parentDepth == cellDepth) {
         _cell.hasChild = true;
-        if (_cell.valueState == ValueState::none && name.is(sml::v)) _cell.valueState = ValueState::open;
+        if (_cell.valueState == ValueState::none && name.id == sml::v) _cell.valueState = ValueState::open;
       }
       if (_cell.inlineString) _richText.startElement(name, _depth);
       return;
@@ -61,16 +61,16 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     switch (parentDepth) {
       case 0:
         // A root of another name holds no worksheet.
-        if (!name.is(sml::worksheet)) throw _noElement("worksheet");
+        if (name.id != sml::worksheet) throw _noElement("worksheet");
         break;
       case 1:
-        if (!_sawSheetData && name.is(sml::sheetData)) _sawSheetData = _inSheetData = true;
+        if (!_sawSheetData && name.id == sml::sheetData) _sawSheetData = _inSheetData = true;
         break;
       case 2:
-        if (_inSheetData && name.is(sml::row)) _startRow(attributes);
+        if (_inSheetData && name.id == sml::row) _startRow(attributes);
         break;
       case 3:
-        if (_row.open && name.is(sml::c)) _startCell(attributes);
+        if (_row.open && name.id == sml::c) _startCell(attributes);
         break;
       default:
         break;
@@ -190,7 +190,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   void _startRow(const XmlAttributes& attributes) {
     _row = {};
     _row.open = true;
-    auto number = attributes.get("r");
+    auto number = attributes.get(sml::attr::r);
     _row.hasNumber = number.has_value();
     if (_row.hasNumber) _rowNumber.assign(*number);
   }
@@ -200,32 +200,46 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     _cell.open = true;
     const std::size_t count = attributes.size();
     for (std::size_t i = 0; i < count; ++i) {
-      std::string_view name = attributes.name(i);
-      if (name.size() != 1) continue;
-      if (name[0] == 'r') {
-        _cell.hasReference = true;
-        _reference.assign(attributes.value(i));
-      } else if (name[0] == 's') {
-        _cell.hasStyle = true;
-        _style.assign(attributes.value(i));
-      } else if (name[0] == 't') {
-        const std::string_view type = attributes.value(i);
-        if (type == "s") {
-          _cell.type = CellType::sharedString;
-        } else if (type == "b") {
-          _cell.type = CellType::boolean;
-        } else if (type == "e" || type == "str") {
-          _cell.type = CellType::text;
-        } else if (type == "inlineStr") {
-          _cell.type = CellType::inlineString;
-        } else if (type == "d") {
-          _cell.type = CellType::isoDate;
-        }
+      switch (attributes.id(i)) {
+        case sml::attr::r:
+          _cell.hasReference = true;
+          _reference.assign(attributes.value(i));
+          break;
+        case sml::attr::s:
+          _cell.hasStyle = true;
+          _style.assign(attributes.value(i));
+          break;
+        case sml::attr::t:
+          _cell.type = _cellType(attributes.value(i));
+          break;
+        default:
+          break;
       }
     }
     _value.clear();
     _cell.inlineString = _cell.type == CellType::inlineString;
     if (_cell.inlineString) _richText.clear();
+  }
+
+  // The type a cell's "t" names, compared exactly.
+  static CellType _cellType(std::string_view type) {
+    if (type.size() == 1) {
+      switch (type[0]) {
+        case 's':
+          return CellType::sharedString;
+        case 'b':
+          return CellType::boolean;
+        case 'e':
+          return CellType::text;
+        case 'd':
+          return CellType::isoDate;
+        default:
+          return CellType::number;
+      }
+    }
+    if (type == "str") return CellType::text;
+    if (type == "inlineStr") return CellType::inlineString;
+    return CellType::number;
   }
 
   std::string _where() const {
@@ -485,10 +499,10 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 };
 
 void XlsxDecoder::_parseContent() {
-  auto workbook = _readPart(*_archive, _workbookPart);
+  auto workbook = _readPart(*_archive, _workbookPart, xlsxVocabulary);
   if (!workbook) throw MissingValueError("The package has no part '" + _workbookPart + "'");
   if (const XmlNode* properties = workbook->document().firstDescendant(sml::workbookPr)) {
-    const auto date1904 = properties->attribute("date1904");
+    const auto date1904 = properties->attribute(sml::attr::date1904);
     _date1904 = date1904 && isTrueText(trimWhitespace(*date1904));
   }
 
@@ -496,12 +510,12 @@ void XlsxDecoder::_parseContent() {
 }
 
 void XlsxDecoder::_parseTable(const XmlNode& sheet) {
-  auto nameAttribute = sheet.attribute("name");
+  auto nameAttribute = sheet.attribute(sml::attr::name);
   if (!nameAttribute) {
     throw MissingValueError("A sheet in '" + _workbookPart + "' has no 'name' attribute");
   }
   std::string name(trimWhitespace(*nameAttribute));
-  auto id = sheet.attribute(sml::relationshipId);
+  auto id = sheet.attribute(sml::attr::relationshipId);
   if (!id) throw MissingValueError("Sheet '" + name + "' has no relationship id");
   auto target = _worksheetTargets.find(std::string(*id));
   // A chart sheet, dialog sheet or macro sheet, or an entry that names no part, holds no cells to
@@ -518,7 +532,7 @@ void XlsxDecoder::_parseTable(const XmlNode& sheet) {
   const std::optional<std::string> partName = OpcPackage::memberName(*_archive, path);
   if (!partName) throw MissingValueError("The package has no part '" + path + "' for sheet '" + name + "'");
   WorksheetReader reader(*this, table, name, *partName);
-  XmlStreamReader<WorksheetReader> parser(reader, *partName, workbookNamespaces);
+  XmlStreamReader<WorksheetReader> parser(reader, *partName, xlsxVocabulary);
   _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
   parser.finish();
   _normalizeTable(table, name);
