@@ -163,6 +163,12 @@ class XmlNamespaceScope {
   [[nodiscard]] XmlName attributeName(std::string_view qualified) const {
     return _resolveName(_attributeNames, qualified, XmlNameRole::attribute);
   }
+  // The number of an attribute name: what attributeName gives, found inline while the name is
+  // known.
+  [[nodiscard, gnu::always_inline]] XmlNameId attributeId(std::string_view qualified) const {
+    if (const CachedName* entry = _known(_attributeNames, qualified)) return entry->id;
+    return attributeName(qualified).id;
+  }
 
  private:
   struct Binding {
@@ -261,14 +267,24 @@ class XmlNamespaceScope {
     return size == 0 || a[0] == b[0];
   }
 
+  // The entry of a name resolved under the bindings in force, or null.
+  [[gnu::always_inline]] const CachedName* _known(const NameCache& cache, std::string_view qualified) const {
+    const std::size_t size = qualified.size();
+    if (size - 1 >= CachedName::capacity) return nullptr;  // empty or too long: never cached
+    const CachedName& entry = cache[_slot(qualified)];
+    if (entry.epoch != _epoch || entry.size != size || !_sameBytes(entry.text, qualified.data(), size)) {
+      return nullptr;
+    }
+    return &entry;
+  }
+
   XmlName _resolveName(NameCache& cache, std::string_view qualified, XmlNameRole role) const {
+    if (const CachedName* entry = _known(cache, qualified)) {
+      return XmlName{qualified, qualified.substr(entry->localStart), entry->ns, entry->id};
+    }
     if (qualified.empty() || qualified.size() > CachedName::capacity)
       return _resolveUncached(qualified, role);
     CachedName& entry = cache[_slot(qualified)];
-    if (entry.epoch == _epoch && entry.size == qualified.size() &&
-        _sameBytes(entry.text, qualified.data(), qualified.size())) {
-      return XmlName{qualified, qualified.substr(entry.localStart), entry.ns, entry.id};
-    }
     const XmlName name = _resolveUncached(qualified, role);
     entry.epoch = _epoch;
     entry.size = static_cast<std::uint8_t>(qualified.size());

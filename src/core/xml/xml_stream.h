@@ -17,8 +17,13 @@ namespace vellor {
 // The attributes of one start tag, valid during the call that hands them over.
 class XmlAttributes {
  public:
+  // Attributes as the reader met them, their numbers resolved through `scope` when asked for.
   XmlAttributes(std::span<const XmlAttribute> attributes, const XmlNamespaceScope& scope)
       : _attributes(attributes), _scope(&scope) {}
+  // Attributes with their numbers resolved already, `ids[i]` that of attribute i.
+  XmlAttributes(std::span<const XmlAttribute> attributes, std::span<const XmlNameId> ids)
+      : _attributes(attributes), _ids(ids.data()) {}
+
   // The attribute with this qualified name as written.
   [[nodiscard]] std::optional<std::string_view> get(std::string_view qualifiedName) const {
     for (const XmlAttribute& attribute : _attributes) {
@@ -37,13 +42,14 @@ class XmlAttributes {
   [[nodiscard]] std::string_view name(std::size_t i) const { return _attributes[i].name; }
   [[nodiscard]] std::string_view value(std::size_t i) const { return _attributes[i].value; }
   // The number of attribute i's name in the reader's vocabulary.
-  [[nodiscard]] XmlNameId id(std::size_t i) const { return _scope->attributeName(name(i)).id; }
-  // The name of attribute i with its namespace and number.
-  [[nodiscard]] XmlName resolvedName(std::size_t i) const { return _scope->attributeName(name(i)); }
+  [[nodiscard]] XmlNameId id(std::size_t i) const {
+    return _ids != nullptr ? _ids[i] : _scope->attributeId(_attributes[i].name);
+  }
 
  private:
   std::span<const XmlAttribute> _attributes;
-  const XmlNamespaceScope* _scope;
+  const XmlNamespaceScope* _scope = nullptr;
+  const XmlNameId* _ids = nullptr;
 };
 
 // Receives the events of a streamed XML document. Element names come with the namespace their
