@@ -16,10 +16,11 @@
 #include "core/extensions/string_extension.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
-#include "core/xml/xml_stream_reader.h"
+#include "core/xml/xml_stream.h"
 #include "spreadsheet/decoder/impl/ods_names.h"
 #include "spreadsheet/decoder/impl/ods_table_builder.h"
 #include "spreadsheet/decoder/impl/ods_values.h"
+#include "spreadsheet/decoder/package/part_stream.h"
 
 namespace vellor {
 
@@ -420,9 +421,7 @@ void OdsDecoder::_parseContent() {
     throw MissingValueError("Missing '" + std::string(odsContentPart) + "' in the ods package");
   }
   ContentReader reader(*this);
-  XmlStreamReader<ContentReader> parser(reader, std::string(odsContentPart), odsVocabulary);
-  _archive->stream(odsContentPart, [&parser](std::string_view piece) { parser.feed(piece); });
-  parser.finish();
+  readPart(*_archive, std::string(odsContentPart), odsVocabulary, reader);
   reader.finish();
 }
 

@@ -12,10 +12,10 @@
 #include "core/text/number_text.h"
 #include "core/text/utf8.h"
 #include "core/text/whitespace.h"
-#include "core/xml/xml_stream_reader.h"
 #include "spreadsheet/decoder/impl/xlsx_names.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
 #include "spreadsheet/decoder/package/package_names.h"
+#include "spreadsheet/decoder/package/part_stream.h"
 #include "spreadsheet/vo/default_colors.h"
 
 namespace vellor {
@@ -414,9 +414,7 @@ void XlsxDecoder::_parseSharedStrings() {
       OpcPackage::memberName(*_archive, _partPath(*_sharedStringsTarget));
   if (!partName) return;
   SharedStringsReader reader(*this, *partName);
-  XmlStreamReader<SharedStringsReader> parser(reader, *partName, xlsxVocabulary);
-  _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
-  parser.finish();
+  readPart(*_archive, *partName, xlsxVocabulary, reader);
 }
 
 }  // namespace vellor

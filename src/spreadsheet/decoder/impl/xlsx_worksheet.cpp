@@ -6,11 +6,12 @@
 #include "core/text/calendar.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
-#include "core/xml/xml_stream_reader.h"
+#include "core/xml/xml_stream.h"
 #include "spreadsheet/decoder/cell_reference.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
 #include "spreadsheet/decoder/impl/xlsx_names.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
+#include "spreadsheet/decoder/package/part_stream.h"
 
 namespace vellor {
 
@@ -532,9 +533,7 @@ void XlsxDecoder::_parseTable(const XmlNode& sheet) {
   const std::optional<std::string> partName = OpcPackage::memberName(*_archive, path);
   if (!partName) throw MissingValueError("The package has no part '" + path + "' for sheet '" + name + "'");
   WorksheetReader reader(*this, table, name, *partName);
-  XmlStreamReader<WorksheetReader> parser(reader, *partName, xlsxVocabulary);
-  _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
-  parser.finish();
+  readPart(*_archive, *partName, xlsxVocabulary, reader);
   _normalizeTable(table, name);
 }
 

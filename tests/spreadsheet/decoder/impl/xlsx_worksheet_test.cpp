@@ -16,6 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
@@ -644,6 +645,55 @@ TEST(XlsxWorksheet, farEmptyCellsAndRowsCostNothing) {
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"ZZZZZZZZ1\" s=\"0\"/></row>"
       "<row r=\"9000000000000000000\"><c r=\"B9000000000000000000\"/></row>");
   EXPECT_EQ(values(table(*decoder, "Sheet1")), (Grid{{"i:1"}}));
+}
+
+// ---- Large parts, read on a second thread
+
+// Rows of a shared string, a number, a date and an inline string; `broken` puts a value that is
+// no number into that row.
+std::string largeSheetData(std::size_t rows, std::size_t broken = 0) {
+  std::string data;
+  for (std::size_t i = 1; i <= rows; ++i) {
+    const std::string n = std::to_string(i);
+    data += "<row r=\"" + n + "\" spans=\"1:4\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(i % 2) +
+            "</v></c><c r=\"B" + n + "\"><v>" + (i == broken ? "x" : n) + "</v></c><c r=\"C" + n +
+            "\" s=\"4\"><v>44197</v></c><c r=\"D" + n + "\" t=\"inlineStr\"><is><r><t>r" + n +
+            "</t></r></is></c></row>";
+  }
+  return data;
+}
+
+TEST(XlsxWorksheet, aLargeWorksheetReadsAsASmallOneDoes) {
+  constexpr std::size_t rows = 70'000;  // a part of more than 4 MiB
+  Grid expected;
+  for (std::size_t i = 1; i <= rows; ++i) {
+    expected.push_back({i % 2 == 0 ? "s:zero" : "s:one", "i:" + std::to_string(i),
+                        "s:2021-01-01T00:00:00.000", "s:r" + std::to_string(i)});
+  }
+  const std::string part = worksheet(largeSheetData(rows));
+  ASSERT_GT(part.size(), 4u * 1024 * 1024);
+  for (bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
+    auto decoder = decode(XlsxPackage{{{"Sheet1", part}}, formatStyles, strings, deflate}.build());
+    const Grid grid = values(table(*decoder, "Sheet1"));
+    EXPECT_TRUE(grid == expected) << grid.size() << " rows";
+  }
+  // The first fault in the document ends the decoding, as in a small part.
+  EXPECT_THAT(
+      [&] {
+        decode(XlsxPackage{{{"Sheet1", worksheet(largeSheetData(rows, 60'000))}}, formatStyles, strings, true}
+                   .build());
+      },
+      ThrowsMessage<FormatError>(StrEq("'x' in cell B60000 of sheet 'Sheet1' is no number")));
+  EXPECT_THAT(
+      [&] {
+        decode(XlsxPackage{
+            {{"Sheet1", worksheet(largeSheetData(rows) + "<row r=\"1\">")}}, formatStyles, strings, true}
+                   .build());
+      },
+      ThrowsMessage<XmlError>(
+          ::testing::AllOf(StartsWith("XML error in 'xl/worksheets/sheet1.xml' at line 1, column "),
+                           ::testing::EndsWith(": mismatched tag"))));
 }
 
 }  // namespace
