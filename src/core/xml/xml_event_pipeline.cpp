@@ -17,8 +17,8 @@ namespace {
 
 // Events are recorded in batches of this size (larger for an event that needs more), with at most
 // batchCount batches under way: the reading thread runs that far ahead of the handler.
-constexpr std::size_t batchSize = 256u * 1024;
-constexpr std::size_t batchCount = 16;
+constexpr std::size_t batchSize = 128u * 1024;
+constexpr std::size_t batchCount = 8;
 
 // Thrown on the reading thread when the handler's side has ended: unwinds the reading.
 struct Stopped {};

@@ -412,7 +412,8 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
   [[nodiscard]] bool _showsText() const { return _text.active() && _rubyTextDepth == 0; }
 };
 
-OdsDecoder::OdsDecoder(std::unique_ptr<ZipArchive> archive) : SpreadsheetDecoder(std::move(archive)) {
+OdsDecoder::OdsDecoder(std::unique_ptr<ZipArchive> archive, CellForm form)
+    : SpreadsheetDecoder(std::move(archive), form) {
   _parseContent();
 }
 

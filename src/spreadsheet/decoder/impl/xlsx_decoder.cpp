@@ -95,8 +95,8 @@ void appendUnescaped(std::string_view text, std::string& out) {
 
 }  // namespace
 
-XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbookPart)
-    : SpreadsheetDecoder(std::move(archive)), _workbookPart(std::move(workbookPart)) {
+XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbookPart, CellForm form)
+    : SpreadsheetDecoder(std::move(archive), form), _workbookPart(std::move(workbookPart)) {
   _parseRelations();
   _parseFormattingIndexes();
   _parseNumberFormatting();
@@ -109,6 +109,8 @@ XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbo
   _parseContent();
   // The cells refer to the shared strings in the arena; the list of them is no longer needed.
   std::vector<Cell>().swap(_sharedStrings);
+  std::vector<bool>().swap(_resizedSharedStrings);
+  _sharedStringSizes.clear();
 }
 
 std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std::string_view name,
@@ -348,6 +350,7 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
       _decoder._holdText(sizeof(Cell), _partName);
       _items.push_back(OpenItem{_depth, _decoder._sharedStrings.size(), _text.slotCount()});
       _decoder._sharedStrings.push_back(Cell());
+      if (_decoder._sheetTexts) _decoder._resizedSharedStrings.push_back(false);
     } else if (!_items.empty()) {
       _text.startElement(name, _depth);
     }
@@ -395,7 +398,16 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
     _decoder._holdText(size, _partName);
     _scratch.clear();
     _text.appendTo(_scratch, item.firstSlot);
-    _decoder._sharedStrings[item.index] = CellCodec(*_decoder._texts).text(_scratch);
+    if (SheetTexts* sheetTexts = _decoder._sheetTexts.get()) {
+      const Cell cell = sheetTexts->uniqueText(_scratch);
+      _decoder._sharedStrings[item.index] = cell;
+      if (CellCodec(*_decoder._texts).textOf(cell).size() != _scratch.size()) {
+        _decoder._resizedSharedStrings[item.index] = true;
+        _decoder._sharedStringSizes[item.index] = _scratch.size();
+      }
+    } else {
+      _decoder._sharedStrings[item.index] = CellCodec(*_decoder._texts).text(_scratch);
+    }
   }
 
   // Room for the items the part announces, within reason.
@@ -403,8 +415,11 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
     auto count = attributes.get(sml::attr::uniqueCount);
     if (!count) return;
     auto value = tryParseIntegerText(*count);
-    if (value && *value > 0)
-      _decoder._sharedStrings.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*value, 1 << 22)));
+    if (value && *value > 0) {
+      const auto items = static_cast<std::size_t>(std::min<std::int64_t>(*value, 1 << 22));
+      _decoder._sharedStrings.reserve(items);
+      if (_decoder._sheetTexts) _decoder._resizedSharedStrings.reserve(items);
+    }
   }
 };
 

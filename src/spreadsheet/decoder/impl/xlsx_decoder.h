@@ -23,7 +23,8 @@ class XlsxDecoder : public SpreadsheetDecoder {
   // `workbookPart` is the archive member of the workbook part; the other parts are found through
   // its relationships.
   explicit XlsxDecoder(std::unique_ptr<ZipArchive> archive,
-                       std::string workbookPart = std::string(OpcPackage::defaultWorkbookPart));
+                       std::string workbookPart = std::string(OpcPackage::defaultWorkbookPart),
+                       CellForm form = CellForm::decoded);
 
  protected:
   // Fields of the package, filled once by the constructor's steps; protected so that tests can
@@ -33,6 +34,11 @@ class XlsxDecoder : public SpreadsheetDecoder {
   // Shared-string item k as a text cell in the workbook's arena: every cell that uses it refers to
   // that one copy.
   std::vector<Cell> _sharedStrings;
+  // Shared-string items count against the text limit at every use by their size as read. When
+  // the decoder makes sheet texts, an item's cell holds the text the sheet shows, which the rewrite
+  // may have made longer or shorter: those items are marked, with their size as read.
+  std::vector<bool> _resizedSharedStrings;
+  std::unordered_map<std::size_t, std::size_t> _sharedStringSizes;
   std::unordered_map<std::string, std::string> _worksheetTargets;
   // Ids of the workbook's relationships to sheets that hold no cells to read (chart sheets, dialog
   // sheets, macro sheets) and to any other part that is no worksheet.

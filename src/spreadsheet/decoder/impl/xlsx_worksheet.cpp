@@ -46,6 +46,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
       : _decoder(decoder),
         _table(table),
         _make(*table.texts),
+        _sheetTexts(decoder._sheetTexts.get()),
         _sheetName(std::move(sheetName)),
         _partName(std::move(partName)) {}
 
@@ -134,6 +135,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   XlsxDecoder& _decoder;
   SpreadsheetTable& _table;
   CellCodec _make;
+  SheetTexts* _sheetTexts;  // null when the decoder makes decoded values
   TextCache _textCache;
   std::string _sheetName;
   std::string _partName;
@@ -305,7 +307,11 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   [[nodiscard]] Cell _text(std::string_view text) {
     _decoder._holdText(text.size(), _partName);
+    if (_sheetTexts != nullptr) return _sheetTexts->text(text);
     return _textCache.text(_make, text);
+  }
+  [[nodiscard]] Cell _numberCell(const DecodedValue& number) {
+    return _sheetTexts != nullptr ? _sheetTexts->of(number) : cellOf(_make, number);
   }
 
   void _parseCell() {
@@ -363,13 +369,16 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
                            " is outside the " + std::to_string(_decoder._sharedStrings.size()) +
                            " shared strings");
         }
-        // The cell refers to the shared string; its bytes still count against the text limit.
-        const Cell shared = _decoder._sharedStrings[static_cast<std::size_t>(*index)];
-        _decoder._holdText(_make.textOf(shared).size(), _partName);
+        // The cell refers to the shared string; its bytes as read still count against the text limit.
+        const auto k = static_cast<std::size_t>(*index);
+        const Cell shared = _decoder._sharedStrings[k];
+        const bool resized = _sheetTexts != nullptr && _decoder._resizedSharedStrings[k];
+        _decoder._holdText(resized ? _decoder._sharedStringSizes.at(k) : _make.textOf(shared).size(),
+                           _partName);
         return shared;
       }
       case CellType::boolean:
-        return Cell::boolean(_value == "1");
+        return _sheetTexts != nullptr ? _sheetTexts->boolean(_value == "1") : Cell::boolean(_value == "1");
       case CellType::text:
         return _text(_value);
       case CellType::isoDate: {
@@ -399,17 +408,17 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   }
 
   [[nodiscard]] Cell _numericValue() {
-    if (!_cell.hasStyle) return cellOf(_make, _number());
+    if (!_cell.hasStyle) return _numberCell(_number());
     const std::int64_t k = _styleIndex();
     // A workbook without cell formats shows every number as General.
-    if (_decoder._numFormats.empty()) return cellOf(_make, _number());
+    if (_decoder._numFormats.empty()) return _numberCell(_number());
     if (k < 0 || k >= static_cast<std::int64_t>(_decoder._numFormats.size())) {
       throw RangeError("Style index " + std::to_string(k) + " of " + _where() + " is outside the " +
                        std::to_string(_decoder._numFormats.size()) + " cell formats");
     }
     switch (_decoder._numberKinds[static_cast<std::size_t>(k)]) {
       case NumberKind::number:
-        return cellOf(_make, _number());
+        return _numberCell(_number());
       case NumberKind::oneDecimal: {
         auto real = tryParseDecimalText(_value);
         if (!real) throw FormatError("'" + _value + "' in " + _where() + " is no number");
@@ -419,7 +428,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
           text.erase(text.rfind('.'));
           return _text(std::move(text));
         }
-        return _make.real(*real);
+        return _sheetTexts != nullptr ? _sheetTexts->real(*real) : _make.real(*real);
       }
       case NumberKind::text:
         return _text(_value);
@@ -429,7 +438,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
       case NumberKind::time:
         return _text(_dateText(_serialMilliseconds(yearZeroEpochDays), false));
     }
-    return cellOf(_make, _number());
+    return _numberCell(_number());
   }
 
   [[nodiscard]] DecodedValue _number() const {
