@@ -44,6 +44,11 @@ class EventCursor {
   [[nodiscard]] bool atEnd() const { return _p == _end; }
   RecordedEvent kind() { return static_cast<RecordedEvent>(*_p++); }
   std::size_t size() {
+    const auto first = static_cast<unsigned char>(*_p);
+    if (first < 0x80) {
+      ++_p;
+      return first;
+    }
     std::size_t value = 0;
     for (int shift = 0;; shift += 7) {
       const auto byte = static_cast<unsigned char>(*_p++);

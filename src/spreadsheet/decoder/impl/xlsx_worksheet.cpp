@@ -35,6 +35,41 @@ std::optional<DecodedValue> readNumber(std::string_view text) {
 // "true" for the values of an xsd:boolean attribute that mean true, and "on" as some writers use.
 bool isTrueText(std::string_view text) { return text == "1" || text == "true" || text == "on"; }
 
+// A text kept from an attribute while its element is open: a short one (a cell reference, a style
+// index, a row number) copied inline, without a call; a longer one in a string of its own.
+class KeptText {
+ public:
+  void assign(std::string_view text) {
+    if (text.size() > sizeof _inline) {
+      _long.assign(text);
+      _size = longText;
+      return;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) _inline[i] = text[i];
+    _size = text.size();
+  }
+  [[nodiscard]] std::string_view view() const {
+    return _size == longText ? std::string_view(_long) : std::string_view(_inline, _size);
+  }
+  [[nodiscard]] std::string text() const { return std::string(view()); }
+
+ private:
+  static constexpr std::size_t longText = ~std::size_t{0};
+  char _inline[24] = {};
+  std::size_t _size = 0;
+  std::string _long;
+};
+
+// True when a text node holds a carriage return, which the element-text rule folds; short nodes,
+// the values of cells, are looked at inline.
+bool holdsCarriageReturn(std::string_view text) {
+  if (text.size() > 32) return text.find('\r') != std::string_view::npos;
+  for (char c : text) {
+    if (c == '\r') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Streams one worksheet part into its table. Only the first "sheetData" of the root "worksheet"
@@ -109,6 +144,8 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     } else if (_depth == cellDepth + 1 && _cell.valueState == ValueState::open) {
       if (_cell.type == CellType::text || _cell.type == CellType::inlineString) {
         _parseStringValue(node, _value);
+      } else if (!holdsCarriageReturn(node)) {
+        _value.append(node);
       } else {
         _parseValue(node, _value);
       }
@@ -168,7 +205,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   RowState _row;
   // The row's "r", its cells' values and styles; their buffers outlive the rows.
-  std::string _rowNumber;
+  KeptText _rowNumber;
   std::vector<Cell> _values;
   std::vector<std::uint32_t> _styles;
   // Number of the previous row: a row written without "r" follows it.
@@ -179,8 +216,10 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   CellState _cell;
   // The cell's "r", "s" and value text; their buffers outlive the cells.
-  std::string _reference;
-  std::string _style;
+  KeptText _reference;
+  KeptText _style;
+  // The index in the table's styles of each cell format used so far, plus one; 0 for one not used.
+  std::vector<std::uint32_t> _formatStyles;
   std::string _value;
   XlsxRichText _richText;
 
@@ -246,8 +285,8 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   }
 
   std::string _where() const {
-    return (_cell.hasReference ? "cell " + _reference : std::string("a cell")) + " of sheet '" + _sheetName +
-           "'";
+    return (_cell.hasReference ? "cell " + _reference.text() : std::string("a cell")) + " of sheet '" +
+           _sheetName + "'";
   }
 
   [[nodiscard]] StateError _noElement(std::string_view element) const {
@@ -282,23 +321,24 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   [[nodiscard]] std::int64_t _getRowNumber() const {
     if (!_row.hasNumber) return _lastRow + 1;
-    auto number = tryParseIntegerText(_rowNumber);
+    auto number = tryParseIntegerText(_rowNumber.view());
     if (!number) {
-      throw FormatError("Row number '" + _rowNumber + "' of sheet '" + _sheetName + "' is no integer");
+      throw FormatError("Row number '" + _rowNumber.text() + "' of sheet '" + _sheetName + "' is no integer");
     }
     return *number;
   }
 
   [[nodiscard]] std::int64_t _getCellNumber() const {
     if (!_cell.hasReference) return _row.lastColumn + 1;
-    return columnOfCellId(_reference);
+    return columnOfCellId(_reference.view());
   }
 
   // The cell's "s" as an integer, read once; an empty "s" is style 0.
   [[nodiscard]] std::int64_t _styleIndex() {
     if (!_cell.styleIndexRead) {
-      auto index = _style.empty() ? std::optional<std::int64_t>(0) : tryParseIntegerText(_style);
-      if (!index) throw FormatError("Style index '" + _style + "' of " + _where() + " is no integer");
+      const std::string_view style = _style.view();
+      auto index = style.empty() ? std::optional<std::int64_t>(0) : tryParseIntegerText(style);
+      if (!index) throw FormatError("Style index '" + _style.text() + "' of " + _where() + " is no integer");
       _cell.styleIndex = *index;
       _cell.styleIndexRead = true;
     }
@@ -340,10 +380,18 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     if (k < 0) {
       _styles.push_back(_table.styleIndex(&CellStyle::defaultStyle()));
     } else if (k < static_cast<std::int64_t>(_decoder._cellStyles.size())) {
-      _styles.push_back(_table.styleIndex(&_decoder._cellStyles[static_cast<std::size_t>(k)]));
+      _styles.push_back(_formatStyle(static_cast<std::size_t>(k)));
     }
     _countFilledColumn(_table, _values.size(), value);
     _row.hasValue = true;
+  }
+
+  // The index in the table's styles of cell format k.
+  [[nodiscard]] std::uint32_t _formatStyle(std::size_t k) {
+    if (_formatStyles.size() <= k) _formatStyles.resize(_decoder._cellStyles.size(), 0);
+    std::uint32_t& known = _formatStyles[k];
+    if (known == 0) known = _table.styleIndex(&_decoder._cellStyles[k]) + 1;
+    return known - 1;
   }
 
   [[nodiscard]] bool _holdsValue() const {
