@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "core/errors.h"
@@ -108,9 +111,7 @@ XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbo
   _parseSharedStrings();
   _parseContent();
   // The cells refer to the shared strings in the arena; the list of them is no longer needed.
-  std::vector<Cell>().swap(_sharedStrings);
-  std::vector<bool>().swap(_resizedSharedStrings);
-  _sharedStringSizes.clear();
+  _sharedStrings = SharedStrings{};
 }
 
 std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std::string_view name,
@@ -126,15 +127,34 @@ std::string XlsxDecoder::_partPath(std::string_view target) const {
   return OpcPackage::resolveTarget(_workbookPart, target);
 }
 
-void XlsxDecoder::_holdText(std::size_t bytes, std::string_view partName) {
-  if (!_budget.chargeText(static_cast<std::int64_t>(bytes))) {
+namespace {
+
+// Counts `bytes` more text in `budget`; throws LimitError beyond it.
+void holdText(DecodingBudget& budget, std::size_t bytes, std::string_view partName) {
+  if (!budget.chargeText(static_cast<std::int64_t>(bytes))) {
     throw LimitError("The workbook holds more than " + std::to_string(maxDecodedTextBytes) +
                      " bytes of text (reading '" + std::string(partName) + "')");
   }
 }
 
+// Throws LimitError when `bytes` more text would not fit in `budget`, counting nothing.
+void checkTextFits(DecodingBudget& budget, std::size_t bytes, std::string_view partName) {
+  if (!budget.textFits(static_cast<std::int64_t>(bytes))) holdText(budget, bytes, partName);
+}
+
+}  // namespace
+
+void XlsxDecoder::_holdText(std::size_t bytes, std::string_view partName) {
+  holdText(_budget, bytes, partName);
+  if (_sharedStringsTask) _textPeakWhileAhead = std::max(_textPeakWhileAhead, _budget.textBytes());
+}
+
 void XlsxDecoder::_checkTextFits(std::size_t bytes, std::string_view partName) {
-  if (!_budget.textFits(static_cast<std::int64_t>(bytes))) _holdText(bytes, partName);
+  checkTextFits(_budget, bytes, partName);
+  if (_sharedStringsTask) {
+    _textPeakWhileAhead =
+        std::max(_textPeakWhileAhead, addSaturated(_budget.textBytes(), static_cast<std::int64_t>(bytes)));
+  }
 }
 
 void XlsxDecoder::_parseValue(std::string_view textNode, std::string& value) {
@@ -336,21 +356,26 @@ void XlsxDecoder::_parseCellStyleDefinitions() {
 }
 
 // Streams the shared-strings part: one entry per "si" element anywhere, in the order of their
-// start tags, each holding the rich text inside it.
+// start tags, each holding the rich text inside it, into `strings`, their texts into `arena`.
 class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
  public:
-  SharedStringsReader(XlsxDecoder& decoder, std::string partName)
-      : _decoder(decoder), _partName(std::move(partName)) {}
+  SharedStringsReader(SharedStrings& strings, TextArena& arena, SheetTexts* sheetTexts,
+                      DecodingBudget& budget, std::string partName)
+      : _strings(strings),
+        _arena(arena),
+        _sheetTexts(sheetTexts),
+        _budget(budget),
+        _partName(std::move(partName)) {}
 
   void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     ++_depth;
     if (_depth == 1 && name.id == sml::sst) _reserve(attributes);
     if (name.id == sml::si) {
       if (_items.empty()) _text.clear();
-      _decoder._holdText(sizeof(Cell), _partName);
-      _items.push_back(OpenItem{_depth, _decoder._sharedStrings.size(), _text.slotCount()});
-      _decoder._sharedStrings.push_back(Cell());
-      if (_decoder._sheetTexts) _decoder._resizedSharedStrings.push_back(false);
+      holdText(_budget, sizeof(Cell), _partName);
+      _items.push_back(OpenItem{_depth, _strings.cells.size(), _text.slotCount()});
+      _strings.cells.push_back(Cell());
+      if (_sheetTexts != nullptr) _strings.resized.push_back(false);
     } else if (!_items.empty()) {
       _text.startElement(name, _depth);
     }
@@ -373,7 +398,7 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
   void text(std::string_view node) override {
     if (_items.empty()) return;
     _text.text(node, _depth, &XlsxDecoder::_parseStringValue);
-    _decoder._checkTextFits(_text.bytes(), _partName);
+    checkTextFits(_budget, _text.bytes(), _partName);
   }
 
  private:
@@ -383,7 +408,10 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
     std::size_t firstSlot;
   };
 
-  XlsxDecoder& _decoder;
+  SharedStrings& _strings;
+  TextArena& _arena;
+  SheetTexts* _sheetTexts;
+  DecodingBudget& _budget;
   std::string _partName;
   std::size_t _depth = 0;
   std::vector<OpenItem> _items;  // more than one only when items nest
@@ -395,18 +423,18 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
     OpenItem item = _items.back();
     _items.pop_back();
     std::size_t size = _text.size(item.firstSlot);
-    _decoder._holdText(size, _partName);
+    holdText(_budget, size, _partName);
     _scratch.clear();
     _text.appendTo(_scratch, item.firstSlot);
-    if (SheetTexts* sheetTexts = _decoder._sheetTexts.get()) {
-      const Cell cell = sheetTexts->uniqueText(_scratch);
-      _decoder._sharedStrings[item.index] = cell;
-      if (CellCodec(*_decoder._texts).textOf(cell).size() != _scratch.size()) {
-        _decoder._resizedSharedStrings[item.index] = true;
-        _decoder._sharedStringSizes[item.index] = _scratch.size();
+    if (_sheetTexts != nullptr) {
+      const Cell cell = _sheetTexts->uniqueText(_scratch);
+      _strings.cells[item.index] = cell;
+      if (CellCodec(_arena).textOf(cell).size() != _scratch.size()) {
+        _strings.resized[item.index] = true;
+        _strings.sizes[item.index] = _scratch.size();
       }
     } else {
-      _decoder._sharedStrings[item.index] = CellCodec(*_decoder._texts).text(_scratch);
+      _strings.cells[item.index] = CellCodec(_arena).text(_scratch);
     }
   }
 
@@ -417,10 +445,57 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
     auto value = tryParseIntegerText(*count);
     if (value && *value > 0) {
       const auto items = static_cast<std::size_t>(std::min<std::int64_t>(*value, 1 << 22));
-      _decoder._sharedStrings.reserve(items);
-      if (_decoder._sheetTexts) _decoder._resizedSharedStrings.reserve(items);
+      _strings.cells.reserve(items);
+      if (_sheetTexts != nullptr) _strings.resized.reserve(items);
     }
   }
+};
+
+// Reads the shared-strings part on a thread of its own, into an arena, a budget and a list of its
+// own; the decoder takes them over once they are read.
+class XlsxDecoder::SharedStringsTask {
+ public:
+  SharedStringsTask(const ZipArchive& archive, std::string part, bool sheetTexts)
+      : _part(std::move(part)), _sheetTexts(sheetTexts ? std::make_unique<SheetTexts>(_arena) : nullptr) {
+    _thread = std::thread([this, &archive] {
+      try {
+        SharedStringsReader reader(_strings, _arena, _sheetTexts.get(), _budget, _part);
+        readPart(archive, _part, xlsxVocabulary, reader);
+      } catch (...) {
+        _failure = std::current_exception();
+      }
+      _done.store(true, std::memory_order_release);
+    });
+  }
+  // Waits for the reading, which ends by itself.
+  ~SharedStringsTask() {
+    if (_thread.joinable()) _thread.join();
+  }
+  SharedStringsTask(const SharedStringsTask&) = delete;
+  SharedStringsTask& operator=(const SharedStringsTask&) = delete;
+
+  // Whether the reading has ended (wait() then returns at once).
+  [[nodiscard]] bool done() const { return _done.load(std::memory_order_acquire); }
+  // Waits for the reading to end; throws its error.
+  void wait() {
+    if (_thread.joinable()) _thread.join();
+    if (_failure) std::rethrow_exception(_failure);
+  }
+  [[nodiscard]] SharedStrings& strings() { return _strings; }
+  [[nodiscard]] TextArena& arena() { return _arena; }
+  [[nodiscard]] std::int64_t textBytes() const { return _budget.textBytes(); }
+  // The decoder has taken the strings and their arena over.
+  bool taken = false;
+
+ private:
+  std::string _part;
+  TextArena _arena;
+  std::unique_ptr<SheetTexts> _sheetTexts;
+  DecodingBudget _budget;
+  SharedStrings _strings;
+  std::exception_ptr _failure;
+  std::atomic<bool> _done{false};
+  std::thread _thread;
 };
 
 void XlsxDecoder::_parseSharedStrings() {
@@ -428,8 +503,72 @@ void XlsxDecoder::_parseSharedStrings() {
   const std::optional<std::string> partName =
       OpcPackage::memberName(*_archive, _partPath(*_sharedStringsTarget));
   if (!partName) return;
-  SharedStringsReader reader(*this, *partName);
+  // A large part is read beside the worksheets; the cells that use its strings are marked until
+  // it is read.
+  if (readsOnItsOwnThread(*_archive, *partName)) {
+    _sharedStringsTask = std::make_unique<SharedStringsTask>(*_archive, *partName, _sheetTexts != nullptr);
+    return;
+  }
+  SharedStringsReader reader(_sharedStrings, *_texts, _sheetTexts.get(), _budget, *partName);
   readPart(*_archive, *partName, xlsxVocabulary, reader);
+}
+
+XlsxDecoder::~XlsxDecoder() = default;
+
+bool XlsxDecoder::_sharedStringsReadMeanwhile() const {
+  return _sharedStringsTask && _sharedStringsTask->done();
+}
+
+void XlsxDecoder::_startOverWithSharedStrings(const DecodingBudget& before) {
+  const std::int64_t sharedText = _sharedStringsTask->textBytes();
+  _takeSharedStrings();
+  _sharedStringsTask.reset();
+  _tables = OrderedMap<SpreadsheetTable>{};
+  _budget = before;
+  _textPeakWhileAhead = 0;
+  // Within the limit: the shared strings' own reading kept to it.
+  if (!_budget.chargeText(sharedText)) holdText(_budget, 0, _workbookPart);
+}
+
+void XlsxDecoder::_takeSharedStrings() {
+  _sharedStringsTask->wait();
+  if (_sharedStringsTask->taken) return;
+  _sharedStringsTask->taken = true;
+  const std::uint64_t moved = _texts->takeOver(std::move(_sharedStringsTask->arena()));
+  _sharedStrings = std::move(_sharedStringsTask->strings());
+  for (Cell& cell : _sharedStrings.cells) cell = cell.movedBy(moved);
+}
+
+void XlsxDecoder::_replaceMarks(SpreadsheetTable& table) {
+  const std::int64_t sharedText = _sharedStringsTask->textBytes();
+  _takeSharedStrings();
+  const CellCodec codec(*_texts);
+  const std::size_t count = _sharedStrings.cells.size();
+  std::int64_t markedText = 0;
+  bool outside = false;
+  table.store.forEachCell([&](Cell& cell) {
+    if (!cell.isSharedStringMark()) return;
+    const std::uint64_t k = cell.markedIndex();
+    if (k >= count) {
+      outside = true;
+      return;
+    }
+    const auto index = static_cast<std::size_t>(k);
+    const Cell shared = _sharedStrings.cells[index];
+    markedText = addSaturated(
+        markedText, static_cast<std::int64_t>(_sharedStrings.resized.empty() || !_sharedStrings.resized[index]
+                                                  ? codec.textOf(shared).size()
+                                                  : _sharedStrings.sizes.at(index)));
+    cell = shared;
+  });
+  // Had the strings been read first, the text held at any moment would have been at most theirs,
+  // the marked cells' and the most the worksheets counted; within the limit, no step failed.
+  if (outside ||
+      addSaturated(addSaturated(sharedText, markedText), _textPeakWhileAhead) > maxDecodedTextBytes) {
+    throw ReadAgain{};
+  }
+  if (!_budget.chargeText(sharedText + markedText)) throw ReadAgain{};
+  _sharedStringsTask.reset();
 }
 
 }  // namespace vellor

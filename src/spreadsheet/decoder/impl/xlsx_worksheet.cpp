@@ -317,6 +317,8 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     _countFilledRow(_table, _values);
     _values.clear();
     _styles.clear();
+    // Shared strings read meanwhile replace the marks at once.
+    if (_decoder._sharedStringsReadMeanwhile()) _decoder._replaceMarks(_table);
   }
 
   [[nodiscard]] std::int64_t _getRowNumber() const {
@@ -412,17 +414,18 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
         auto index = tryParseIntegerText(_value);
         if (!index)
           throw FormatError("Shared-string index '" + _value + "' of " + _where() + " is no integer");
-        if (*index < 0 || *index >= static_cast<std::int64_t>(_decoder._sharedStrings.size())) {
+        // While the shared strings are still being read, the cell is marked with the index.
+        if (_decoder._sharedStringsTask) return Cell::sharedStringMark(static_cast<std::uint64_t>(*index));
+        const XlsxDecoder::SharedStrings& strings = _decoder._sharedStrings;
+        if (*index < 0 || *index >= static_cast<std::int64_t>(strings.cells.size())) {
           throw RangeError("Shared-string index " + std::to_string(*index) + " of " + _where() +
-                           " is outside the " + std::to_string(_decoder._sharedStrings.size()) +
-                           " shared strings");
+                           " is outside the " + std::to_string(strings.cells.size()) + " shared strings");
         }
         // The cell refers to the shared string; its bytes as read still count against the text limit.
         const auto k = static_cast<std::size_t>(*index);
-        const Cell shared = _decoder._sharedStrings[k];
-        const bool resized = _sheetTexts != nullptr && _decoder._resizedSharedStrings[k];
-        _decoder._holdText(resized ? _decoder._sharedStringSizes.at(k) : _make.textOf(shared).size(),
-                           _partName);
+        const Cell shared = strings.cells[k];
+        const bool resized = !strings.resized.empty() && strings.resized[k];
+        _decoder._holdText(resized ? strings.sizes.at(k) : _make.textOf(shared).size(), _partName);
         return shared;
       }
       case CellType::boolean:
@@ -557,8 +560,34 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 };
 
 void XlsxDecoder::_parseContent() {
+  if (!_sharedStringsTask) {
+    _readSheets();
+    return;
+  }
+  const DecodingBudget before = _budget;
+  try {
+    _readSheets();
+    // No worksheet used a string before the part was read.
+    if (_sharedStringsTask) {
+      SpreadsheetTable none;
+      _replaceMarks(none);
+    }
+    return;
+  } catch (...) {
+    // Once the shared strings were in hand the error stands; before that, an error of theirs comes
+    // first, as they come first in the workbook.
+    if (!_sharedStringsTask) throw;
+  }
+  // The worksheets were read ahead of the shared strings when the error came: read again with the
+  // strings in hand, they give the error that comes first.
+  _startOverWithSharedStrings(before);
+  _readSheets();
+}
+
+void XlsxDecoder::_readSheets() {
   auto workbook = _readPart(*_archive, _workbookPart, xlsxVocabulary);
   if (!workbook) throw MissingValueError("The package has no part '" + _workbookPart + "'");
+  _date1904 = false;
   if (const XmlNode* properties = workbook->document().firstDescendant(sml::workbookPr)) {
     const auto date1904 = properties->attribute(sml::attr::date1904);
     _date1904 = date1904 && isTrueText(trimWhitespace(*date1904));
@@ -591,6 +620,7 @@ void XlsxDecoder::_parseTable(const XmlNode& sheet) {
   if (!partName) throw MissingValueError("The package has no part '" + path + "' for sheet '" + name + "'");
   WorksheetReader reader(*this, table, name, *partName);
   readPart(*_archive, *partName, xlsxVocabulary, reader);
+  if (_sharedStringsTask) _replaceMarks(table);
   _normalizeTable(table, name);
 }
 

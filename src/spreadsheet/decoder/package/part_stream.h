@@ -19,13 +19,18 @@ constexpr std::uint64_t parallelPartSize = VELLOR_PARALLEL_FROM_BYTES;
 constexpr std::uint64_t parallelPartSize = 4u * 1024 * 1024;
 #endif
 
+// Whether readPart reads the member `part` on a thread of its own.
+inline bool readsOnItsOwnThread(const ZipArchive& archive, const std::string& part) {
+  return archive.declaredSize(part).value_or(0) >= parallelPartSize;
+}
+
 // Hands the events of the member `part` to `handler` (a type with the members of XmlEventHandler,
 // called directly), named with `vocabulary`. The member must be in the archive. Handlers see only
 // the attributes whose names the vocabulary holds, by their numbers (see XmlEventPipeline).
 template <typename Handler>
 void readPart(const ZipArchive& archive, const std::string& part, const XmlVocabulary& vocabulary,
               Handler& handler) {
-  if (archive.declaredSize(part).value_or(0) >= parallelPartSize) {
+  if (readsOnItsOwnThread(archive, part)) {
     XmlEventPipeline pipeline(part, vocabulary,
                               [&archive, part](const auto& feed) { archive.stream(part, feed); });
     pipeline.replay(handler);

@@ -696,5 +696,67 @@ TEST(XlsxWorksheet, aLargeWorksheetReadsAsASmallOneDoes) {
                            ::testing::EndsWith(": mismatched tag"))));
 }
 
+// Shared strings of more than 4 MiB are read beside the worksheet: the cells that use them come out
+// as with the strings read first, and so does the first fault of the workbook.
+TEST(XlsxWorksheet, largeSharedStringsReadBesideTheWorksheetGiveTheSameTableAndFaults) {
+  constexpr std::size_t itemCount = 120'000;
+  std::string si;
+  for (std::size_t i = 0; i < itemCount; ++i) {
+    si += "<si><t>item " + std::to_string(i) +
+          (i % 7 == 0 ? "  with  spaces " : " plain text of the string") + "</t></si>";
+  }
+  ASSERT_GT(si.size(), 4u * 1024 * 1024);
+  // Rows that use strings from the first and the last items, with a number between them.
+  const auto sheet = [](std::size_t rows, const std::string& extra) {
+    std::string data;
+    for (std::size_t i = 1; i <= rows; ++i) {
+      const std::string n = std::to_string(i);
+      data += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(i % 3) +
+              "</v></c><c r=\"B" + n + "\"><v>" + n + "</v></c><c r=\"C" + n + "\" t=\"s\"><v>" +
+              std::to_string(itemCount - i) + "</v></c></row>";
+    }
+    return worksheet(data + extra);
+  };
+  const auto package = [&](const std::string& worksheetPart, const std::string& items) {
+    return XlsxPackage{{{"Sheet1", worksheetPart}}, formatStyles, sharedStrings(items), true}.build();
+  };
+  constexpr std::size_t rows = 30'000;
+  Grid expected;
+  const auto text = [](std::size_t i) {
+    return "s:item " + std::to_string(i) + (i % 7 == 0 ? "  with  spaces " : " plain text of the string");
+  };
+  for (std::size_t i = 1; i <= rows; ++i)
+    expected.push_back({text(i % 3), "i:" + std::to_string(i), text(itemCount - i)});
+  EXPECT_TRUE(values(table(*decode(package(sheet(rows, ""), si)), "Sheet1")) == expected);
+
+  struct Case {
+    const char* rule;
+    std::string worksheetPart;
+    std::string items;
+    const char* message;
+  };
+  const std::string far = "<row r=\"" + std::to_string(rows + 1) + "\"><c r=\"A1\" t=\"s\"><v>" +
+                          std::to_string(itemCount) + "</v></c></row>";
+  const Case cases[] = {
+      {"an index beyond the strings", sheet(rows, far), si,
+       "Shared-string index 120000 of cell A1 of sheet 'Sheet1' is outside the 120000 shared strings"},
+      {"a negative index", sheet(10, "<row r=\"11\"><c r=\"B11\" t=\"s\"><v>-1</v></c></row>"), si,
+       "Shared-string index -1 of cell B11 of sheet 'Sheet1' is outside the 120000 shared strings"},
+      {"an index beyond the strings before a number that is none",
+       sheet(10, far + "<row r=\"99999\"><c r=\"A99999\"><v>x</v></c></row>"), si,
+       "Shared-string index 120000 of cell A1 of sheet 'Sheet1' is outside the 120000 shared strings"},
+      {"a number that is none before an index beyond the strings",
+       sheet(10, "<row r=\"99\"><c r=\"A99\"><v>x</v></c></row>" + far), si,
+       "'x' in cell A99 of sheet 'Sheet1' is no number"},
+      {"broken shared strings before a broken worksheet", sheet(rows, "<row r=\"1\">"), si + "<si>",
+       "XML error in 'xl/sharedStrings.xml' at line 1, column "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const std::string bytes = package(c.worksheetPart, c.items);
+    EXPECT_THAT([&] { decode(bytes); }, ThrowsMessage<Error>(StartsWith(c.message)));
+  }
+}
+
 }  // namespace
 }  // namespace vellor::test
