@@ -235,11 +235,20 @@ class XmlNamespaceScope {
            name[4] == 's' && (name.size() == 5 || name[5] == ':');
   }
 
-  // The slot of a name in a cache: from its length and last byte, which tell the usual names of a
-  // workbook apart.
+  // The slot of a name in a cache. A short name's length and last byte tell the usual short names
+  // apart; a long one's words at its start and its end (loaded inside the name) are mixed in too,
+  // so that long names differing in their middle ("office:date-value", "office:value-type") do not
+  // take turns in one slot.
   static std::size_t _slot(std::string_view qualified) {
-    return (qualified.size() * 13 + static_cast<unsigned char>(qualified.back())) %
-           std::tuple_size_v<NameCache>;
+    static_assert(std::tuple_size_v<NameCache> == 64);
+    const std::size_t size = qualified.size();
+    if (size < 8) return (size * 13 + static_cast<unsigned char>(qualified.back())) & 63;
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::memcpy(&first, qualified.data(), 8);
+    std::memcpy(&last, qualified.data() + size - 8, 8);
+    const std::uint64_t mixed = (first * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ size;
+    return static_cast<std::size_t>(mixed >> 58);
   }
 
   // The `size` bytes at `a` and `b` are the same; compared a word at a time, the words taken
