@@ -71,6 +71,11 @@ std::uint64_t TextArena::takeOver(TextArena&& other) {
   if (first + (other._slots.size() << blockShift) > (std::uint64_t{1} << 32)) {
     throw RangeError("The texts of the file exceed 4 GiB");
   }
+  // Room first, so that running out of memory leaves both arenas as they were.
+  _slots.reserve(_slots.size() + other._slots.size());
+  _blocks.reserve(_blocks.size() + other._blocks.size());
+  _adopted.reserve(_adopted.size() + other._adopted.size());
+  _owners.reserve(_owners.size() + other._owners.size());
   _slots.insert(_slots.end(), other._slots.begin(), other._slots.end());
   for (auto& block : other._blocks) _blocks.push_back(std::move(block));
   for (auto& text : other._adopted) _adopted.push_back(std::move(text));

@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "core/memory/buffer_pool.h"
 #include "core/xml/xml_stream_reader.h"
 
 namespace vellor {
@@ -49,6 +50,16 @@ struct XmlEventPipeline::Shared {
   bool stopped = false;      // the handler's side has ended
   std::atomic<bool> stopping{false};
   std::exception_ptr failure;
+
+  Shared() = default;
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+  // The batches of the usual size go back to the pool for the next part.
+  ~Shared() {
+    for (EventBatch& batch : batches) {
+      if (batch.capacity == batchSize) BufferPool::giveBack(std::move(batch.bytes), batchSize);
+    }
+  }
 
   // The batch to record into next, waiting for one to be free; throws Stopped once the handler's
   // side has ended.
@@ -152,9 +163,11 @@ class XmlEventPipeline::Recorder final {
     // A batch made large for one large event is made small again after it.
     if (batch.capacity < need || (batch.capacity > batchSize && need <= batchSize)) {
       const std::size_t capacity = std::max(need, batchSize);
+      if (batch.capacity == batchSize) BufferPool::giveBack(std::move(batch.bytes), batchSize);
       batch.bytes.reset();
       batch.capacity = 0;
-      batch.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+      batch.bytes = capacity == batchSize ? BufferPool::take(batchSize)
+                                          : std::make_unique_for_overwrite<char[]>(capacity);
       batch.capacity = capacity;
     }
     batch.size = 0;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/memory/buffer_pool.h"
 
 namespace vellor {
 
@@ -280,8 +281,13 @@ class MemberReader {
 class InflatePipeline {
  public:
   explicit InflatePipeline(MemberReader& file) : _file(file) {
-    for (auto& piece : _pieces) piece.bytes = std::make_unique<char[]>(pipelinePieceSize);
+    for (auto& piece : _pieces) piece.bytes = BufferPool::take(pipelinePieceSize);
   }
+  ~InflatePipeline() {
+    for (auto& piece : _pieces) BufferPool::giveBack(std::move(piece.bytes), pipelinePieceSize);
+  }
+  InflatePipeline(const InflatePipeline&) = delete;
+  InflatePipeline& operator=(const InflatePipeline&) = delete;
 
   void run(const std::function<void(std::string_view piece)>& sink) {
     std::thread inflater([this] { _inflate(); });
@@ -559,13 +565,17 @@ bool ZipArchive::stream(std::string_view name,
     InflatePipeline(*file).run(sink);
     return true;
   }
-  std::vector<char> buffer(pieceSize);
+  // The piece buffer goes back to the pool however the reading ends.
+  struct Piece {
+    std::unique_ptr<char[]> bytes = BufferPool::take(pieceSize);
+    ~Piece() { BufferPool::giveBack(std::move(bytes), pieceSize); }
+  } buffer;
   for (;;) {
-    const std::size_t count = file->read(buffer.data(), buffer.size());
+    const std::size_t count = file->read(buffer.bytes.get(), pieceSize);
     if (count == 0) {
       break;
     }
-    sink(std::string_view(buffer.data(), count));
+    sink(std::string_view(buffer.bytes.get(), count));
   }
   return true;
 }

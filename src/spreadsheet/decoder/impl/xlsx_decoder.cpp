@@ -533,10 +533,10 @@ void XlsxDecoder::_startOverWithSharedStrings(const DecodingBudget& before) {
 void XlsxDecoder::_takeSharedStrings() {
   _sharedStringsTask->wait();
   if (_sharedStringsTask->taken) return;
-  _sharedStringsTask->taken = true;
   const std::uint64_t moved = _texts->takeOver(std::move(_sharedStringsTask->arena()));
   _sharedStrings = std::move(_sharedStringsTask->strings());
   for (Cell& cell : _sharedStrings.cells) cell = cell.movedBy(moved);
+  _sharedStringsTask->taken = true;
 }
 
 void XlsxDecoder::_replaceMarks(SpreadsheetTable& table) {
