@@ -241,7 +241,7 @@ class TextCache {
  public:
   Cell text(CellCodec& codec, std::string_view text) {
     if (text.size() > maxCached || text.empty()) return codec.text(text);
-    Cell& entry = _entries[std::hash<std::string_view>()(text) & (entryCount - 1)];
+    Cell& entry = _entries[_slot(text)];
     if (!entry.isAbsent() && codec.textOf(entry) == text) return entry;
     entry = codec.text(text);
     return entry;
@@ -251,6 +251,39 @@ class TextCache {
   static constexpr std::size_t maxCached = 64;
   static constexpr std::size_t entryCount = 4096;
   std::vector<Cell> _entries = std::vector<Cell>(entryCount);
+
+  // The entry of a text (1 to maxCached bytes): its length and the words at its start, its middle
+  // and its end (loaded inside it), mixed. Texts that share a slot only cost a store.
+  static std::size_t _slot(std::string_view text) {
+    const std::size_t size = text.size();
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    if (size >= 16) {
+      // Three words: dates and times differ in their middle.
+      std::uint64_t middle = 0;
+      std::memcpy(&first, text.data(), 8);
+      std::memcpy(&middle, text.data() + size / 2 - 4, 8);
+      std::memcpy(&last, text.data() + size - 8, 8);
+      first ^= middle * 0xD6E8FEB86659FD93ULL;
+    } else if (size >= 8) {
+      std::memcpy(&first, text.data(), 8);
+      std::memcpy(&last, text.data() + size - 8, 8);
+    } else if (size >= 4) {
+      std::uint32_t a = 0;
+      std::uint32_t b = 0;
+      std::memcpy(&a, text.data(), 4);
+      std::memcpy(&b, text.data() + size - 4, 4);
+      first = a;
+      last = b;
+    } else {
+      first = static_cast<unsigned char>(text[0]) | std::uint64_t{static_cast<unsigned char>(text[size / 2])}
+                                                        << 8;
+      last = static_cast<unsigned char>(text[size - 1]);
+    }
+    const std::uint64_t mixed = (first * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ size;
+    static_assert(entryCount == 4096);
+    return static_cast<std::size_t>(mixed >> 52);
+  }
 };
 
 // The cells of a table: rows of cell handles, with a parallel style index per cell (0 for a cell
