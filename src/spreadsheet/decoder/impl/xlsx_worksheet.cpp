@@ -40,22 +40,22 @@ bool isTrueText(std::string_view text) { return text == "1" || text == "true" ||
 class KeptText {
  public:
   void assign(std::string_view text) {
-    if (text.size() > sizeof _inline) {
+    if (text.size() > sizeof _shortBytes) {
       _long.assign(text);
       _size = longText;
       return;
     }
-    for (std::size_t i = 0; i < text.size(); ++i) _inline[i] = text[i];
+    for (std::size_t i = 0; i < text.size(); ++i) _shortBytes[i] = text[i];
     _size = text.size();
   }
   [[nodiscard]] std::string_view view() const {
-    return _size == longText ? std::string_view(_long) : std::string_view(_inline, _size);
+    return _size == longText ? std::string_view(_long) : std::string_view(_shortBytes, _size);
   }
   [[nodiscard]] std::string text() const { return std::string(view()); }
 
  private:
   static constexpr std::size_t longText = ~std::size_t{0};
-  char _inline[24] = {};
+  char _shortBytes[24] = {};
   std::size_t _size = 0;
   std::string _long;
 };
