@@ -10,7 +10,7 @@
 #include "bench_documents.h"
 #include "core/xml/xml_stream.h"
 #include "core/zip/zip_archive.h"
-#include "spreadsheet/decoder/package/workbook_namespaces.h"
+#include "spreadsheet/decoder/impl/ods_names.h"
 #include "spreadsheet/decoder/spreadsheet_decoder.h"
 #include "support/package_builder.h"
 
@@ -161,7 +161,7 @@ void BM_OdsInflateAndParseContent(benchmark::State& state) {
   const ZipArchive archive(in.package);
   for (auto _ : state) {
     NoHandler handler;
-    XmlStreamParser parser(handler, "content.xml", workbookNamespaces);
+    XmlStreamParser parser(handler, "content.xml", odsVocabulary);
     archive.stream("content.xml", [&parser](std::string_view piece) { parser.feed(piece); });
     parser.finish();
   }

@@ -1,6 +1,8 @@
 // XmlReader against the expat tokenizer on the same bytes fed in the same pieces: both must reject
 // the document with the same kind of error, or accept it with the same events; a document type
 // with an internal subset, which XmlReader refuses and expat reads, is the one difference expected.
+// One input in eight is also read through XmlEventPipeline, which must hand a handler what
+// XmlStreamParser hands it on the handler's own thread.
 // The input is [cut count: 1 byte][cut offsets: 2 bytes each, little endian][document]; offsets
 // are taken modulo the document's size.
 #include <algorithm>
@@ -29,7 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!document.empty()) cuts.push_back(offset % document.size());
   }
   std::sort(cuts.begin(), cuts.end());
-  const std::string difference = vellor::test::xmlReadersDisagree(document, cuts);
+  std::string difference = vellor::test::xmlReadersDisagree(document, cuts);
+  // One input in eight is also read on a thread of its own and replayed, against the parser on the
+  // handler's thread.
+  if (difference.empty() && (data[0] & 0x70) == 0x70)
+    difference = vellor::test::xmlPipelineDisagrees(document, cuts);
   if (!difference.empty()) {
     std::fprintf(stderr, "%s\n", difference.c_str());
     std::abort();

@@ -66,6 +66,29 @@ void TextArena::adopt(std::shared_ptr<const void> owner, std::string_view bytes,
   offset = first;
 }
 
+std::uint64_t TextArena::takeOver(TextArena&& other) {
+  const std::uint64_t first = _slots.size() << blockShift;
+  if (first + (other._slots.size() << blockShift) > (std::uint64_t{1} << 32)) {
+    throw RangeError("The texts of the file exceed 4 GiB");
+  }
+  // Room first, so that running out of memory leaves both arenas as they were.
+  _slots.reserve(_slots.size() + other._slots.size());
+  _blocks.reserve(_blocks.size() + other._blocks.size());
+  _adopted.reserve(_adopted.size() + other._adopted.size());
+  _owners.reserve(_owners.size() + other._owners.size());
+  _slots.insert(_slots.end(), other._slots.begin(), other._slots.end());
+  for (auto& block : other._blocks) _blocks.push_back(std::move(block));
+  for (auto& text : other._adopted) _adopted.push_back(std::move(text));
+  for (auto& owner : other._owners) _owners.push_back(std::move(owner));
+  other._slots.clear();
+  other._blocks.clear();
+  other._adopted.clear();
+  other._owners.clear();
+  other._next = other._end = 0;
+  other._nextBlockBytes = firstBlockBytes;
+  return first;
+}
+
 void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::uint32_t> rowStyles) {
   const std::size_t count = rowCells.size();
   if (count == 0) {

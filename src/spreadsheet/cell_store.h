@@ -38,6 +38,10 @@ class TextArena {
   // Takes bytes held elsewhere (a mapped file) over without copying them: `owner` keeps them as
   // long as the arena lives. Gives where they stand.
   void adopt(std::shared_ptr<const void> owner, std::string_view bytes, std::uint64_t& offset);
+  // Takes every text of `other` (filled on another thread, say) over without copying it, behind
+  // the texts here; gives how far they moved: a text at offset o of `other` stands at o + the
+  // result (see Cell::movedBy). `other` is left empty.
+  std::uint64_t takeOver(TextArena&& other);
 
   [[nodiscard]] const char* at(std::uint64_t offset) const {
     return _slots[offset >> blockShift] + (offset & blockMask);
@@ -79,6 +83,7 @@ enum class CellKind : std::uint8_t { absent, text, integer, real, boolean };
 //   |      0       |      offset       | 101 |  double: 8 bytes at `offset`
 //   |      0                       | b | 110 |  boolean b (bit 3)
 //   |      0                           | 000 |  absent: every bit 0
+//   |  index of a shared string         | 111 |  a decoder's mark, never in a finished table
 //   +----------------------------------+-----+
 //
 // - A cell means something only together with the arena that made it (CellCodec); every table of
@@ -120,6 +125,25 @@ class Cell {
   [[nodiscard]] std::uint64_t bits() const { return _bits; }
   friend bool operator==(Cell a, Cell b) { return a._bits == b._bits; }
 
+  // The cell of the same value once the texts of its arena moved `by` bytes (TextArena::takeOver).
+  [[nodiscard]] Cell movedBy(std::uint64_t by) const {
+    switch (_bits & tagMask) {
+      case shortText:
+      case longText:
+      case largeInteger:
+      case realTag:
+        return Cell(_bits + (by << 3));
+      default:
+        return *this;
+    }
+  }
+
+  // A mark a decoder leaves for shared string `index` while the shared strings are still being
+  // read; it replaces every mark before it hands its table over. No other code meets one.
+  [[nodiscard]] static Cell sharedStringMark(std::uint64_t index) { return Cell(markTag | index << 3); }
+  [[nodiscard]] bool isSharedStringMark() const { return (_bits & tagMask) == markTag; }
+  [[nodiscard]] std::uint64_t markedIndex() const { return _bits >> 3; }
+
  private:
   friend class CellCodec;
   static constexpr std::uint64_t tagMask = 7;
@@ -129,6 +153,7 @@ class Cell {
   static constexpr std::uint64_t largeInteger = 4;
   static constexpr std::uint64_t realTag = 5;
   static constexpr std::uint64_t booleanTag = 6;
+  static constexpr std::uint64_t markTag = 7;
   static constexpr int lengthShift = 35;
   static constexpr std::size_t maxShortText = (std::size_t{1} << 29) - 1;
   static constexpr std::uint64_t lengthMask = ~((std::uint64_t{1} << lengthShift) - 1);
@@ -216,7 +241,7 @@ class TextCache {
  public:
   Cell text(CellCodec& codec, std::string_view text) {
     if (text.size() > maxCached || text.empty()) return codec.text(text);
-    Cell& entry = _entries[std::hash<std::string_view>()(text) & (entryCount - 1)];
+    Cell& entry = _entries[_slot(text)];
     if (!entry.isAbsent() && codec.textOf(entry) == text) return entry;
     entry = codec.text(text);
     return entry;
@@ -226,6 +251,39 @@ class TextCache {
   static constexpr std::size_t maxCached = 64;
   static constexpr std::size_t entryCount = 4096;
   std::vector<Cell> _entries = std::vector<Cell>(entryCount);
+
+  // The entry of a text (1 to maxCached bytes): its length and the words at its start, its middle
+  // and its end (loaded inside it), mixed. Texts that share a slot only cost a store.
+  static std::size_t _slot(std::string_view text) {
+    const std::size_t size = text.size();
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    if (size >= 16) {
+      // Three words: dates and times differ in their middle.
+      std::uint64_t middle = 0;
+      std::memcpy(&first, text.data(), 8);
+      std::memcpy(&middle, text.data() + size / 2 - 4, 8);
+      std::memcpy(&last, text.data() + size - 8, 8);
+      first ^= middle * 0xD6E8FEB86659FD93ULL;
+    } else if (size >= 8) {
+      std::memcpy(&first, text.data(), 8);
+      std::memcpy(&last, text.data() + size - 8, 8);
+    } else if (size >= 4) {
+      std::uint32_t a = 0;
+      std::uint32_t b = 0;
+      std::memcpy(&a, text.data(), 4);
+      std::memcpy(&b, text.data() + size - 4, 4);
+      first = a;
+      last = b;
+    } else {
+      first = static_cast<unsigned char>(text[0]) | std::uint64_t{static_cast<unsigned char>(text[size / 2])}
+                                                        << 8;
+      last = static_cast<unsigned char>(text[size - 1]);
+    }
+    const std::uint64_t mixed = (first * 0x9E3779B97F4A7C15ULL) ^ (last * 0xC2B2AE3D27D4EB4FULL) ^ size;
+    static_assert(entryCount == 4096);
+    return static_cast<std::size_t>(mixed >> 52);
+  }
 };
 
 // The cells of a table: rows of cell handles, with a parallel style index per cell (0 for a cell

@@ -42,6 +42,16 @@ TEST(BriefingCli, exitCodesAndMessagesOfARun) {
   writeFile(dir.file("short.csv"), "a,b,c\n");
   writeFile(dir.file("empty.csv"), "");
   writeFile(dir.file("fake.xlsx"), "no zip");
+  // Excel 2007's pre-release namespace: none of its elements is a workbook's, so it has no sheet.
+  const std::string preRelease = "http://schemas.openxmlformats.org/spreadsheetml/2006/5/main";
+  writeFile(
+      dir.file("beta.xlsx"),
+      test::xlsxPackage("<workbook xmlns=\"" + preRelease + "\" xmlns:r=\"" + test::relationshipsNamespace +
+                            "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+                        test::relationship("rId1", "worksheet", "worksheets/sheet1.xml"),
+                        {{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + preRelease +
+                                                          "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v>"
+                                                          "</c></row></sheetData></worksheet>"}}));
   struct Case {
     const char* rule;
     std::vector<std::string> files;
@@ -57,6 +67,11 @@ TEST(BriefingCli, exitCodesAndMessagesOfARun) {
        "Check of het aantal kollommen kloppen!\n",
        {}},
       {"an empty sheet ends the run with an error", {dir.file("empty.csv")}, 2, "", {"error: No element\n"}},
+      {"a workbook without sheets ends the run with an error",
+       {dir.file("beta.xlsx")},
+       2,
+       "",
+       {"error: No element\n"}},
       {"an unsupported extension", {dir.file("x.xls")}, 2, "", {"error: Unhandled format '.xls'.\n"}},
       {"a failed read is reported, then the run ends",
        {dir.file("fake.xlsx")},

@@ -147,6 +147,65 @@ TEST(WorkbookImport, readsAWorkbookFileIntoSheetsInWorkbookOrder) {
   EXPECT_THAT(grid(*spreadsheet.getSheet("Blank")), IsEmpty());
 }
 
+// The sheets of a workbook, its cells decoded in the form asked for.
+std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> sheetsOf(const std::string& bytes,
+                                                                           CellForm form) {
+  const auto decoder = SpreadsheetDecoder::decodeBytes(bytes, "workbook", form);
+  return sheetsFromTables(decoder->takeTables(), form);
+}
+
+// A decoder that makes the sheet texts as it reads gives the very sheets that the import makes of
+// the decoded values: every fixture, and texts the rewrite changes, among shared strings used
+// more than once, inline strings, numbers, booleans, dates and ods cells.
+TEST(WorkbookImport, sheetTextsMadeWhileReadingGiveTheSameSheets) {
+  const std::string rewritten = "<si><t xml:space=\"preserve\">  two  spaces\ttab </t></si>";
+  std::vector<std::pair<std::string, std::string>> workbooks = {
+      {"rewritten texts",
+       test::XlsxPackage{
+           {{"S", worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                            "<c r=\"C1\" t=\"s\"><v>0</v></c><c r=\"D1\" t=\"inlineStr\"><is><t> a\nb "
+                            "</t></is></c><c r=\"E1\" t=\"b\"><v>1</v></c><c r=\"F1\"><v>1e21</v></c>"
+                            "<c r=\"G1\"><v>-0</v></c><c r=\"H1\" t=\"str\"><v>\xC2\xAD"
+                            "x</v></c></row><row r=\"3\"><c r=\"B3\" t=\"s\"><v>2</v></c></row>")}},
+           std::nullopt,
+           test::sharedStrings(rewritten + "<si><t>plain</t></si><si><t>   </t></si>")}
+           .build()},
+      {"three sheets", threeSheetWorkbook()},
+      {"ods",
+       test::odsPackage(
+           "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+           "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body><office:spreadsheet>"
+           "<table:table table:name=\"T\"><table:table-row><table:table-cell><text:p> a  b</text:p>"
+           "<text:p>c</text:p></table:table-cell><table:table-cell office:value-type=\"float\" "
+           "office:value=\"2.50\"/><table:table-cell office:value-type=\"boolean\" "
+           "office:boolean-value=\"true\" table:number-columns-repeated=\"2\"/></table:table-row>"
+           "</table:table></office:spreadsheet></office:body></office:document-content>")},
+  };
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(VELLOR_FIXTURES_DIR)) {
+    const std::string path = entry.path().string();
+    if (path.ends_with(".xlsx") || path.ends_with(".ods")) workbooks.emplace_back(path, test::readFile(path));
+  }
+  for (const auto& [name, bytes] : workbooks) {
+    SCOPED_TRACE(name);
+    std::vector<std::pair<std::string, std::shared_ptr<const Sheet>>> decoded;
+    try {
+      decoded = sheetsOf(bytes, CellForm::decoded);
+    } catch (const Error& error) {
+      // A workbook that fails fails alike.
+      EXPECT_THAT([&] { sheetsOf(bytes, CellForm::sheetText); }, ThrowsMessage<Error>(StrEq(error.what())));
+      continue;
+    }
+    const auto made = sheetsOf(bytes, CellForm::sheetText);
+    ASSERT_EQ(made.size(), decoded.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      EXPECT_EQ(made[i].first, decoded[i].first);
+      EXPECT_EQ(grid(*made[i].second), grid(*decoded[i].second));
+      EXPECT_EQ(describeStyles(*made[i].second), describeStyles(*decoded[i].second));
+    }
+  }
+}
+
 TEST(WorkbookImport, aFailedReadLeavesTheSheetsAsTheyWere) {
   const TempDir dir;
   const std::string file = dir.file("plan.xlsx");

@@ -1,9 +1,13 @@
 #include "support/xml_differential.h"
 
+#include <array>
 #include <map>
+#include <typeinfo>
 
 #include "core/errors.h"
+#include "core/xml/xml_event_pipeline.h"
 #include "core/xml/xml_reader.h"
+#include "core/xml/xml_stream_reader.h"
 #include "support/expat_tokenizer.h"
 
 namespace vellor::test {
@@ -101,6 +105,69 @@ std::string describe(const XmlOutcome& outcome) {
   return "accepted:\n" + all;
 }
 
+// A vocabulary of a few short names, in no namespace and in one of a table, as fuzzed documents
+// hold them.
+constexpr XmlNs fuzzNs{firstTableNs};
+constexpr std::array<XmlNamespaceUri, 1> fuzzUris{{{"u", fuzzNs}}};
+constexpr std::array fuzzNames = {
+    xmlElementName(1, XmlNs::none, "a"),   xmlElementName(2, fuzzNs, "r:a"),
+    xmlElementName(3, XmlNs::none, "x"),   xmlElementName(4, XmlNs::none, "e"),
+    xmlAttributeName(1, XmlNs::none, "a"), xmlAttributeName(2, XmlNs::none, "b"),
+    xmlAttributeName(3, fuzzNs, "r:v"),
+};
+constexpr XmlVocabulary fuzzVocabulary{XmlNamespaces{fuzzUris}, fuzzNames};
+
+// Every event as one line, the attributes the vocabulary holds by their numbers.
+class NumberedLog final {
+ public:
+  std::vector<std::string> events;
+  void startElement(const XmlName& name, const XmlAttributes& attributes) {
+    std::string line = "start " + std::string(name.qualified) + " " + std::string(name.local) + " " +
+                       std::to_string(name.id) + "/" + std::to_string(static_cast<int>(name.ns));
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+      if (attributes.id(i) == xmlOtherName) continue;
+      line += " " + std::to_string(attributes.id(i)) + "=[" + std::string(attributes.value(i)) + "]";
+    }
+    events.push_back(std::move(line));
+  }
+  void endElement(const XmlName& name) {
+    events.push_back("end " + std::string(name.qualified) + " " + std::to_string(name.id));
+  }
+  void text(std::string_view text) { events.push_back("text [" + std::string(text) + "]"); }
+  void cdata(std::string_view text) { events.push_back("cdata [" + std::string(text) + "]"); }
+  void comment(std::string_view text) { events.push_back("comment [" + std::string(text) + "]"); }
+  void processingInstruction(std::string_view target, std::string_view data) {
+    events.push_back("pi " + std::string(target) + " [" + std::string(data) + "]");
+  }
+};
+
+// The pieces of the document between the cut points.
+std::vector<std::string_view> piecesOf(std::string_view bytes, const std::vector<std::size_t>& cuts) {
+  std::vector<std::string_view> pieces;
+  std::size_t at = 0;
+  for (const std::size_t cut : cuts) {
+    if (cut <= at || cut >= bytes.size()) continue;
+    pieces.push_back(bytes.substr(at, cut - at));
+    at = cut;
+  }
+  pieces.push_back(bytes.substr(at));
+  return pieces;
+}
+
+template <typename Read>
+XmlOutcome numberedOutcome(Read read) {
+  XmlOutcome outcome;
+  NumberedLog log;
+  try {
+    read(log);
+  } catch (const Error& e) {
+    outcome.error = typeid(e).name();
+    outcome.message = e.what();
+  }
+  outcome.events = std::move(log.events);
+  return outcome;
+}
+
 }  // namespace
 
 void XmlEventLog::startElement(std::string_view name, std::span<const XmlAttribute> attributes) {
@@ -152,6 +219,32 @@ std::string xmlReadersDisagree(std::string_view bytes, const std::vector<std::si
   }
   return "document [" + visible(bytes) + "]\nXmlReader: " + describe(ours) + "\nexpat: " + describe(expat) +
          (expat.internalSubset ? " (after an internal subset)" : "");
+}
+
+}  // namespace vellor::test
+
+namespace vellor::test {
+
+std::string xmlPipelineDisagrees(std::string_view bytes, const std::vector<std::size_t>& cuts) {
+  const std::vector<std::string_view> pieces = piecesOf(bytes, cuts);
+  const XmlOutcome direct = numberedOutcome([&](NumberedLog& log) {
+    XmlStreamReader<NumberedLog> reader(log, "part.xml", fuzzVocabulary);
+    for (const std::string_view piece : pieces) reader.feed(piece);
+    reader.finish();
+  });
+  const XmlOutcome replayed = numberedOutcome([&](NumberedLog& log) {
+    XmlEventPipeline pipeline("part.xml", fuzzVocabulary,
+                              [&](const std::function<void(std::string_view)>& feed) {
+                                for (const std::string_view piece : pieces) feed(piece);
+                              });
+    pipeline.replay(log);
+  });
+  if (direct.events == replayed.events && direct.error == replayed.error &&
+      direct.message == replayed.message) {
+    return {};
+  }
+  return "document [" + visible(bytes) + "]\non its thread: " + describe(direct) +
+         "\nreplayed: " + describe(replayed);
 }
 
 }  // namespace vellor::test

@@ -41,4 +41,10 @@ XmlOutcome readXml(std::string_view bytes, const std::vector<std::size_t>& cuts,
 // says how they differ. Other differences kept on purpose are allowed (see the .cpp).
 std::string xmlReadersDisagree(std::string_view bytes, const std::vector<std::size_t>& cuts);
 
+// Empty when the document, fed in these pieces, gives a handler the same events (names with their
+// numbers, the attributes of the vocabulary) and ends in the same error whether XmlStreamParser
+// reads it on the handler's thread or XmlEventPipeline on a thread of its own; otherwise says how
+// they differ.
+std::string xmlPipelineDisagrees(std::string_view bytes, const std::vector<std::size_t>& cuts);
+
 }  // namespace vellor::test

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -49,36 +50,43 @@ bool overflowsUpward(std::string_view text) {
 
 // Plain decimal or exponent notation from the shortest round-trip digits `digits`
 // (no point) and the decimal exponent of the first digit.
-std::string formatDigits(bool negative, std::string_view digits, int exponent) {
-  std::string out;
-  if (negative) out.push_back('-');
+// The text of a double from its shortest digits and decimal exponent, written at `out`; gives its end.
+char* formatDigits(bool negative, std::string_view digits, int exponent, char* out) {
+  const auto put = [&out](std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+  };
+  const auto zeros = [&out](std::size_t count) {
+    std::memset(out, '0', count);
+    out += count;
+  };
+  if (negative) *out++ = '-';
   const auto count = static_cast<int>(digits.size());
   if (exponent >= -6 && exponent < 21) {
     if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
+      put("0.");
+      zeros(static_cast<std::size_t>(-exponent - 1));
+      put(digits);
     } else if (count > exponent + 1) {
       const auto integerDigits = static_cast<std::size_t>(exponent + 1);
-      out += digits.substr(0, integerDigits);
-      out.push_back('.');
-      out += digits.substr(integerDigits);
+      put(digits.substr(0, integerDigits));
+      *out++ = '.';
+      put(digits.substr(integerDigits));
     } else {
-      out += digits;
-      out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
-      out += ".0";
+      put(digits);
+      zeros(static_cast<std::size_t>(exponent + 1 - count));
+      put(".0");
     }
     return out;
   }
-  out.push_back(digits[0]);
+  *out++ = digits[0];
   if (count > 1) {
-    out.push_back('.');
-    out += digits.substr(1);
+    *out++ = '.';
+    put(digits.substr(1));
   }
-  out.push_back('e');
-  out.push_back(exponent < 0 ? '-' : '+');
-  out += std::to_string(exponent < 0 ? -exponent : exponent);
-  return out;
+  *out++ = 'e';
+  *out++ = exponent < 0 ? '-' : '+';
+  return std::to_chars(out, out + 8, exponent < 0 ? -exponent : exponent).ptr;
 }
 
 // The text after an optional sign split off: whitespace at both ends trimmed.
@@ -201,29 +209,45 @@ double parseDoubleText(std::string_view text) {
   throw FormatError("Invalid double text: '" + std::string(text) + "'");
 }
 
-std::string doubleToText(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-  if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";
+std::string_view writeDoubleText(double value, char* out) {
+  const auto text = [out](std::string_view fixed) {
+    std::memcpy(out, fixed.data(), fixed.size());
+    return std::string_view(out, fixed.size());
+  };
+  if (std::isnan(value)) return text("NaN");
+  if (std::isinf(value)) return text(value < 0 ? "-Infinity" : "Infinity");
+  if (value == 0.0) return text(std::signbit(value) ? "-0.0" : "0.0");
   // Shortest round-trip digits in scientific form, such as "1.5e+21" or "1e-07".
-  char buffer[64];
+  char buffer[maxNumberTextSize];
   const char* end =
       std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific).ptr;
   const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
   const std::size_t e = scientific.find('e');
-  std::string digits;
+  char digits[maxNumberTextSize];
+  std::size_t count = 0;
   for (char c : scientific.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
+    if (c != '.') digits[count++] = c;
   }
   int exponent = 0;
   std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
                   scientific.data() + scientific.size(), exponent);
-  return formatDigits(std::signbit(value), digits, exponent);
+  const char* written = formatDigits(std::signbit(value), std::string_view(digits, count), exponent, out);
+  return std::string_view(out, static_cast<std::size_t>(written - out));
+}
+
+std::string_view writeIntegerText(std::int64_t value, char* out) {
+  return std::string_view(
+      out, static_cast<std::size_t>(std::to_chars(out, out + maxNumberTextSize, value).ptr - out));
+}
+
+std::string doubleToText(double value) {
+  char buffer[maxNumberTextSize];
+  return std::string(writeDoubleText(value, buffer));
 }
 
 std::string integerToText(std::int64_t value) {
-  char buffer[24];
-  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  char buffer[maxNumberTextSize];
+  return std::string(writeIntegerText(value, buffer));
 }
 
 }  // namespace vellor

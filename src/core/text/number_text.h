@@ -1,6 +1,7 @@
 // Integer and decimal texts read and written exactly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,5 +36,12 @@ std::string doubleToText(double value);
 
 // Decimal digits, "-" in front when negative.
 std::string integerToText(std::int64_t value);
+
+// The most bytes the two writers below write.
+constexpr std::size_t maxNumberTextSize = 32;
+// The text of doubleToText and integerToText written into `out`, which holds at least
+// maxNumberTextSize bytes; gives the text where it stands.
+std::string_view writeDoubleText(double value, char* out);
+std::string_view writeIntegerText(std::int64_t value, char* out);
 
 }  // namespace vellor

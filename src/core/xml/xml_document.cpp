@@ -39,12 +39,12 @@ class XmlTreeBuilder : public XmlEventHandler {
 
   void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     XmlNode& node = _add(XmlNode::Kind::element, name.qualified, {});
-    node.ns = name.ns;
+    node.id = name.id;
     const std::size_t count = attributes.size();
     node.attributes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      node.attributes.push_back(XmlNode::Attribute{
-          std::string(attributes.name(i)), std::string(attributes.value(i)), attributes.resolvedName(i).ns});
+      node.attributes.push_back(XmlNode::Attribute{std::string(attributes.name(i)),
+                                                   std::string(attributes.value(i)), attributes.id(i)});
     }
     _current = &node;
   }
@@ -80,16 +80,16 @@ std::optional<std::string_view> XmlNode::attribute(std::string_view qualifiedNam
   return std::nullopt;
 }
 
-std::optional<std::string_view> XmlNode::attribute(const XmlQName& wanted) const {
+std::optional<std::string_view> XmlNode::attribute(XmlNameId wanted) const {
   for (const Attribute& attribute : attributes) {
-    if (XmlName{attribute.name, xmlLocalName(attribute.name), attribute.ns}.is(wanted)) {
+    if (attribute.id == wanted) {
       return std::string_view(attribute.value);
     }
   }
   return std::nullopt;
 }
 
-std::vector<const XmlNode*> XmlNode::childElements(const XmlQName& wanted) const {
+std::vector<const XmlNode*> XmlNode::childElements(XmlNameId wanted) const {
   std::vector<const XmlNode*> found;
   for (const XmlNode* child : children) {
     if (child->is(wanted)) {
@@ -99,7 +99,7 @@ std::vector<const XmlNode*> XmlNode::childElements(const XmlQName& wanted) const
   return found;
 }
 
-const XmlNode* XmlNode::firstChildElement(const XmlQName& wanted) const {
+const XmlNode* XmlNode::firstChildElement(XmlNameId wanted) const {
   for (const XmlNode* child : children) {
     if (child->is(wanted)) {
       return child;
@@ -108,7 +108,7 @@ const XmlNode* XmlNode::firstChildElement(const XmlQName& wanted) const {
   return nullptr;
 }
 
-std::vector<const XmlNode*> XmlNode::descendants(const XmlQName& wanted) const {
+std::vector<const XmlNode*> XmlNode::descendants(XmlNameId wanted) const {
   std::vector<const XmlNode*> found;
   walkDescendants(*this, [&](const XmlNode& node) {
     if (node.is(wanted)) {
@@ -119,7 +119,7 @@ std::vector<const XmlNode*> XmlNode::descendants(const XmlQName& wanted) const {
   return found;
 }
 
-const XmlNode* XmlNode::firstDescendant(const XmlQName& wanted) const {
+const XmlNode* XmlNode::firstDescendant(XmlNameId wanted) const {
   const XmlNode* found = nullptr;
   walkDescendants(*this, [&](const XmlNode& node) {
     if (node.is(wanted)) {
@@ -131,10 +131,10 @@ const XmlNode* XmlNode::firstDescendant(const XmlQName& wanted) const {
   return found;
 }
 
-XmlDocument XmlDocument::parse(std::string_view bytes, std::string partName, XmlNamespaces namespaces) {
+XmlDocument XmlDocument::parse(std::string_view bytes, std::string partName, XmlVocabulary vocabulary) {
   XmlDocument document;
   XmlTreeBuilder builder(document._nodes);
-  parseXml(bytes, builder, std::move(partName), namespaces);
+  parseXml(bytes, builder, std::move(partName), vocabulary);
   return document;
 }
 

@@ -20,39 +20,39 @@ struct XmlNode {
   struct Attribute {
     std::string name;  // qualified name as written
     std::string value;
-    XmlNs ns = XmlNs::none;
+    XmlNameId id = xmlOtherName;  // its number in the reader's vocabulary
   };
 
   Kind kind = Kind::element;
-  std::string name;        // qualified name of an element, target of a processing instruction
-  XmlNs ns = XmlNs::none;  // namespace of an element
-  std::string text;        // text of a text, cdata or comment node, data of a processing instruction
+  std::string name;             // qualified name of an element, target of a processing instruction
+  XmlNameId id = xmlOtherName;  // number of an element's name in the reader's vocabulary
+  std::string text;             // text of a text, cdata or comment node, data of a processing instruction
   std::vector<Attribute> attributes;
   XmlNode* parent = nullptr;
   std::vector<XmlNode*> children;
 
   [[nodiscard]] bool isElement() const { return kind == Kind::element; }
-  // The element's name with its namespace.
-  [[nodiscard]] XmlName elementName() const { return XmlName{name, xmlLocalName(name), ns}; }
-  [[nodiscard]] bool is(const XmlQName& wanted) const { return isElement() && elementName().is(wanted); }
+  // An element whose name has this number.
+  [[nodiscard]] bool is(XmlNameId wanted) const { return isElement() && id == wanted; }
   // The attribute with this qualified name as written.
   [[nodiscard]] std::optional<std::string_view> attribute(std::string_view qualifiedName) const;
-  // The attribute with this name, matched as XmlName::is matches.
-  [[nodiscard]] std::optional<std::string_view> attribute(const XmlQName& wanted) const;
+  // The attribute whose name has this number.
+  [[nodiscard]] std::optional<std::string_view> attribute(XmlNameId wanted) const;
   // Direct child elements with the name, in order.
-  [[nodiscard]] std::vector<const XmlNode*> childElements(const XmlQName& wanted) const;
-  [[nodiscard]] const XmlNode* firstChildElement(const XmlQName& wanted) const;
+  [[nodiscard]] std::vector<const XmlNode*> childElements(XmlNameId wanted) const;
+  [[nodiscard]] const XmlNode* firstChildElement(XmlNameId wanted) const;
   // All descendant elements with the name, in document order (no recursion).
-  [[nodiscard]] std::vector<const XmlNode*> descendants(const XmlQName& wanted) const;
-  [[nodiscard]] const XmlNode* firstDescendant(const XmlQName& wanted) const;
+  [[nodiscard]] std::vector<const XmlNode*> descendants(XmlNameId wanted) const;
+  [[nodiscard]] const XmlNode* firstDescendant(XmlNameId wanted) const;
 };
 
 // A document tree for small parts. Nodes live in one arena, so neither building nor destroying the
 // tree recurses per nesting level.
 class XmlDocument {
  public:
-  // Names are resolved to the ids of `namespaces`. Throws DecodingError, XmlError.
-  static XmlDocument parse(std::string_view bytes, std::string partName, XmlNamespaces namespaces = {});
+  // Names get their numbers in `vocabulary`; a name the reader does not know is xmlOtherName, and
+  // only the names a vocabulary registers can be looked for. Throws DecodingError, XmlError.
+  static XmlDocument parse(std::string_view bytes, std::string partName, XmlVocabulary vocabulary = {});
 
   // The document node (an element without a name) whose children are the top-level nodes.
   [[nodiscard]] const XmlNode& document() const { return _nodes.front(); }

@@ -38,15 +38,28 @@ XmlNs XmlNamespaces::intern(std::string_view uri) const {
   return XmlNs::other;
 }
 
-void XmlNamespaceScope::_declare(const XmlAttribute& attribute) {
-  const std::string_view name = attribute.name;
-  if (name.size() == xmlnsName.size()) {
-    _bindings.push_back(Binding{std::string(), _namespaces.intern(attribute.value)});
-  } else {
-    // An empty value undeclares the prefix (XML Namespaces 1.1): the name falls back as unbound.
-    _bindings.push_back(
-        Binding{std::string(name.substr(xmlnsName.size() + 1)), _namespaces.intern(attribute.value)});
+XmlNameId XmlVocabulary::find(XmlNameRole role, XmlNs ns, std::string_view local,
+                              std::string_view qualified) const {
+  if (ns == XmlNs::other) return xmlOtherName;
+  for (const XmlKnownName& known : _names) {
+    if (known.role != role) continue;
+    if (ns == XmlNs::none ? known.name.qualified == qualified
+                          : known.name.ns == ns && known.name.local == local) {
+      return known.id;
+    }
   }
+  return xmlOtherName;
+}
+
+bool XmlNamespaceScope::_declare(const XmlAttribute& attribute) {
+  const std::string_view name = attribute.name;
+  // An empty value undeclares the prefix (XML Namespaces 1.1): the name falls back as unbound.
+  const std::string_view prefix =
+      name.size() == xmlnsName.size() ? std::string_view() : name.substr(xmlnsName.size() + 1);
+  const XmlNs ns = _vocabulary.namespaces().intern(attribute.value);
+  const bool changes = _lookUp(prefix) != ns;
+  _bindings.push_back(Binding{std::string(prefix), ns});
+  return changes;
 }
 
 void XmlNamespaceScope::_changed() {
@@ -82,11 +95,12 @@ XmlNs XmlNamespaceScope::_lookUp(std::string_view prefix) const {
   return XmlNs::none;
 }
 
-XmlName XmlNamespaceScope::_resolveUncached(std::string_view qualified, bool element) const {
+XmlName XmlNamespaceScope::_resolveUncached(std::string_view qualified, XmlNameRole role) const {
   XmlName name{qualified, qualified, XmlNs::none};
   std::string_view prefix;
   // An unprefixed element name is in the default namespace, an unprefixed attribute in none.
-  if (splitPrefix(qualified, prefix, name.local) || element) name.ns = _resolve(prefix);
+  if (splitPrefix(qualified, prefix, name.local) || role == XmlNameRole::element) name.ns = _resolve(prefix);
+  name.id = _vocabulary.find(role, name.ns, name.local, name.qualified);
   return name;
 }
 

@@ -9,22 +9,12 @@
 
 namespace vellor {
 
-std::optional<std::string_view> XmlAttributes::get(const XmlQName& wanted) const {
-  for (const XmlAttribute& attribute : _attributes) {
-    const std::string_view qualified = attribute.name;
-    // Only a name with the wanted local part needs its prefix resolved.
-    if (xmlLocalName(qualified) != wanted.local && qualified != wanted.qualified) continue;
-    if (_scope->attributeName(qualified).is(wanted)) return attribute.value;
-  }
-  return std::nullopt;
-}
-
 struct XmlStreamParser::State : XmlStreamReader<XmlEventHandler> {
   using XmlStreamReader::XmlStreamReader;
 };
 
-XmlStreamParser::XmlStreamParser(XmlEventHandler& handler, std::string partName, XmlNamespaces namespaces)
-    : _state(std::make_unique<State>(handler, std::move(partName), namespaces)) {}
+XmlStreamParser::XmlStreamParser(XmlEventHandler& handler, std::string partName, XmlVocabulary vocabulary)
+    : _state(std::make_unique<State>(handler, std::move(partName), vocabulary)) {}
 
 XmlStreamParser::~XmlStreamParser() = default;
 
@@ -33,8 +23,8 @@ void XmlStreamParser::feed(std::string_view bytes) { _state->feed(bytes); }
 void XmlStreamParser::finish() { _state->finish(); }
 
 void parseXml(std::string_view bytes, XmlEventHandler& handler, std::string partName,
-              XmlNamespaces namespaces) {
-  XmlStreamParser parser(handler, std::move(partName), namespaces);
+              XmlVocabulary vocabulary) {
+  XmlStreamParser parser(handler, std::move(partName), vocabulary);
   parser.feed(bytes);
   parser.finish();
 }

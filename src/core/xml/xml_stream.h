@@ -17,8 +17,13 @@ namespace vellor {
 // The attributes of one start tag, valid during the call that hands them over.
 class XmlAttributes {
  public:
+  // Attributes as the reader met them, their numbers resolved through `scope` when asked for.
   XmlAttributes(std::span<const XmlAttribute> attributes, const XmlNamespaceScope& scope)
       : _attributes(attributes), _scope(&scope) {}
+  // Attributes with their numbers resolved already, `ids[i]` that of attribute i.
+  XmlAttributes(std::span<const XmlAttribute> attributes, std::span<const XmlNameId> ids)
+      : _attributes(attributes), _ids(ids.data()) {}
+
   // The attribute with this qualified name as written.
   [[nodiscard]] std::optional<std::string_view> get(std::string_view qualifiedName) const {
     for (const XmlAttribute& attribute : _attributes) {
@@ -26,23 +31,31 @@ class XmlAttributes {
     }
     return std::nullopt;
   }
-  // The attribute with this name, matched as XmlName::is matches (by namespace and local name
-  // where the name is in a namespace the reader's table names).
-  [[nodiscard]] std::optional<std::string_view> get(const XmlQName& name) const;
+  // The attribute whose name has this number in the reader's vocabulary.
+  [[nodiscard]] std::optional<std::string_view> get(XmlNameId id) const {
+    for (std::size_t i = 0; i < _attributes.size(); ++i) {
+      if (this->id(i) == id) return _attributes[i].value;
+    }
+    return std::nullopt;
+  }
   [[nodiscard]] std::size_t size() const { return _attributes.size(); }
   [[nodiscard]] std::string_view name(std::size_t i) const { return _attributes[i].name; }
   [[nodiscard]] std::string_view value(std::size_t i) const { return _attributes[i].value; }
-  // The name of attribute i with its namespace.
-  [[nodiscard]] XmlName resolvedName(std::size_t i) const { return _scope->attributeName(name(i)); }
+  // The number of attribute i's name in the reader's vocabulary.
+  [[nodiscard]] XmlNameId id(std::size_t i) const {
+    return _ids != nullptr ? _ids[i] : _scope->attributeId(_attributes[i].name);
+  }
 
  private:
   std::span<const XmlAttribute> _attributes;
-  const XmlNamespaceScope* _scope;
+  const XmlNamespaceScope* _scope = nullptr;
+  const XmlNameId* _ids = nullptr;
 };
 
 // Receives the events of a streamed XML document. Element names come with the namespace their
-// prefix is bound to. Character data of one text node arrives in one call, references resolved.
-// XmlStreamReader calls a handler of a final class directly, without a virtual call.
+// prefix is bound to and their number in the reader's vocabulary. Character data of one text node arrives in
+// one call, references resolved. XmlStreamReader calls a handler of a final class directly, without a virtual
+// call.
 class XmlEventHandler {
  public:
   virtual ~XmlEventHandler() = default;
@@ -56,11 +69,11 @@ class XmlEventHandler {
 
 // Strict, streaming XML parser over XmlReader: checks UTF-8 strictly (DecodingError), drops a
 // leading byte-order mark, enforces well-formedness (XmlError) and refuses a document type with an
-// internal subset; reads UTF-16 parts as the same text in UTF-8 and resolves the namespaces of every
-// name to the ids of the reader's namespace table.
+// internal subset; reads UTF-16 parts as the same text in UTF-8 and resolves every name to its
+// namespace and its number in the reader's vocabulary.
 class XmlStreamParser {
  public:
-  XmlStreamParser(XmlEventHandler& handler, std::string partName, XmlNamespaces namespaces = {});
+  XmlStreamParser(XmlEventHandler& handler, std::string partName, XmlVocabulary vocabulary = {});
   ~XmlStreamParser();
   XmlStreamParser(const XmlStreamParser&) = delete;
   XmlStreamParser& operator=(const XmlStreamParser&) = delete;
@@ -76,6 +89,6 @@ class XmlStreamParser {
 
 // Parses a whole document held in memory.
 void parseXml(std::string_view bytes, XmlEventHandler& handler, std::string partName,
-              XmlNamespaces namespaces = {});
+              XmlVocabulary vocabulary = {});
 
 }  // namespace vellor

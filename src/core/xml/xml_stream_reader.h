@@ -18,13 +18,13 @@ namespace vellor {
 
 namespace xml_impl {
 
-// Resolves the namespaces of the tokenizer's names and hands the events on. An element's name is
-// resolved at its start tag (once per distinct name while the bindings stay, see
+// Resolves the tokenizer's names to their namespaces and numbers and hands the events on. An
+// element's name is resolved at its start tag (once per distinct name while the bindings stay, see
 // XmlNamespaceScope) and given back at its end tag.
 template <typename Handler>
 class NamespaceResolver {
  public:
-  NamespaceResolver(Handler& handler, XmlNamespaces namespaces) : _handler(handler), _scope(namespaces) {}
+  NamespaceResolver(Handler& handler, XmlVocabulary vocabulary) : _handler(handler), _scope(vocabulary) {}
 
   void startElement(std::string_view name, std::span<const XmlAttribute> attributes) {
     const XmlName resolved = _scope.enter(name, attributes);
@@ -51,8 +51,8 @@ class NamespaceResolver {
 template <typename Handler>
 class XmlStreamReader {
  public:
-  XmlStreamReader(Handler& handler, std::string partName, XmlNamespaces namespaces = {})
-      : _partName(partName), _resolver(handler, namespaces), _tokenizer(_resolver, std::move(partName)) {}
+  XmlStreamReader(Handler& handler, std::string partName, XmlVocabulary vocabulary = {})
+      : _partName(partName), _resolver(handler, vocabulary), _tokenizer(_resolver, std::move(partName)) {}
   XmlStreamReader(const XmlStreamReader&) = delete;
   XmlStreamReader& operator=(const XmlStreamReader&) = delete;
 

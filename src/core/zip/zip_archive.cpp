@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/memory/buffer_pool.h"
 
 namespace vellor {
 
@@ -40,21 +41,28 @@ std::string libzipMessage(zip_error_t& error) {
   return message;
 }
 
-// Closes an opened member when the read ends, normally or by an error.
+// Closes an opened member when the read ends, normally or by an error. libzip reads members of one
+// archive through one source, so every call into it holds the archive's lock.
 class MemberFile {
  public:
-  MemberFile(zip_t* archive, zip_uint64_t index, std::string_view name) : _name(name) {
+  MemberFile(zip_t* archive, zip_uint64_t index, std::string_view name, std::mutex& libzip)
+      : _name(name), _libzip(libzip) {
+    const std::lock_guard lock(_libzip);
     _file = zip_fopen_index(archive, index, 0);
     if (_file == nullptr) {
       throw FormatError("cannot read '" + _name + "': " + zip_error_strerror(zip_get_error(archive)));
     }
   }
-  ~MemberFile() { zip_fclose(_file); }
+  ~MemberFile() {
+    const std::lock_guard lock(_libzip);
+    zip_fclose(_file);
+  }
   MemberFile(const MemberFile&) = delete;
   MemberFile& operator=(const MemberFile&) = delete;
 
   // Reads up to `size` bytes into `buffer`; 0 at the end of the member.
   std::size_t read(char* buffer, std::size_t size) {
+    const std::lock_guard lock(_libzip);
     const zip_int64_t count = zip_fread(_file, buffer, size);
     if (count < 0) {
       zip_error_t* error = zip_file_get_error(_file);
@@ -68,6 +76,7 @@ class MemberFile {
 
  private:
   std::string _name;
+  std::mutex& _libzip;
   zip_file_t* _file = nullptr;
 };
 
@@ -189,10 +198,10 @@ class MemberReader {
   // `compressed` is the member's compressed data when ISA-L may inflate it; without it, libzip opens
   // the member here and throws its error when it cannot.
   MemberReader(zip_t* archive, zip_uint64_t index, std::string_view name,
-               std::optional<std::string_view> compressed, std::uint32_t crc)
-      : _archive(archive), _index(index), _name(name), _expectedCrc(crc) {
+               std::optional<std::string_view> compressed, std::uint32_t crc, std::mutex& libzip)
+      : _archive(archive), _index(index), _name(name), _expectedCrc(crc), _libzip(libzip) {
     if (!compressed) {
-      _file = std::make_unique<MemberFile>(archive, index, name);
+      _file = std::make_unique<MemberFile>(archive, index, name, libzip);
       return;
     }
     _compressed = *compressed;
@@ -218,6 +227,7 @@ class MemberReader {
   zip_uint64_t _index;
   std::string _name;
   std::uint32_t _expectedCrc;
+  std::mutex& _libzip;
   std::uint32_t _crc = 0;
   std::uint64_t _handedOut = 0;
   std::string_view _compressed;  // the compressed bytes not yet given to ISA-L
@@ -253,7 +263,7 @@ class MemberReader {
   // Leaves the member to libzip, at the byte after those handed out.
   void _handOver() {
     _inflate.reset();
-    _file = std::make_unique<MemberFile>(_archive, _index, _name);
+    _file = std::make_unique<MemberFile>(_archive, _index, _name, _libzip);
     std::vector<char> passed(pieceSize);
     for (std::uint64_t left = _handedOut; left > 0;) {
       const std::size_t count =
@@ -271,8 +281,13 @@ class MemberReader {
 class InflatePipeline {
  public:
   explicit InflatePipeline(MemberReader& file) : _file(file) {
-    for (auto& piece : _pieces) piece.bytes = std::make_unique<char[]>(pipelinePieceSize);
+    for (auto& piece : _pieces) piece.bytes = BufferPool::take(pipelinePieceSize);
   }
+  ~InflatePipeline() {
+    for (auto& piece : _pieces) BufferPool::giveBack(std::move(piece.bytes), pipelinePieceSize);
+  }
+  InflatePipeline(const InflatePipeline&) = delete;
+  InflatePipeline& operator=(const InflatePipeline&) = delete;
 
   void run(const std::function<void(std::string_view piece)>& sink) {
     std::thread inflater([this] { _inflate(); });
@@ -362,6 +377,8 @@ struct ZipArchive::State {
   std::unordered_map<std::string, zip_uint64_t, NameHash, std::equal_to<>> members;
   // The directory's entries by index; empty when libzip alone reads the members.
   std::vector<DirectoryEntry> directory;
+  // Held by every call into libzip once the archive is open.
+  mutable std::mutex libzip;
 
   // A member found, with what libzip knows of it.
   struct Member {
@@ -388,9 +405,12 @@ struct ZipArchive::State {
     member.index = found->second;
     zip_stat_t& stat = member.stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive, member.index, ZIP_FL_ENC_RAW, &stat) != 0) {
-      throw FormatError("cannot read '" + std::string(name) +
-                        "': " + zip_error_strerror(zip_get_error(archive)));
+    {
+      const std::lock_guard lock(libzip);
+      if (zip_stat_index(archive, member.index, ZIP_FL_ENC_RAW, &stat) != 0) {
+        throw FormatError("cannot read '" + std::string(name) +
+                          "': " + zip_error_strerror(zip_get_error(archive)));
+      }
     }
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
       throw UnsupportedError("cannot read encrypted member '" + std::string(name) + "'");
@@ -429,7 +449,7 @@ struct ZipArchive::State {
         }
       }
     }
-    return std::make_unique<MemberReader>(archive, member.index, name, compressed, stat.crc);
+    return std::make_unique<MemberReader>(archive, member.index, name, compressed, stat.crc, libzip);
   }
 };
 
@@ -528,6 +548,12 @@ std::optional<std::string> ZipArchive::read(std::string_view name, std::size_t m
   return content;
 }
 
+std::optional<std::uint64_t> ZipArchive::declaredSize(std::string_view name) const {
+  const std::optional<State::Member> member = _state->find(name);
+  if (!member) return std::nullopt;
+  return State::declaredSize(*member);
+}
+
 bool ZipArchive::stream(std::string_view name,
                         const std::function<void(std::string_view piece)>& sink) const {
   const std::optional<State::Member> member = _state->find(name);
@@ -539,13 +565,17 @@ bool ZipArchive::stream(std::string_view name,
     InflatePipeline(*file).run(sink);
     return true;
   }
-  std::vector<char> buffer(pieceSize);
+  // The piece buffer goes back to the pool however the reading ends.
+  struct Piece {
+    std::unique_ptr<char[]> bytes = BufferPool::take(pieceSize);
+    ~Piece() { BufferPool::giveBack(std::move(bytes), pieceSize); }
+  } buffer;
   for (;;) {
-    const std::size_t count = file->read(buffer.data(), buffer.size());
+    const std::size_t count = file->read(buffer.bytes.get(), pieceSize);
     if (count == 0) {
       break;
     }
-    sink(std::string_view(buffer.data(), count));
+    sink(std::string_view(buffer.bytes.get(), count));
   }
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,7 +12,8 @@
 namespace vellor {
 
 // A ZIP package opened from bytes in memory. Members are found by exact, case-sensitive name, a
-// backslash in a stored name read as "/"; of two members with one name the later is found.
+// backslash in a stored name read as "/"; of two members with one name the later is found. Several
+// threads may read members at once.
 class ZipArchive {
  public:
   // Throws FormatError when the bytes are no ZIP archive or its directory is damaged.
@@ -29,6 +31,9 @@ class ZipArchive {
   [[nodiscard]] std::optional<std::string> read(std::string_view name, std::size_t maxSize) const;
   // Hands the uncompressed content to `sink` in pieces. Returns false when there is no such member.
   bool stream(std::string_view name, const std::function<void(std::string_view piece)>& sink) const;
+  // The uncompressed size the archive's directory gives a member (which the content may belie), or
+  // nothing when there is no such member. Throws as stream() does for a member it cannot read.
+  [[nodiscard]] std::optional<std::uint64_t> declaredSize(std::string_view name) const;
 
  private:
   struct State;

@@ -13,9 +13,10 @@
 namespace vellor {
 
 std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::decodeBytes(std::string bytes,
-                                                                    std::string_view fileName) {
+                                                                    std::string_view fileName,
+                                                                    CellForm form) {
   refuseCompoundFile(bytes, fileName);
-  return _newSpreadsheetDecoder(std::make_unique<ZipArchive>(std::move(bytes)), fileName);
+  return _newSpreadsheetDecoder(std::make_unique<ZipArchive>(std::move(bytes)), fileName, form);
 }
 
 const std::map<std::string, std::string>& SpreadsheetDecoder::_spreasheetExtensionMap() {
@@ -27,12 +28,12 @@ const std::map<std::string, std::string>& SpreadsheetDecoder::_spreasheetExtensi
 }
 
 std::unique_ptr<SpreadsheetDecoder> SpreadsheetDecoder::_newSpreadsheetDecoder(
-    std::unique_ptr<ZipArchive> archive, std::string_view fileName) {
+    std::unique_ptr<ZipArchive> archive, std::string_view fileName, CellForm form) {
   PackageFormat format = sniffPackage(*archive, fileName, _spreasheetExtensionMap().at("ods"));
   if (format.kind == PackageKind::xlsx) {
-    return std::make_unique<XlsxDecoder>(std::move(archive), std::move(format.workbookPart));
+    return std::make_unique<XlsxDecoder>(std::move(archive), std::move(format.workbookPart), form);
   }
-  return std::make_unique<OdsDecoder>(std::move(archive));
+  return std::make_unique<OdsDecoder>(std::move(archive), form);
 }
 
 }  // namespace vellor

@@ -50,6 +50,8 @@ class DecodingBudget {
   }
   // Text counted earlier that is held no longer.
   void refundText(std::int64_t bytes) { _textBytes -= bytes; }
+  // The text bytes counted so far.
+  [[nodiscard]] std::int64_t textBytes() const { return _textBytes; }
 
   // A table of `from` cells grows to `to`. False, with nothing counted, when all tables together
   // would then exceed maxTableCells.

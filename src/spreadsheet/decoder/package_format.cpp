@@ -9,7 +9,7 @@
 #include "core/xml/xml_document.h"
 #include "spreadsheet/decoder/package/odf_package.h"
 #include "spreadsheet/decoder/package/opc_package.h"
-#include "spreadsheet/decoder/package/workbook_namespaces.h"
+#include "spreadsheet/decoder/package/package_names.h"
 
 namespace vellor {
 
@@ -42,21 +42,16 @@ std::optional<XmlDocument> readManifest(const ZipArchive& archive) {
   try {
     const std::optional<std::string> bytes = archive.read("META-INF/manifest.xml", maxWholePartSize);
     if (!bytes) return std::nullopt;
-    return XmlDocument::parse(*bytes, "META-INF/manifest.xml", workbookNamespaces);
+    return XmlDocument::parse(*bytes, "META-INF/manifest.xml", packageVocabulary);
   } catch (const Error&) {
     return std::nullopt;
   }
 }
 
-constexpr XmlQName manifestFileEntry = xmlQName(WorkbookNs::odfManifest, "manifest:file-entry");
-constexpr XmlQName manifestFullPath = xmlQName(WorkbookNs::odfManifest, "manifest:full-path");
-constexpr XmlQName manifestMediaType = xmlQName(WorkbookNs::odfManifest, "manifest:media-type");
-constexpr XmlQName manifestEncryptionData = xmlQName(WorkbookNs::odfManifest, "manifest:encryption-data");
-
 // The manifest entry of a path.
 const XmlNode* manifestEntry(const XmlDocument& manifest, std::string_view path) {
-  for (const XmlNode* entry : manifest.document().descendants(manifestFileEntry)) {
-    if (entry->attribute(manifestFullPath) == path) return entry;
+  for (const XmlNode* entry : manifest.document().descendants(pkg::manifestFileEntry)) {
+    if (entry->attribute(pkg::attr::manifestFullPath) == path) return entry;
   }
   return nullptr;
 }
@@ -94,12 +89,12 @@ PackageFormat sniffPackage(const ZipArchive& archive, std::string_view fileName,
   const std::optional<XmlDocument> manifest = readManifest(archive);
   if (!ods && manifest && archive.contains(odsContentPart)) {
     const XmlNode* root = manifestEntry(*manifest, "/");
-    ods = root != nullptr && root->attribute(manifestMediaType) == odsMediaType;
+    ods = root != nullptr && root->attribute(pkg::attr::manifestMediaType) == odsMediaType;
   }
   if (!ods) throw UnsupportedError("Spreadsheet format unsupported");
   if (manifest) {
     const XmlNode* content = manifestEntry(*manifest, odsContentPart);
-    if (content != nullptr && content->firstDescendant(manifestEncryptionData) != nullptr) {
+    if (content != nullptr && content->firstDescendant(pkg::manifestEncryptionData) != nullptr) {
       throw passwordProtected(fileName);
     }
   }

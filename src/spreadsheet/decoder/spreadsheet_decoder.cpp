@@ -6,7 +6,10 @@
 
 namespace vellor {
 
-SpreadsheetDecoder::SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive) : _archive(std::move(archive)) {}
+SpreadsheetDecoder::SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive, CellForm form)
+    : _archive(std::move(archive)) {
+  if (form == CellForm::sheetText) _sheetTexts = std::make_unique<SheetTexts>(*_texts);
+}
 
 SpreadsheetDecoder::~SpreadsheetDecoder() = default;
 

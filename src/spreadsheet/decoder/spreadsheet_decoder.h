@@ -14,8 +14,13 @@
 #include "core/zip/zip_archive.h"
 #include "spreadsheet/decoder/decoding_budget.h"
 #include "spreadsheet/decoder/models/spreadsheet_table.h"
+#include "spreadsheet/sheet_texts.h"
 
 namespace vellor {
+
+// What a decoder makes of the cells it reads: their decoded values, or the texts a sheet shows for
+// them (see SheetTexts), which the workbook import asks for.
+enum class CellForm { decoded, sheetText };
 
 // Base of the workbook decoders: opens the package and holds the decoded tables by sheet name.
 class SpreadsheetDecoder {
@@ -28,8 +33,9 @@ class SpreadsheetDecoder {
   // no ZIP, UnsupportedError("Spreadsheet format unsupported"), UnsupportedError naming
   // `fileName` for a password-protected workbook or a legacy binary one, and whatever the decoder
   // raises.
-  [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(
-      std::string bytes, std::string_view fileName = "workbook");
+  [[nodiscard]] static std::unique_ptr<SpreadsheetDecoder> decodeBytes(std::string bytes,
+                                                                       std::string_view fileName = "workbook",
+                                                                       CellForm form = CellForm::decoded);
 
   [[nodiscard]] const OrderedMap<SpreadsheetTable>& tables() const { return _tables; }
   // Hands the tables over (the import frees each once its sheet is built).
@@ -38,7 +44,7 @@ class SpreadsheetDecoder {
   void releaseArchive() { _archive.reset(); }
 
  protected:
-  explicit SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive);
+  SpreadsheetDecoder(std::unique_ptr<ZipArchive> archive, CellForm form);
 
   std::unique_ptr<ZipArchive> _archive;
   // The texts of every table of the workbook, shared strings included.
@@ -46,10 +52,13 @@ class SpreadsheetDecoder {
   OrderedMap<SpreadsheetTable> _tables;
   // What the tables hold so far against the decoding limits.
   DecodingBudget _budget;
+  // Makes the cells when the decoder is asked for sheet texts; null when it is asked for values.
+  std::unique_ptr<SheetTexts> _sheetTexts;
 
   static const std::map<std::string, std::string>& _spreasheetExtensionMap();
   static std::unique_ptr<SpreadsheetDecoder> _newSpreadsheetDecoder(std::unique_ptr<ZipArchive> archive,
-                                                                    std::string_view fileName = "workbook");
+                                                                    std::string_view fileName = "workbook",
+                                                                    CellForm form = CellForm::decoded);
 
   static void _normalizeTable(SpreadsheetTable& table);
   // Checks the table's size against maxTableCells (RangeError naming the sheet), then normalises.

@@ -1,5 +1,6 @@
 // XmlReader against XmlStreamParser (expat), fed the same bytes in the same pieces: every XML part
-// of the committed workbooks, a set of tricky documents and mutations of them.
+// of the committed workbooks, a set of tricky documents and mutations of them; and a document read
+// on a thread of its own against the same document read on the handler's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -202,6 +203,29 @@ TEST(XmlReaderDifferential, trickyDocumentsAndTheirMutationsReadAlike) {
           break;
       }
       expectAgreement(mutated, random, 6);
+    }
+  }
+}
+
+// A document read on a thread of its own and replayed gives a handler what a parser on the
+// handler's thread gives it: the events, then the same error at the same place.
+TEST(XmlReaderDifferential, aReplayedDocumentGivesTheParsersEventsAndError) {
+  std::mt19937 random(13);
+  for (const std::string& document : trickyDocuments) {
+    SCOPED_TRACE(document);
+    for (int mutation = 0; mutation < 12; ++mutation) {
+      std::string mutated = document;
+      if (mutation > 0) {
+        std::uniform_int_distribution<std::size_t> position(0, mutated.size());
+        mutated.insert(position(random), fragments[random() % std::size(fragments)]);
+      }
+      for (const std::vector<std::size_t>& cuts : splits(mutated.size(), random, 3)) {
+        const std::string difference = test::xmlPipelineDisagrees(mutated, cuts);
+        if (!difference.empty()) {
+          ADD_FAILURE() << difference << "\ncut into " << cuts.size() + 1 << " pieces";
+          break;
+        }
+      }
     }
   }
 }

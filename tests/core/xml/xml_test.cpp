@@ -20,7 +20,14 @@ using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
 // A name matched only as written.
-XmlQName plain(std::string_view qualified) { return xmlQName(XmlNs::none, qualified); }
+// Element names in no namespace, numbered from 1 in this order: they match as written.
+enum PlainName : XmlNameId { nameA = 1, nameS, nameXs, nameT, nameW, nameMissing };
+constexpr std::array plainNames = {
+    xmlElementName(nameA, XmlNs::none, "a"),    xmlElementName(nameS, XmlNs::none, "s"),
+    xmlElementName(nameXs, XmlNs::none, "x:s"), xmlElementName(nameT, XmlNs::none, "t"),
+    xmlElementName(nameW, XmlNs::none, "w"),    xmlElementName(nameMissing, XmlNs::none, "missing"),
+};
+constexpr XmlVocabulary plainVocabulary{XmlNamespaces{}, plainNames};
 
 // Writes every event as one line, so a whole parse compares as one list.
 class EventLog : public XmlEventHandler {
@@ -259,8 +266,8 @@ TEST(XmlStream, millionNestedElementsParseWithoutRecursion) {
 }
 
 TEST(XmlDocument, millionNestedElementsBuildAndWalkWithoutRecursion) {
-  const XmlDocument document = XmlDocument::parse(nested(1'000'000), "deep.xml");
-  const std::vector<const XmlNode*> all = document.document().descendants(plain("a"));
+  const XmlDocument document = XmlDocument::parse(nested(1'000'000), "deep.xml", plainVocabulary);
+  const std::vector<const XmlNode*> all = document.document().descendants(nameA);
   ASSERT_EQ(all.size(), 1'000'000u);
   EXPECT_EQ(all.front(), &document.rootElement());
   ASSERT_EQ(all.back()->children.size(), 1u);
@@ -292,9 +299,9 @@ TEST(XmlDocument, keepsEveryNodeKindInDocumentOrder) {
   EXPECT_EQ(root.attribute("A"), std::nullopt);
 }
 
-TEST(XmlDocument, findsElementsByQualifiedName) {
-  const XmlDocument document =
-      XmlDocument::parse("<w><s n='1'><s n='2'/></s><x:s n='3'/><t><s n='4'/></t><s n='5'/></w>", "part.xml");
+TEST(XmlDocument, findsElementsByTheNumberOfTheirName) {
+  const XmlDocument document = XmlDocument::parse(
+      "<w><s n='1'><s n='2'/></s><x:s n='3'/><t><s n='4'/></t><s n='5'/></w>", "part.xml", plainVocabulary);
   const auto names = [](const std::vector<const XmlNode*>& nodes) {
     std::vector<std::string> found;
     for (const XmlNode* node : nodes) {
@@ -303,14 +310,15 @@ TEST(XmlDocument, findsElementsByQualifiedName) {
     return found;
   };
   const XmlNode& root = document.rootElement();
-  EXPECT_THAT(names(document.document().descendants(plain("s"))), ElementsAre("1", "2", "4", "5"));
-  EXPECT_THAT(names(root.childElements(plain("s"))), ElementsAre("1", "5"));
-  EXPECT_THAT(names(root.descendants(plain("x:s"))), ElementsAre("3"));
-  EXPECT_THAT(names(root.descendants(plain("w"))), ElementsAre());
-  EXPECT_EQ(root.firstDescendant(plain("s"))->attribute("n"), "1");
-  EXPECT_EQ(root.firstChildElement(plain("t"))->firstDescendant(plain("s"))->attribute("n"), "4");
-  EXPECT_EQ(root.firstChildElement(plain("missing")), nullptr);
-  EXPECT_EQ(root.firstDescendant(plain("missing")), nullptr);
+  EXPECT_EQ(root.id, nameW);
+  EXPECT_THAT(names(document.document().descendants(nameS)), ElementsAre("1", "2", "4", "5"));
+  EXPECT_THAT(names(root.childElements(nameS)), ElementsAre("1", "5"));
+  EXPECT_THAT(names(root.descendants(nameXs)), ElementsAre("3"));
+  EXPECT_THAT(names(root.descendants(nameW)), ElementsAre());
+  EXPECT_EQ(root.firstDescendant(nameS)->attribute("n"), "1");
+  EXPECT_EQ(root.firstChildElement(nameT)->firstDescendant(nameS)->attribute("n"), "4");
+  EXPECT_EQ(root.firstChildElement(nameMissing), nullptr);
+  EXPECT_EQ(root.firstDescendant(nameMissing), nullptr);
 }
 
 TEST(XmlStream, aPartWithAUtf16ByteOrderMarkReadsAsTheSameText) {
@@ -338,13 +346,21 @@ TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
   // The reader's table: two URIs of one vocabulary share an id.
   constexpr XmlNs main{firstTableNs};
   constexpr XmlNs relationships{firstTableNs + 1};
-  constexpr std::array<XmlNamespaceUri, 4> uris{{
+  static constexpr std::array<XmlNamespaceUri, 4> uris{{
       {"http://schemas.openxmlformats.org/spreadsheetml/2006/main", main},
       {"http://purl.oclc.org/ooxml/spreadsheetml/main", main},
       {"http://schemas.openxmlformats.org/officeDocument/2006/relationships", relationships},
       {"http://purl.oclc.org/ooxml/officeDocument/relationships", relationships},
   }};
-  const XmlNamespaces namespaces{uris};
+  constexpr XmlNameId sheet = 1;
+  constexpr XmlNameId id = 1;
+  constexpr XmlNameId n = 2;
+  static constexpr std::array names = {
+      xmlElementName(sheet, main, "sheet"),
+      xmlAttributeName(id, relationships, "r:id"),
+      xmlAttributeName(n, XmlNs::none, "n"),
+  };
+  constexpr XmlVocabulary vocabulary{XmlNamespaces{uris}, names};
   const XmlDocument document = XmlDocument::parse(
       "<x:workbook xmlns:x='http://schemas.openxmlformats.org/spreadsheetml/2006/main'"
       " xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'><x:sheets>"
@@ -357,27 +373,91 @@ TEST(XmlDocument, matchesNamesByNamespaceWhateverThePrefix) {
       "<y:sheet n='other prefix' xmlns:y='urn:other'/><sheet n='default other' xmlns='urn:other' "
       "r:id='rId6'/>"
       "</x:sheets></x:workbook>",
-      "xl/workbook.xml", namespaces);
-  constexpr XmlQName sheet = xmlQName(main, "sheet");
-  constexpr XmlQName id = xmlQName(relationships, "r:id");
+      "xl/workbook.xml", vocabulary);
   const std::vector<const XmlNode*> sheets = document.rootElement().descendants(sheet);
   std::vector<std::string> found;
   for (const XmlNode* node : sheets) {
-    found.push_back(std::string(node->attribute("n").value_or("-")) + " " +
+    found.push_back(std::string(node->attribute(n).value_or("-")) + " " +
                     std::string(node->attribute(id).value_or("-")));
   }
-  // A name in no namespace, with an unbound prefix or in an unknown namespace matches as written.
-  EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound rId3",
-                                 "no namespace -", "no prefix -", "default other rId6"));
-  EXPECT_EQ(XmlDocument::parse("<sheet z:id='a' r:id='b'/>", "x.xml", namespaces).rootElement().attribute(id),
+  // A name in no namespace or with an unbound prefix matches as written; one in a namespace the
+  // table does not name is never the wanted one, whatever it is called.
+  EXPECT_THAT(found, ElementsAre("ancestor rId1", "strict default rId2", "prefix rebound -", "no namespace -",
+                                 "no prefix -"));
+  EXPECT_EQ(XmlDocument::parse("<sheet z:id='a' r:id='b'/>", "x.xml", vocabulary).rootElement().attribute(id),
             "b");
-  EXPECT_EQ(XmlDocument::parse("<sheet/>", "x.xml", namespaces).rootElement().is(sheet), true);
-  EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml", namespaces).rootElement().is(sheet), false);
-  // Without a table every declared namespace is one the reader does not name: names match as written.
-  EXPECT_EQ(XmlDocument::parse("<x:sheet xmlns:x='http://purl.oclc.org/ooxml/spreadsheetml/main'/>", "x.xml")
+  EXPECT_EQ(XmlDocument::parse("<sheet/>", "x.xml", vocabulary).rootElement().is(sheet), true);
+  EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml", vocabulary).rootElement().is(sheet), false);
+  // Without a table every declared namespace is one the reader does not name: only names in no
+  // namespace match, as written.
+  static constexpr std::array prefixed = {xmlElementName(sheet, main, "x:sheet")};
+  constexpr XmlVocabulary withoutTable{XmlNamespaces{}, prefixed};
+  EXPECT_EQ(XmlDocument::parse("<x:sheet xmlns:x='http://purl.oclc.org/ooxml/spreadsheetml/main'/>", "x.xml",
+                               withoutTable)
                 .rootElement()
-                .is(xmlQName(main, "x:sheet")),
-            true);
+                .is(sheet),
+            false);
+  EXPECT_EQ(XmlDocument::parse("<x:sheet/>", "x.xml", withoutTable).rootElement().is(sheet), true);
+}
+
+TEST(XmlStream, namesComeWithTheirNumbersAsTheBindingsInScopeResolveThem) {
+  constexpr XmlNs table{firstTableNs};
+  static constexpr std::array<XmlNamespaceUri, 2> uris{{{"urn:t", table}, {"urn:t2", table}}};
+  constexpr XmlNameId row = 1;
+  constexpr XmlNameId cell = 2;
+  constexpr XmlNameId repeat = 1;
+  static constexpr std::array names = {
+      xmlElementName(row, table, "t:row"),
+      xmlElementName(cell, table, "t:cell"),
+      xmlAttributeName(repeat, table, "t:repeat"),
+  };
+  struct Numbers : XmlEventHandler {
+    std::vector<std::string> events;
+    void startElement(const XmlName& name, const XmlAttributes& attributes) override {
+      std::string line = "start " + std::string(name.qualified) + "=" + std::to_string(name.id);
+      for (std::size_t i = 0; i < attributes.size(); ++i) {
+        line += " " + std::string(attributes.name(i)) + "=" + std::to_string(attributes.id(i));
+      }
+      events.push_back(line);
+    }
+    void endElement(const XmlName& name) override {
+      events.push_back("end " + std::string(name.qualified) + "=" + std::to_string(name.id));
+    }
+  };
+  // The same name means another number once its prefix is bound anew, and its old one again once
+  // that binding ends; a declaration that binds a prefix as it was bound changes nothing.
+  const std::string document =
+      "<t:row xmlns:t='urn:t' t:repeat='2' repeat='3'><t:cell/><t:cell xmlns:t='urn:other' t:repeat='4'/>"
+      "<t:cell/><cell xmlns='urn:t2'/><x:cell xmlns:x='urn:t2' xmlns:t='urn:t'><t:cell/></x:cell>"
+      "<t:cell/></t:row>";
+  const std::vector<std::string> expected = {
+      "start t:row=1 xmlns:t=0 t:repeat=1 repeat=0",
+      "start t:cell=2",
+      "end t:cell=2",
+      "start t:cell=0 xmlns:t=0 t:repeat=0",
+      "end t:cell=0",
+      "start t:cell=2",
+      "end t:cell=2",
+      "start cell=2 xmlns=0",
+      "end cell=2",
+      "start x:cell=2 xmlns:x=0 xmlns:t=0",
+      "start t:cell=2",
+      "end t:cell=2",
+      "end x:cell=2",
+      "start t:cell=2",
+      "end t:cell=2",
+      "end t:row=1",
+  };
+  for (std::size_t pieceSize : {0, 1, 7}) {
+    SCOPED_TRACE(pieceSize);
+    Numbers handler;
+    XmlStreamParser parser(handler, "part.xml", XmlVocabulary{XmlNamespaces{uris}, names});
+    for (std::size_t at = 0; at < document.size(); at += pieceSize == 0 ? document.size() : pieceSize) {
+      parser.feed(std::string_view(document).substr(at, pieceSize == 0 ? document.size() : pieceSize));
+    }
+    parser.finish();
+    EXPECT_EQ(handler.events, expected);
+  }
 }
 
 TEST(XmlDocument, errorsOfTheParserPassUnchanged) {

@@ -16,11 +16,11 @@
 #include "core/extensions/string_extension.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
-#include "core/xml/xml_stream_reader.h"
+#include "core/xml/xml_stream.h"
 #include "spreadsheet/decoder/impl/ods_names.h"
 #include "spreadsheet/decoder/impl/ods_table_builder.h"
 #include "spreadsheet/decoder/impl/ods_values.h"
-#include "spreadsheet/decoder/package/workbook_namespaces.h"
+#include "spreadsheet/decoder/package/part_stream.h"
 
 namespace vellor {
 
@@ -30,7 +30,7 @@ namespace {
 
 // "text:s" stands for "text:c" spaces: one when the count is missing or no integer.
 std::int64_t spaceCount(const XmlAttributes& attributes) {
-  const std::optional<std::string_view> count = attributes.get(odsName(Kind::spaceCount));
+  const std::optional<std::string_view> count = attributes.get(idOf(Kind::spaceCount));
   if (!count) return 1;
   const std::optional<std::int64_t> value = tryParseIntegerText(*count);
   if (!value) return 1;
@@ -56,7 +56,7 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
   explicit ContentReader(OdsDecoder& decoder) : _decoder(decoder), _builder(decoder) {}
 
   void startElement(const XmlName& name, const XmlAttributes& attributes) override {
-    const Kind kind = classify(name);
+    const Kind kind = kindOf(name.id);
     if (kind == Kind::styleStyle) {
       _parseStyle(attributes);
     } else if (kind == Kind::cellProperties) {
@@ -71,7 +71,7 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
   }
 
   void endElement(const XmlName& name) override {
-    if (classify(name) == Kind::styleStyle) _endStyle();
+    if (kindOf(name.id) == Kind::styleStyle) _endStyle();
     if (_failure) return;
     try {
       _endElement();
@@ -118,10 +118,10 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
   // --- styles -------------------------------------------------------------------------------
 
   void _parseStyle(const XmlAttributes& attributes) {
-    const std::optional<std::string_view> name = attributes.get(odsName(Kind::styleName));
+    const std::optional<std::string_view> name = attributes.get(idOf(Kind::styleName));
     if (!name)
       throw missingAttribute(odsName(Kind::styleStyle).qualified, odsName(Kind::styleName).qualified);
-    if (!attributes.get(odsName(Kind::styleFamily)))
+    if (!attributes.get(idOf(Kind::styleFamily)))
       throw missingAttribute(odsName(Kind::styleStyle).qualified, odsName(Kind::styleFamily).qualified);
     if (_styleDepth == _openStyles.size()) _openStyles.emplace_back();
     _openStyles[_styleDepth++].assign(*name);
@@ -133,7 +133,7 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
   void _parseCellProperties(const XmlAttributes& attributes) {
     if (_firstStyleWithout >= _styleDepth) return;
     CellStyle style = CellStyle::defaultStyle();
-    if (const std::optional<std::string_view> colour = attributes.get(odsName(Kind::backgroundColor))) {
+    if (const std::optional<std::string_view> colour = attributes.get(idOf(Kind::backgroundColor))) {
       std::string value(*colour);
       if (const std::size_t hash = value.find('#'); hash != std::string::npos) value.erase(hash, 1);
       style.background = "FF" + StringExtension::toUpperCase(value);
@@ -263,14 +263,14 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
   // --- tables and rows ---------------------------------------------------------------------
 
   void _parseTable(const XmlAttributes& attributes) {
-    const std::optional<std::string_view> name = attributes.get(odsName(Kind::tableName));
+    const std::optional<std::string_view> name = attributes.get(idOf(Kind::tableName));
     if (!name) throw missingAttribute(odsName(Kind::table).qualified, odsName(Kind::tableName).qualified);
     _builder.startTable(trimWhitespace(*name));
   }
 
   void _startRow(const XmlAttributes& attributes) {
     _builder.startRow(
-        readRepeatCount(attributes.get(odsName(Kind::rowsRepeated)), odsName(Kind::rowsRepeated).qualified));
+        readRepeatCount(attributes.get(idOf(Kind::rowsRepeated)), odsName(Kind::rowsRepeated).qualified));
   }
 
   // --- cells --------------------------------------------------------------------------------
@@ -287,7 +287,7 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
         repeat, stringValue;
     for (std::size_t i = 0, size = attributes.size(); i < size; ++i) {
       const std::string_view text = attributes.value(i);
-      switch (classify(attributes.resolvedName(i))) {
+      switch (kindOf(attributes.id(i))) {
         case Kind::valueType:
           valueType = text;
           break;
@@ -412,7 +412,8 @@ class OdsDecoder::ContentReader final : public XmlEventHandler {
   [[nodiscard]] bool _showsText() const { return _text.active() && _rubyTextDepth == 0; }
 };
 
-OdsDecoder::OdsDecoder(std::unique_ptr<ZipArchive> archive) : SpreadsheetDecoder(std::move(archive)) {
+OdsDecoder::OdsDecoder(std::unique_ptr<ZipArchive> archive, CellForm form)
+    : SpreadsheetDecoder(std::move(archive), form) {
   _parseContent();
 }
 
@@ -421,9 +422,7 @@ void OdsDecoder::_parseContent() {
     throw MissingValueError("Missing '" + std::string(odsContentPart) + "' in the ods package");
   }
   ContentReader reader(*this);
-  XmlStreamReader<ContentReader> parser(reader, std::string(odsContentPart), workbookNamespaces);
-  _archive->stream(odsContentPart, [&parser](std::string_view piece) { parser.feed(piece); });
-  parser.finish();
+  readPart(*_archive, std::string(odsContentPart), odsVocabulary, reader);
   reader.finish();
 }
 

@@ -13,7 +13,7 @@ namespace vellor {
 // Decodes an OpenDocument spreadsheet (ods) into tables, streaming its "content.xml".
 class OdsDecoder : public SpreadsheetDecoder {
  public:
-  explicit OdsDecoder(std::unique_ptr<ZipArchive> archive);
+  explicit OdsDecoder(std::unique_ptr<ZipArchive> archive, CellForm form = CellForm::decoded);
 
  private:
   class ContentReader;

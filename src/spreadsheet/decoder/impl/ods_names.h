@@ -2,20 +2,17 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
-#include <utility>
 
 #include "core/xml/xml_name.h"
 #include "spreadsheet/decoder/package/workbook_namespaces.h"
 
 namespace vellor::ods_impl {
 
-// What a name is to the decoder: one of the elements or attributes it reads, or `other`.
-enum class Kind : std::uint8_t {
-  other,
+// What a name is to the decoder: one of the elements or attributes it reads, or `other`. Its
+// number in the decoder's vocabulary.
+enum class Kind : XmlNameId {
+  other = xmlOtherName,
   // Elements.
   styleStyle,
   cellProperties,
@@ -45,106 +42,60 @@ enum class Kind : std::uint8_t {
   stringValue
 };
 
-struct OdsName {
-  Kind kind;
-  XmlQName name;
-};
+constexpr XmlKnownName element(Kind kind, XmlNs ns, std::string_view qualified) {
+  return xmlElementName(static_cast<XmlNameId>(kind), ns, qualified);
+}
+constexpr XmlKnownName attribute(Kind kind, XmlNs ns, std::string_view qualified) {
+  return xmlAttributeName(static_cast<XmlNameId>(kind), ns, qualified);
+}
 
 // Every name the decoder reads. A covered cell (one that a merged cell hides) reads as a cell.
 inline constexpr std::array odsNames = {
-    OdsName{Kind::styleStyle, xmlQName(WorkbookNs::odfStyle, "style:style")},
-    OdsName{Kind::cellProperties, xmlQName(WorkbookNs::odfStyle, "style:table-cell-properties")},
-    OdsName{Kind::table, xmlQName(WorkbookNs::odfTable, "table:table")},
-    OdsName{Kind::row, xmlQName(WorkbookNs::odfTable, "table:table-row")},
-    OdsName{Kind::cell, xmlQName(WorkbookNs::odfTable, "table:table-cell")},
-    OdsName{Kind::cell, xmlQName(WorkbookNs::odfTable, "table:covered-table-cell")},
-    OdsName{Kind::paragraph, xmlQName(WorkbookNs::odfText, "text:p")},
-    OdsName{Kind::space, xmlQName(WorkbookNs::odfText, "text:s")},
-    OdsName{Kind::tab, xmlQName(WorkbookNs::odfText, "text:tab")},
-    OdsName{Kind::lineBreak, xmlQName(WorkbookNs::odfText, "text:line-break")},
-    OdsName{Kind::rubyText, xmlQName(WorkbookNs::odfText, "text:ruby-text")},
-    OdsName{Kind::styleName, xmlQName(WorkbookNs::odfStyle, "style:name")},
-    OdsName{Kind::styleFamily, xmlQName(WorkbookNs::odfStyle, "style:family")},
-    OdsName{Kind::backgroundColor, xmlQName(WorkbookNs::odfFo, "fo:background-color")},
-    OdsName{Kind::tableName, xmlQName(WorkbookNs::odfTable, "table:name")},
-    OdsName{Kind::rowsRepeated, xmlQName(WorkbookNs::odfTable, "table:number-rows-repeated")},
-    OdsName{Kind::columnsRepeated, xmlQName(WorkbookNs::odfTable, "table:number-columns-repeated")},
-    OdsName{Kind::cellStyleName, xmlQName(WorkbookNs::odfTable, "table:style-name")},
-    OdsName{Kind::formula, xmlQName(WorkbookNs::odfTable, "table:formula")},
-    OdsName{Kind::spaceCount, xmlQName(WorkbookNs::odfText, "text:c")},
-    OdsName{Kind::valueType, xmlQName(WorkbookNs::odfOffice, "office:value-type")},
-    OdsName{Kind::value, xmlQName(WorkbookNs::odfOffice, "office:value")},
-    OdsName{Kind::booleanValue, xmlQName(WorkbookNs::odfOffice, "office:boolean-value")},
-    OdsName{Kind::dateValue, xmlQName(WorkbookNs::odfOffice, "office:date-value")},
-    OdsName{Kind::timeValue, xmlQName(WorkbookNs::odfOffice, "office:time-value")},
-    OdsName{Kind::stringValue, xmlQName(WorkbookNs::odfOffice, "office:string-value")},
+    element(Kind::styleStyle, WorkbookNs::odfStyle, "style:style"),
+    element(Kind::cellProperties, WorkbookNs::odfStyle, "style:table-cell-properties"),
+    element(Kind::table, WorkbookNs::odfTable, "table:table"),
+    element(Kind::row, WorkbookNs::odfTable, "table:table-row"),
+    element(Kind::cell, WorkbookNs::odfTable, "table:table-cell"),
+    element(Kind::cell, WorkbookNs::odfTable, "table:covered-table-cell"),
+    element(Kind::paragraph, WorkbookNs::odfText, "text:p"),
+    element(Kind::space, WorkbookNs::odfText, "text:s"),
+    element(Kind::tab, WorkbookNs::odfText, "text:tab"),
+    element(Kind::lineBreak, WorkbookNs::odfText, "text:line-break"),
+    element(Kind::rubyText, WorkbookNs::odfText, "text:ruby-text"),
+    attribute(Kind::styleName, WorkbookNs::odfStyle, "style:name"),
+    attribute(Kind::styleFamily, WorkbookNs::odfStyle, "style:family"),
+    attribute(Kind::backgroundColor, WorkbookNs::odfFo, "fo:background-color"),
+    attribute(Kind::tableName, WorkbookNs::odfTable, "table:name"),
+    attribute(Kind::rowsRepeated, WorkbookNs::odfTable, "table:number-rows-repeated"),
+    attribute(Kind::columnsRepeated, WorkbookNs::odfTable, "table:number-columns-repeated"),
+    attribute(Kind::cellStyleName, WorkbookNs::odfTable, "table:style-name"),
+    attribute(Kind::formula, WorkbookNs::odfTable, "table:formula"),
+    attribute(Kind::spaceCount, WorkbookNs::odfText, "text:c"),
+    attribute(Kind::valueType, WorkbookNs::odfOffice, "office:value-type"),
+    attribute(Kind::value, WorkbookNs::odfOffice, "office:value"),
+    attribute(Kind::booleanValue, WorkbookNs::odfOffice, "office:boolean-value"),
+    attribute(Kind::dateValue, WorkbookNs::odfOffice, "office:date-value"),
+    attribute(Kind::timeValue, WorkbookNs::odfOffice, "office:time-value"),
+    attribute(Kind::stringValue, WorkbookNs::odfOffice, "office:string-value"),
 };
 
 // The name of a kind (the first one in the table: a cell is "table:table-cell").
 consteval const XmlQName& odsName(Kind kind) {
-  for (const OdsName& entry : odsNames) {
-    if (entry.kind == kind) return entry.name;
+  for (const XmlKnownName& entry : odsNames) {
+    if (entry.id == static_cast<XmlNameId>(kind)) return entry.name;
   }
   return odsNames.front().name;
 }
 
-namespace names_impl {
-
-constexpr std::size_t bucketCount = 32;  // names are shorter
-constexpr std::size_t bucketSize = 8;
-constexpr std::uint8_t noEntry = 0xFF;
-using Bucket = std::array<std::uint8_t, bucketSize>;
-
-// Per length, the entries of the table whose local names (or qualified names) have that length,
-// so that a name is only compared with the few of its own length.
-constexpr std::array<Bucket, bucketCount> makeBuckets(bool qualified) {
-  std::array<Bucket, bucketCount> buckets{};
-  for (Bucket& bucket : buckets) bucket.fill(noEntry);
-  for (std::size_t i = 0; i < odsNames.size(); ++i) {
-    const std::string_view text = qualified ? odsNames[i].name.qualified : odsNames[i].name.local;
-    Bucket& bucket = buckets.at(text.size());
-    std::size_t k = 0;
-    while (bucket.at(k) != noEntry) ++k;  // too many names of one length fail to compile here
-    bucket[k] = static_cast<std::uint8_t>(i);
-  }
-  return buckets;
-}
-
-inline constexpr std::array<Bucket, bucketCount> byLocalName = makeBuckets(false);
-inline constexpr std::array<Bucket, bucketCount> byQualifiedName = makeBuckets(true);
-
-// The names of length N: a comparison of a known length compiles to a few loads instead of a call.
-template <std::size_t N>
-Kind classifyOfLength(const char* text, XmlNs ns, bool asWritten) {
-  for (const std::uint8_t i : (asWritten ? byQualifiedName : byLocalName)[N]) {
-    if (i == noEntry) break;
-    const XmlQName& known = odsNames[i].name;
-    if (asWritten) {
-      if (std::memcmp(known.qualified.data(), text, N) == 0) return odsNames[i].kind;
-    } else if (known.ns == ns && std::memcmp(known.local.data(), text, N) == 0) {
-      return odsNames[i].kind;
-    }
-  }
-  return Kind::other;
-}
-
-template <std::size_t... N>
-Kind classifyByLength(std::string_view text, XmlNs ns, bool asWritten,
-                      std::index_sequence<N...> /*lengths*/) {
-  Kind kind = Kind::other;
-  (void)((text.size() == N && (kind = classifyOfLength<N>(text.data(), ns, asWritten), true)) || ...);
-  return kind;
-}
-
-}  // namespace names_impl
-
-// An element or attribute name as XmlName::is matches it: by namespace and local name, whatever
-// its prefix, and by its name as written when it is in no namespace the reader's table names.
-inline Kind classify(const XmlName& name) {
-  using namespace names_impl;
-  const bool asWritten = name.ns == XmlNs::none || name.ns == XmlNs::other;
-  return classifyByLength(asWritten ? name.qualified : name.local, name.ns, asWritten,
-                          std::make_index_sequence<bucketCount>());
-}
+// The kind of a name by its number, and the number of a kind.
+constexpr Kind kindOf(XmlNameId id) { return static_cast<Kind>(id); }
+constexpr XmlNameId idOf(Kind kind) { return static_cast<XmlNameId>(kind); }
 
 }  // namespace vellor::ods_impl
+
+namespace vellor {
+
+// content.xml is read with these names.
+inline constexpr XmlVocabulary odsVocabulary{workbookNamespaces, ods_impl::odsNames};
+
+}  // namespace vellor

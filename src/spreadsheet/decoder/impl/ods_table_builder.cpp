@@ -198,7 +198,9 @@ void OdsDecoder::TableBuilder::_appendRow(TableState& state, RowContent& content
     _rowStyles.clear();
     for (const CellRun& run : content.runs) {
       const auto count = static_cast<std::size_t>(run.count);
-      _rowCells.insert(_rowCells.end(), count, cellOf(_textCache, make, run.value));
+      const Cell cell =
+          _decoder._sheetTexts ? _decoder._sheetTexts->of(run.value) : cellOf(_textCache, make, run.value);
+      _rowCells.insert(_rowCells.end(), count, cell);
       _rowStyles.insert(_rowStyles.end(), count, table.styleIndex(run.style));
     }
     table.store.appendRow(_rowCells, _rowStyles);

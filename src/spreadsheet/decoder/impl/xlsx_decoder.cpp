@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "core/errors.h"
@@ -12,9 +15,10 @@
 #include "core/text/number_text.h"
 #include "core/text/utf8.h"
 #include "core/text/whitespace.h"
-#include "core/xml/xml_stream_reader.h"
 #include "spreadsheet/decoder/impl/xlsx_names.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
+#include "spreadsheet/decoder/package/package_names.h"
+#include "spreadsheet/decoder/package/part_stream.h"
 #include "spreadsheet/vo/default_colors.h"
 
 namespace vellor {
@@ -36,7 +40,7 @@ constexpr std::array<std::string_view, 64> builtInPalette = {
 constexpr std::string_view white = defaultBackgroundColor;
 
 // An attribute taken as text: "null" when the element lacks it.
-std::string attributeText(const XmlNode& element, std::string_view name) {
+std::string attributeText(const XmlNode& element, XmlNameId name) {
   auto value = element.attribute(name);
   return value ? std::string(*value) : std::string("null");
 }
@@ -94,8 +98,8 @@ void appendUnescaped(std::string_view text, std::string& out) {
 
 }  // namespace
 
-XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbookPart)
-    : SpreadsheetDecoder(std::move(archive)), _workbookPart(std::move(workbookPart)) {
+XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbookPart, CellForm form)
+    : SpreadsheetDecoder(std::move(archive), form), _workbookPart(std::move(workbookPart)) {
   _parseRelations();
   _parseFormattingIndexes();
   _parseNumberFormatting();
@@ -107,30 +111,50 @@ XlsxDecoder::XlsxDecoder(std::unique_ptr<ZipArchive> archive, std::string workbo
   _parseSharedStrings();
   _parseContent();
   // The cells refer to the shared strings in the arena; the list of them is no longer needed.
-  std::vector<Cell>().swap(_sharedStrings);
+  _sharedStrings = SharedStrings{};
 }
 
-std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std::string_view name) {
+std::optional<XmlDocument> XlsxDecoder::_readPart(const ZipArchive& archive, std::string_view name,
+                                                  const XmlVocabulary& vocabulary) {
   const std::optional<std::string> member = OpcPackage::memberName(archive, name);
   if (!member) return std::nullopt;
   auto bytes = archive.read(*member, maxWholePartSize);
   if (!bytes) return std::nullopt;
-  return XmlDocument::parse(*bytes, *member, workbookNamespaces);
+  return XmlDocument::parse(*bytes, *member, vocabulary);
 }
 
 std::string XlsxDecoder::_partPath(std::string_view target) const {
   return OpcPackage::resolveTarget(_workbookPart, target);
 }
 
-void XlsxDecoder::_holdText(std::size_t bytes, std::string_view partName) {
-  if (!_budget.chargeText(static_cast<std::int64_t>(bytes))) {
+namespace {
+
+// Counts `bytes` more text in `budget`; throws LimitError beyond it.
+void holdText(DecodingBudget& budget, std::size_t bytes, std::string_view partName) {
+  if (!budget.chargeText(static_cast<std::int64_t>(bytes))) {
     throw LimitError("The workbook holds more than " + std::to_string(maxDecodedTextBytes) +
                      " bytes of text (reading '" + std::string(partName) + "')");
   }
 }
 
+// Throws LimitError when `bytes` more text would not fit in `budget`, counting nothing.
+void checkTextFits(DecodingBudget& budget, std::size_t bytes, std::string_view partName) {
+  if (!budget.textFits(static_cast<std::int64_t>(bytes))) holdText(budget, bytes, partName);
+}
+
+}  // namespace
+
+void XlsxDecoder::_holdText(std::size_t bytes, std::string_view partName) {
+  holdText(_budget, bytes, partName);
+  if (_sharedStringsTask) _textPeakWhileAhead = std::max(_textPeakWhileAhead, _budget.textBytes());
+}
+
 void XlsxDecoder::_checkTextFits(std::size_t bytes, std::string_view partName) {
-  if (!_budget.textFits(static_cast<std::int64_t>(bytes))) _holdText(bytes, partName);
+  checkTextFits(_budget, bytes, partName);
+  if (_sharedStringsTask) {
+    _textPeakWhileAhead =
+        std::max(_textPeakWhileAhead, addSaturated(_budget.textBytes(), static_cast<std::int64_t>(bytes)));
+  }
 }
 
 void XlsxDecoder::_parseValue(std::string_view textNode, std::string& value) {
@@ -161,30 +185,30 @@ void XlsxDecoder::_parseStringValue(std::string_view textNode, std::string& valu
 
 void XlsxDecoder::_parseRelations() {
   const std::string relationsPart = OpcPackage::relationshipsPart(_workbookPart);
-  auto document = _readPart(*_archive, relationsPart);
+  auto document = _readPart(*_archive, relationsPart, packageVocabulary);
   if (!document) return;
   auto missing = [&](std::string_view what) {
     return MissingValueError(std::string(what) + " in '" + relationsPart + "'");
   };
-  for (const XmlNode* relationship : document->document().descendants(opc::relationship)) {
-    auto type = relationship->attribute("Type");
+  for (const XmlNode* relationship : document->document().descendants(pkg::relationship)) {
+    auto type = relationship->attribute(pkg::attr::type);
     if (!type) continue;
     const std::string_view kind = OpcPackage::relationshipKind(*type);
     if (kind == "styles") {
-      auto target = relationship->attribute("Target");
+      auto target = relationship->attribute(pkg::attr::target);
       if (!target) throw missing("styles relationship without 'Target'");
       _stylesTarget = std::string(*target);
     } else if (kind == "worksheet") {
-      auto id = relationship->attribute("Id");
+      auto id = relationship->attribute(pkg::attr::id);
       if (!id) throw missing("worksheet relationship without 'Id'");
-      auto target = relationship->attribute("Target");
+      auto target = relationship->attribute(pkg::attr::target);
       if (!target) throw missing("worksheet relationship without 'Target'");
       _worksheetTargets.insert_or_assign(std::string(*id), std::string(*target));
     } else if (kind == "sharedStrings") {
-      auto target = relationship->attribute("Target");
+      auto target = relationship->attribute(pkg::attr::target);
       if (!target) throw missing("shared-strings relationship without 'Target'");
       _sharedStringsTarget = std::string(*target);
-    } else if (auto id = relationship->attribute("Id")) {
+    } else if (auto id = relationship->attribute(pkg::attr::id)) {
       _otherSheetIds.insert(std::string(*id));
     }
   }
@@ -193,7 +217,7 @@ void XlsxDecoder::_parseRelations() {
 const XmlNode* XlsxDecoder::_stylesDocument() {
   if (!_stylesRead) {
     _stylesRead = true;
-    if (_stylesTarget) _styles = _readPart(*_archive, _partPath(*_stylesTarget));
+    if (_stylesTarget) _styles = _readPart(*_archive, _partPath(*_stylesTarget), xlsxVocabulary);
   }
   return _styles ? &_styles->document() : nullptr;
 }
@@ -205,7 +229,7 @@ void XlsxDecoder::_parseFormattingIndexes() {
   const XmlNode* cellXfs = document->firstDescendant(sml::cellXfs);
   if (cellXfs == nullptr) return;
   for (const XmlNode* xf : cellXfs->childElements(sml::xf)) {
-    auto id = xf->attribute("numFmtId");
+    auto id = xf->attribute(sml::attr::numFmtId);
     _numFormats.push_back(id ? parseIntegerText(*id) : 0);
   }
 }
@@ -216,9 +240,9 @@ void XlsxDecoder::_parseNumberFormatting() {
   const XmlNode* numFmts = document->firstDescendant(sml::numFmts);
   if (numFmts == nullptr) return;
   for (const XmlNode* numFmt : numFmts->childElements(sml::numFmt)) {
-    auto id = numFmt->attribute("numFmtId");
+    auto id = numFmt->attribute(sml::attr::numFmtId);
     if (!id) continue;
-    _numFormatCodes.insert_or_assign(parseIntegerText(*id), attributeText(*numFmt, "formatCode"));
+    _numFormatCodes.insert_or_assign(parseIntegerText(*id), attributeText(*numFmt, sml::attr::formatCode));
   }
 }
 
@@ -262,7 +286,7 @@ void XlsxDecoder::_parseColors() {
   if (const XmlNode* document = _stylesDocument()) {
     if (const XmlNode* indexedColors = document->firstDescendant(sml::indexedColors)) {
       for (const XmlNode* rgbColor : indexedColors->childElements(sml::rgbColor)) {
-        _colors.push_back(attributeText(*rgbColor, "rgb"));
+        _colors.push_back(attributeText(*rgbColor, sml::attr::rgb));
       }
     }
   }
@@ -278,12 +302,12 @@ void XlsxDecoder::_parsePatternFills() {
   if (document == nullptr) return;
   for (const XmlNode* patternFill : document->descendants(sml::patternFill)) {
     if (patternFill->children.empty()) {
-      _patternBgColors.push_back(attributeText(*patternFill, "patternType"));
+      _patternBgColors.push_back(attributeText(*patternFill, sml::attr::patternType));
       continue;
     }
     for (const XmlNode* bgColor : patternFill->childElements(sml::bgColor)) {
-      std::string rgb = attributeText(*bgColor, "rgb");
-      std::string indexed = attributeText(*bgColor, "indexed");
+      std::string rgb = attributeText(*bgColor, sml::attr::rgb);
+      std::string indexed = attributeText(*bgColor, sml::attr::indexed);
       if (rgb != "null" || indexed == "null") {
         _patternBgColors.push_back(std::move(rgb));
         continue;
@@ -299,7 +323,7 @@ void XlsxDecoder::_parsePatternFills() {
 }
 
 std::int64_t XlsxDecoder::_getColorIndex(const XmlNode& xf) {
-  auto fillId = xf.attribute("fillId");
+  auto fillId = xf.attribute(sml::attr::fillId);
   if (!fillId) return 0;
   std::string_view text = trimWhitespace(*fillId);
   if (auto value = tryParseIntegerText(text)) return *value;
@@ -332,20 +356,26 @@ void XlsxDecoder::_parseCellStyleDefinitions() {
 }
 
 // Streams the shared-strings part: one entry per "si" element anywhere, in the order of their
-// start tags, each holding the rich text inside it.
+// start tags, each holding the rich text inside it, into `strings`, their texts into `arena`.
 class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
  public:
-  SharedStringsReader(XlsxDecoder& decoder, std::string partName)
-      : _decoder(decoder), _partName(std::move(partName)) {}
+  SharedStringsReader(SharedStrings& strings, TextArena& arena, SheetTexts* sheetTexts,
+                      DecodingBudget& budget, std::string partName)
+      : _strings(strings),
+        _arena(arena),
+        _sheetTexts(sheetTexts),
+        _budget(budget),
+        _partName(std::move(partName)) {}
 
   void startElement(const XmlName& name, const XmlAttributes& attributes) override {
     ++_depth;
-    if (_depth == 1 && name.is(sml::sst)) _reserve(attributes);
-    if (name.is(sml::si)) {
+    if (_depth == 1 && name.id == sml::sst) _reserve(attributes);
+    if (name.id == sml::si) {
       if (_items.empty()) _text.clear();
-      _decoder._holdText(sizeof(Cell), _partName);
-      _items.push_back(OpenItem{_depth, _decoder._sharedStrings.size(), _text.slotCount()});
-      _decoder._sharedStrings.push_back(Cell());
+      holdText(_budget, sizeof(Cell), _partName);
+      _items.push_back(OpenItem{_depth, _strings.cells.size(), _text.slotCount()});
+      _strings.cells.push_back(Cell());
+      if (_sheetTexts != nullptr) _strings.resized.push_back(false);
     } else if (!_items.empty()) {
       _text.startElement(name, _depth);
     }
@@ -353,7 +383,7 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
 
   void endElement(const XmlName& name) override {
     if (!_items.empty()) {
-      if (_items.back().depth == _depth && name.is(sml::si)) {
+      if (_items.back().depth == _depth && name.id == sml::si) {
         _parseSharedString();
       } else {
         _text.endElement(name, _depth);
@@ -368,7 +398,7 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
   void text(std::string_view node) override {
     if (_items.empty()) return;
     _text.text(node, _depth, &XlsxDecoder::_parseStringValue);
-    _decoder._checkTextFits(_text.bytes(), _partName);
+    checkTextFits(_budget, _text.bytes(), _partName);
   }
 
  private:
@@ -378,7 +408,10 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
     std::size_t firstSlot;
   };
 
-  XlsxDecoder& _decoder;
+  SharedStrings& _strings;
+  TextArena& _arena;
+  SheetTexts* _sheetTexts;
+  DecodingBudget& _budget;
   std::string _partName;
   std::size_t _depth = 0;
   std::vector<OpenItem> _items;  // more than one only when items nest
@@ -390,20 +423,79 @@ class XlsxDecoder::SharedStringsReader final : public XmlEventHandler {
     OpenItem item = _items.back();
     _items.pop_back();
     std::size_t size = _text.size(item.firstSlot);
-    _decoder._holdText(size, _partName);
+    holdText(_budget, size, _partName);
     _scratch.clear();
     _text.appendTo(_scratch, item.firstSlot);
-    _decoder._sharedStrings[item.index] = CellCodec(*_decoder._texts).text(_scratch);
+    if (_sheetTexts != nullptr) {
+      const Cell cell = _sheetTexts->uniqueText(_scratch);
+      _strings.cells[item.index] = cell;
+      if (CellCodec(_arena).textOf(cell).size() != _scratch.size()) {
+        _strings.resized[item.index] = true;
+        _strings.sizes[item.index] = _scratch.size();
+      }
+    } else {
+      _strings.cells[item.index] = CellCodec(_arena).text(_scratch);
+    }
   }
 
   // Room for the items the part announces, within reason.
   void _reserve(const XmlAttributes& attributes) {
-    auto count = attributes.get("uniqueCount");
+    auto count = attributes.get(sml::attr::uniqueCount);
     if (!count) return;
     auto value = tryParseIntegerText(*count);
-    if (value && *value > 0)
-      _decoder._sharedStrings.reserve(static_cast<std::size_t>(std::min<std::int64_t>(*value, 1 << 22)));
+    if (value && *value > 0) {
+      const auto items = static_cast<std::size_t>(std::min<std::int64_t>(*value, 1 << 22));
+      _strings.cells.reserve(items);
+      if (_sheetTexts != nullptr) _strings.resized.reserve(items);
+    }
   }
+};
+
+// Reads the shared-strings part on a thread of its own, into an arena, a budget and a list of its
+// own; the decoder takes them over once they are read.
+class XlsxDecoder::SharedStringsTask {
+ public:
+  SharedStringsTask(const ZipArchive& archive, std::string part, bool sheetTexts)
+      : _part(std::move(part)), _sheetTexts(sheetTexts ? std::make_unique<SheetTexts>(_arena) : nullptr) {
+    _thread = std::thread([this, &archive] {
+      try {
+        SharedStringsReader reader(_strings, _arena, _sheetTexts.get(), _budget, _part);
+        readPart(archive, _part, xlsxVocabulary, reader);
+      } catch (...) {
+        _failure = std::current_exception();
+      }
+      _done.store(true, std::memory_order_release);
+    });
+  }
+  // Waits for the reading, which ends by itself.
+  ~SharedStringsTask() {
+    if (_thread.joinable()) _thread.join();
+  }
+  SharedStringsTask(const SharedStringsTask&) = delete;
+  SharedStringsTask& operator=(const SharedStringsTask&) = delete;
+
+  // Whether the reading has ended (wait() then returns at once).
+  [[nodiscard]] bool done() const { return _done.load(std::memory_order_acquire); }
+  // Waits for the reading to end; throws its error.
+  void wait() {
+    if (_thread.joinable()) _thread.join();
+    if (_failure) std::rethrow_exception(_failure);
+  }
+  [[nodiscard]] SharedStrings& strings() { return _strings; }
+  [[nodiscard]] TextArena& arena() { return _arena; }
+  [[nodiscard]] std::int64_t textBytes() const { return _budget.textBytes(); }
+  // The decoder has taken the strings and their arena over.
+  bool taken = false;
+
+ private:
+  std::string _part;
+  TextArena _arena;
+  std::unique_ptr<SheetTexts> _sheetTexts;
+  DecodingBudget _budget;
+  SharedStrings _strings;
+  std::exception_ptr _failure;
+  std::atomic<bool> _done{false};
+  std::thread _thread;
 };
 
 void XlsxDecoder::_parseSharedStrings() {
@@ -411,10 +503,72 @@ void XlsxDecoder::_parseSharedStrings() {
   const std::optional<std::string> partName =
       OpcPackage::memberName(*_archive, _partPath(*_sharedStringsTarget));
   if (!partName) return;
-  SharedStringsReader reader(*this, *partName);
-  XmlStreamReader<SharedStringsReader> parser(reader, *partName, workbookNamespaces);
-  _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
-  parser.finish();
+  // A large part is read beside the worksheets; the cells that use its strings are marked until
+  // it is read.
+  if (readsOnItsOwnThread(*_archive, *partName)) {
+    _sharedStringsTask = std::make_unique<SharedStringsTask>(*_archive, *partName, _sheetTexts != nullptr);
+    return;
+  }
+  SharedStringsReader reader(_sharedStrings, *_texts, _sheetTexts.get(), _budget, *partName);
+  readPart(*_archive, *partName, xlsxVocabulary, reader);
+}
+
+XlsxDecoder::~XlsxDecoder() = default;
+
+bool XlsxDecoder::_sharedStringsReadMeanwhile() const {
+  return _sharedStringsTask && _sharedStringsTask->done();
+}
+
+void XlsxDecoder::_startOverWithSharedStrings(const DecodingBudget& before) {
+  const std::int64_t sharedText = _sharedStringsTask->textBytes();
+  _takeSharedStrings();
+  _sharedStringsTask.reset();
+  _tables = OrderedMap<SpreadsheetTable>{};
+  _budget = before;
+  _textPeakWhileAhead = 0;
+  // Within the limit: the shared strings' own reading kept to it.
+  if (!_budget.chargeText(sharedText)) holdText(_budget, 0, _workbookPart);
+}
+
+void XlsxDecoder::_takeSharedStrings() {
+  _sharedStringsTask->wait();
+  if (_sharedStringsTask->taken) return;
+  const std::uint64_t moved = _texts->takeOver(std::move(_sharedStringsTask->arena()));
+  _sharedStrings = std::move(_sharedStringsTask->strings());
+  for (Cell& cell : _sharedStrings.cells) cell = cell.movedBy(moved);
+  _sharedStringsTask->taken = true;
+}
+
+void XlsxDecoder::_replaceMarks(SpreadsheetTable& table) {
+  const std::int64_t sharedText = _sharedStringsTask->textBytes();
+  _takeSharedStrings();
+  const CellCodec codec(*_texts);
+  const std::size_t count = _sharedStrings.cells.size();
+  std::int64_t markedText = 0;
+  bool outside = false;
+  table.store.forEachCell([&](Cell& cell) {
+    if (!cell.isSharedStringMark()) return;
+    const std::uint64_t k = cell.markedIndex();
+    if (k >= count) {
+      outside = true;
+      return;
+    }
+    const auto index = static_cast<std::size_t>(k);
+    const Cell shared = _sharedStrings.cells[index];
+    markedText = addSaturated(
+        markedText, static_cast<std::int64_t>(_sharedStrings.resized.empty() || !_sharedStrings.resized[index]
+                                                  ? codec.textOf(shared).size()
+                                                  : _sharedStrings.sizes.at(index)));
+    cell = shared;
+  });
+  // Had the strings been read first, the text held at any moment would have been at most theirs,
+  // the marked cells' and the most the worksheets counted; within the limit, no step failed.
+  if (outside ||
+      addSaturated(addSaturated(sharedText, markedText), _textPeakWhileAhead) > maxDecodedTextBytes) {
+    throw ReadAgain{};
+  }
+  if (!_budget.chargeText(sharedText + markedText)) throw ReadAgain{};
+  _sharedStringsTask.reset();
 }
 
 }  // namespace vellor

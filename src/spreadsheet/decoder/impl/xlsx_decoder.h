@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -23,16 +24,15 @@ class XlsxDecoder : public SpreadsheetDecoder {
   // `workbookPart` is the archive member of the workbook part; the other parts are found through
   // its relationships.
   explicit XlsxDecoder(std::unique_ptr<ZipArchive> archive,
-                       std::string workbookPart = std::string(OpcPackage::defaultWorkbookPart));
+                       std::string workbookPart = std::string(OpcPackage::defaultWorkbookPart),
+                       CellForm form = CellForm::decoded);
+  ~XlsxDecoder() override;
 
  protected:
   // Fields of the package, filled once by the constructor's steps; protected so that tests can
   // inspect them through a probe.
   std::vector<std::int64_t> _numFormats;
   std::unordered_map<std::int64_t, std::string> _numFormatCodes;
-  // Shared-string item k as a text cell in the workbook's arena: every cell that uses it refers to
-  // that one copy.
-  std::vector<Cell> _sharedStrings;
   std::unordered_map<std::string, std::string> _worksheetTargets;
   // Ids of the workbook's relationships to sheets that hold no cells to read (chart sheets, dialog
   // sheets, macro sheets) and to any other part that is no worksheet.
@@ -46,7 +46,21 @@ class XlsxDecoder : public SpreadsheetDecoder {
 
  private:
   class SharedStringsReader;
+  class SharedStringsTask;
   class WorksheetReader;
+  // Thrown while the worksheets are read ahead of the shared strings when the first error in the
+  // document is not known for sure: the worksheets are read again with the shared strings in hand.
+  struct ReadAgain {};
+
+  // Shared-string item k as a text cell: every cell that uses it refers to that one copy.
+  struct SharedStrings {
+    std::vector<Cell> cells;
+    // Items count against the text limit at every use by their size as read. When the decoder
+    // makes sheet texts an item's cell holds the text the sheet shows, which the rewrite may have
+    // made longer or shorter: those items are marked, with their size as read.
+    std::vector<bool> resized;
+    std::unordered_map<std::size_t, std::size_t> sizes;
+  };
 
   // How a numeric cell reads its text, by the number format of its cell format.
   enum class NumberKind : std::uint8_t { number, oneDecimal, text, date, time };
@@ -59,6 +73,15 @@ class XlsxDecoder : public SpreadsheetDecoder {
   bool _stylesRead = false;
   // NumberKind of every cell format, parallel to _numFormats; made once with the styles.
   std::vector<NumberKind> _numberKinds;
+  SharedStrings _sharedStrings;
+  // A large shared-strings part is read on a thread of its own while the worksheets are read: a
+  // cell that uses a shared string not yet in hand gets a mark (Cell::sharedStringMark) that the
+  // string replaces as soon as the part is read. Null once the strings are in hand.
+  std::unique_ptr<SharedStringsTask> _sharedStringsTask;
+  // While marks may be made: the most text the worksheets' reading counted, or asked room for,
+  // at any moment. With the shared strings' text it bounds what the budget would have held had
+  // they been read first.
+  std::int64_t _textPeakWhileAhead = 0;
 
   void _parseRelations();
   void _parseFormattingIndexes();
@@ -70,10 +93,24 @@ class XlsxDecoder : public SpreadsheetDecoder {
   void _parseCellStyleDefinitions();
   void _parseSharedStrings();
   void _parseContent();
+  // Reads the workbook part and every worksheet (step 8).
+  void _readSheets();
   void _parseTable(const XmlNode& sheet);
+  // Takes the shared strings read on their own thread over, waiting for them; throws their error.
+  void _takeSharedStrings();
+  // Whether the shared strings read on their own thread are read by now.
+  [[nodiscard]] bool _sharedStringsReadMeanwhile() const;
+  // The shared strings taken over (waiting for them; throws their error), and the tables and the
+  // budget as they were before the worksheets were read (`before`), for reading them again.
+  void _startOverWithSharedStrings(const DecodingBudget& before);
+  // Once the shared strings are in hand: every mark in `table` replaced, and their text counted.
+  // Throws ReadAgain when a mark lies outside the strings or the text might have gone beyond the
+  // budget before the marks' places.
+  void _replaceMarks(SpreadsheetTable& table);
 
-  // The part read whole and parsed, or nothing when the archive lacks it.
-  [[nodiscard]] static std::optional<XmlDocument> _readPart(const ZipArchive& archive, std::string_view name);
+  // The part read whole and parsed with these names, or nothing when the archive lacks it.
+  [[nodiscard]] static std::optional<XmlDocument> _readPart(const ZipArchive& archive, std::string_view name,
+                                                            const XmlVocabulary& vocabulary);
   // Package path of a relationship target of the workbook part.
   [[nodiscard]] std::string _partPath(std::string_view target) const;
   // The document of the styles part, or null when there is no target or no such member.

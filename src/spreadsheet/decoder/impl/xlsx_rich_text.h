@@ -28,7 +28,7 @@ class XlsxRichText {
 
   // An element opened inside the item; `depth` is its own nesting depth.
   void startElement(const XmlName& name, std::size_t depth) {
-    if (name.is(sml::t)) {
+    if (name.id == sml::t) {
       _sawRun = true;
       if (_phoneticDepth == 0) {
         // Runs keep the order of their start tags, even when one "t" sits inside another.
@@ -37,15 +37,15 @@ class XlsxRichText {
         _open.push_back(OpenRun{depth, _slotCount});
         ++_slotCount;
       }
-    } else if (name.is(sml::rPh)) {
+    } else if (name.id == sml::rPh) {
       ++_phoneticDepth;
     }
   }
 
   void endElement(const XmlName& name, std::size_t depth) {
-    if (name.is(sml::t)) {
+    if (name.id == sml::t) {
       if (!_open.empty() && _open.back().depth == depth) _open.pop_back();
-    } else if (name.is(sml::rPh)) {
+    } else if (name.id == sml::rPh) {
       --_phoneticDepth;
     }
   }

@@ -6,11 +6,12 @@
 #include "core/text/calendar.h"
 #include "core/text/number_text.h"
 #include "core/text/whitespace.h"
-#include "core/xml/xml_stream_reader.h"
+#include "core/xml/xml_stream.h"
 #include "spreadsheet/decoder/cell_reference.h"
 #include "spreadsheet/decoder/impl/xlsx_decoder.h"
 #include "spreadsheet/decoder/impl/xlsx_names.h"
 #include "spreadsheet/decoder/impl/xlsx_rich_text.h"
+#include "spreadsheet/decoder/package/part_stream.h"
 
 namespace vellor {
 
@@ -34,6 +35,41 @@ std::optional<DecodedValue> readNumber(std::string_view text) {
 // "true" for the values of an xsd:boolean attribute that mean true, and "on" as some writers use.
 bool isTrueText(std::string_view text) { return text == "1" || text == "true" || text == "on"; }
 
+// A text kept from an attribute while its element is open: a short one (a cell reference, a style
+// index, a row number) copied inline, without a call; a longer one in a string of its own.
+class KeptText {
+ public:
+  void assign(std::string_view text) {
+    if (text.size() > sizeof _shortBytes) {
+      _long.assign(text);
+      _size = longText;
+      return;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) _shortBytes[i] = text[i];
+    _size = text.size();
+  }
+  [[nodiscard]] std::string_view view() const {
+    return _size == longText ? std::string_view(_long) : std::string_view(_shortBytes, _size);
+  }
+  [[nodiscard]] std::string text() const { return std::string(view()); }
+
+ private:
+  static constexpr std::size_t longText = ~std::size_t{0};
+  char _shortBytes[24] = {};
+  std::size_t _size = 0;
+  std::string _long;
+};
+
+// True when a text node holds a carriage return, which the element-text rule folds; short nodes,
+// the values of cells, are looked at inline.
+bool holdsCarriageReturn(std::string_view text) {
+  if (text.size() > 32) return text.find('\r') != std::string_view::npos;
+  for (char c : text) {
+    if (c == '\r') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Streams one worksheet part into its table. Only the first "sheetData" of the root "worksheet"
@@ -45,6 +81,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
       : _decoder(decoder),
         _table(table),
         _make(*table.texts),
+        _sheetTexts(decoder._sheetTexts.get()),
         _sheetName(std::move(sheetName)),
         _partName(std::move(partName)) {}
 
@@ -53,7 +90,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     if (_cell.open) {
       if (parentDepth == cellDepth) {
         _cell.hasChild = true;
-        if (_cell.valueState == ValueState::none && name.is(sml::v)) _cell.valueState = ValueState::open;
+        if (_cell.valueState == ValueState::none && name.id == sml::v) _cell.valueState = ValueState::open;
       }
       if (_cell.inlineString) _richText.startElement(name, _depth);
       return;
@@ -61,16 +98,16 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     switch (parentDepth) {
       case 0:
         // A root of another name holds no worksheet.
-        if (!name.is(sml::worksheet)) throw _noElement("worksheet");
+        if (name.id != sml::worksheet) throw _noElement("worksheet");
         break;
       case 1:
-        if (!_sawSheetData && name.is(sml::sheetData)) _sawSheetData = _inSheetData = true;
+        if (!_sawSheetData && name.id == sml::sheetData) _sawSheetData = _inSheetData = true;
         break;
       case 2:
-        if (_inSheetData && name.is(sml::row)) _startRow(attributes);
+        if (_inSheetData && name.id == sml::row) _startRow(attributes);
         break;
       case 3:
-        if (_row.open && name.is(sml::c)) _startCell(attributes);
+        if (_row.open && name.id == sml::c) _startCell(attributes);
         break;
       default:
         break;
@@ -107,6 +144,8 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     } else if (_depth == cellDepth + 1 && _cell.valueState == ValueState::open) {
       if (_cell.type == CellType::text || _cell.type == CellType::inlineString) {
         _parseStringValue(node, _value);
+      } else if (!holdsCarriageReturn(node)) {
+        _value.append(node);
       } else {
         _parseValue(node, _value);
       }
@@ -133,6 +172,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   XlsxDecoder& _decoder;
   SpreadsheetTable& _table;
   CellCodec _make;
+  SheetTexts* _sheetTexts;  // null when the decoder makes decoded values
   TextCache _textCache;
   std::string _sheetName;
   std::string _partName;
@@ -165,7 +205,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   RowState _row;
   // The row's "r", its cells' values and styles; their buffers outlive the rows.
-  std::string _rowNumber;
+  KeptText _rowNumber;
   std::vector<Cell> _values;
   std::vector<std::uint32_t> _styles;
   // Number of the previous row: a row written without "r" follows it.
@@ -176,8 +216,10 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   CellState _cell;
   // The cell's "r", "s" and value text; their buffers outlive the cells.
-  std::string _reference;
-  std::string _style;
+  KeptText _reference;
+  KeptText _style;
+  // The index in the table's styles of each cell format used so far, plus one; 0 for one not used.
+  std::vector<std::uint32_t> _formatStyles;
   std::string _value;
   XlsxRichText _richText;
 
@@ -190,7 +232,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   void _startRow(const XmlAttributes& attributes) {
     _row = {};
     _row.open = true;
-    auto number = attributes.get("r");
+    auto number = attributes.get(sml::attr::r);
     _row.hasNumber = number.has_value();
     if (_row.hasNumber) _rowNumber.assign(*number);
   }
@@ -200,27 +242,20 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     _cell.open = true;
     const std::size_t count = attributes.size();
     for (std::size_t i = 0; i < count; ++i) {
-      std::string_view name = attributes.name(i);
-      if (name.size() != 1) continue;
-      if (name[0] == 'r') {
-        _cell.hasReference = true;
-        _reference.assign(attributes.value(i));
-      } else if (name[0] == 's') {
-        _cell.hasStyle = true;
-        _style.assign(attributes.value(i));
-      } else if (name[0] == 't') {
-        const std::string_view type = attributes.value(i);
-        if (type == "s") {
-          _cell.type = CellType::sharedString;
-        } else if (type == "b") {
-          _cell.type = CellType::boolean;
-        } else if (type == "e" || type == "str") {
-          _cell.type = CellType::text;
-        } else if (type == "inlineStr") {
-          _cell.type = CellType::inlineString;
-        } else if (type == "d") {
-          _cell.type = CellType::isoDate;
-        }
+      switch (attributes.id(i)) {
+        case sml::attr::r:
+          _cell.hasReference = true;
+          _reference.assign(attributes.value(i));
+          break;
+        case sml::attr::s:
+          _cell.hasStyle = true;
+          _style.assign(attributes.value(i));
+          break;
+        case sml::attr::t:
+          _cell.type = _cellType(attributes.value(i));
+          break;
+        default:
+          break;
       }
     }
     _value.clear();
@@ -228,9 +263,30 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     if (_cell.inlineString) _richText.clear();
   }
 
+  // The type a cell's "t" names, compared exactly.
+  static CellType _cellType(std::string_view type) {
+    if (type.size() == 1) {
+      switch (type[0]) {
+        case 's':
+          return CellType::sharedString;
+        case 'b':
+          return CellType::boolean;
+        case 'e':
+          return CellType::text;
+        case 'd':
+          return CellType::isoDate;
+        default:
+          return CellType::number;
+      }
+    }
+    if (type == "str") return CellType::text;
+    if (type == "inlineStr") return CellType::inlineString;
+    return CellType::number;
+  }
+
   std::string _where() const {
-    return (_cell.hasReference ? "cell " + _reference : std::string("a cell")) + " of sheet '" + _sheetName +
-           "'";
+    return (_cell.hasReference ? "cell " + _reference.text() : std::string("a cell")) + " of sheet '" +
+           _sheetName + "'";
   }
 
   [[nodiscard]] StateError _noElement(std::string_view element) const {
@@ -261,27 +317,30 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     _countFilledRow(_table, _values);
     _values.clear();
     _styles.clear();
+    // Shared strings read meanwhile replace the marks at once.
+    if (_decoder._sharedStringsReadMeanwhile()) _decoder._replaceMarks(_table);
   }
 
   [[nodiscard]] std::int64_t _getRowNumber() const {
     if (!_row.hasNumber) return _lastRow + 1;
-    auto number = tryParseIntegerText(_rowNumber);
+    auto number = tryParseIntegerText(_rowNumber.view());
     if (!number) {
-      throw FormatError("Row number '" + _rowNumber + "' of sheet '" + _sheetName + "' is no integer");
+      throw FormatError("Row number '" + _rowNumber.text() + "' of sheet '" + _sheetName + "' is no integer");
     }
     return *number;
   }
 
   [[nodiscard]] std::int64_t _getCellNumber() const {
     if (!_cell.hasReference) return _row.lastColumn + 1;
-    return columnOfCellId(_reference);
+    return columnOfCellId(_reference.view());
   }
 
   // The cell's "s" as an integer, read once; an empty "s" is style 0.
   [[nodiscard]] std::int64_t _styleIndex() {
     if (!_cell.styleIndexRead) {
-      auto index = _style.empty() ? std::optional<std::int64_t>(0) : tryParseIntegerText(_style);
-      if (!index) throw FormatError("Style index '" + _style + "' of " + _where() + " is no integer");
+      const std::string_view style = _style.view();
+      auto index = style.empty() ? std::optional<std::int64_t>(0) : tryParseIntegerText(style);
+      if (!index) throw FormatError("Style index '" + _style.text() + "' of " + _where() + " is no integer");
       _cell.styleIndex = *index;
       _cell.styleIndexRead = true;
     }
@@ -290,7 +349,11 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 
   [[nodiscard]] Cell _text(std::string_view text) {
     _decoder._holdText(text.size(), _partName);
+    if (_sheetTexts != nullptr) return _sheetTexts->text(text);
     return _textCache.text(_make, text);
+  }
+  [[nodiscard]] Cell _numberCell(const DecodedValue& number) {
+    return _sheetTexts != nullptr ? _sheetTexts->of(number) : cellOf(_make, number);
   }
 
   void _parseCell() {
@@ -319,10 +382,18 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
     if (k < 0) {
       _styles.push_back(_table.styleIndex(&CellStyle::defaultStyle()));
     } else if (k < static_cast<std::int64_t>(_decoder._cellStyles.size())) {
-      _styles.push_back(_table.styleIndex(&_decoder._cellStyles[static_cast<std::size_t>(k)]));
+      _styles.push_back(_formatStyle(static_cast<std::size_t>(k)));
     }
     _countFilledColumn(_table, _values.size(), value);
     _row.hasValue = true;
+  }
+
+  // The index in the table's styles of cell format k.
+  [[nodiscard]] std::uint32_t _formatStyle(std::size_t k) {
+    if (_formatStyles.size() <= k) _formatStyles.resize(_decoder._cellStyles.size(), 0);
+    std::uint32_t& known = _formatStyles[k];
+    if (known == 0) known = _table.styleIndex(&_decoder._cellStyles[k]) + 1;
+    return known - 1;
   }
 
   [[nodiscard]] bool _holdsValue() const {
@@ -343,18 +414,22 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
         auto index = tryParseIntegerText(_value);
         if (!index)
           throw FormatError("Shared-string index '" + _value + "' of " + _where() + " is no integer");
-        if (*index < 0 || *index >= static_cast<std::int64_t>(_decoder._sharedStrings.size())) {
+        // While the shared strings are still being read, the cell is marked with the index.
+        if (_decoder._sharedStringsTask) return Cell::sharedStringMark(static_cast<std::uint64_t>(*index));
+        const XlsxDecoder::SharedStrings& strings = _decoder._sharedStrings;
+        if (*index < 0 || *index >= static_cast<std::int64_t>(strings.cells.size())) {
           throw RangeError("Shared-string index " + std::to_string(*index) + " of " + _where() +
-                           " is outside the " + std::to_string(_decoder._sharedStrings.size()) +
-                           " shared strings");
+                           " is outside the " + std::to_string(strings.cells.size()) + " shared strings");
         }
-        // The cell refers to the shared string; its bytes still count against the text limit.
-        const Cell shared = _decoder._sharedStrings[static_cast<std::size_t>(*index)];
-        _decoder._holdText(_make.textOf(shared).size(), _partName);
+        // The cell refers to the shared string; its bytes as read still count against the text limit.
+        const auto k = static_cast<std::size_t>(*index);
+        const Cell shared = strings.cells[k];
+        const bool resized = !strings.resized.empty() && strings.resized[k];
+        _decoder._holdText(resized ? strings.sizes.at(k) : _make.textOf(shared).size(), _partName);
         return shared;
       }
       case CellType::boolean:
-        return Cell::boolean(_value == "1");
+        return _sheetTexts != nullptr ? _sheetTexts->boolean(_value == "1") : Cell::boolean(_value == "1");
       case CellType::text:
         return _text(_value);
       case CellType::isoDate: {
@@ -384,17 +459,17 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
   }
 
   [[nodiscard]] Cell _numericValue() {
-    if (!_cell.hasStyle) return cellOf(_make, _number());
+    if (!_cell.hasStyle) return _numberCell(_number());
     const std::int64_t k = _styleIndex();
     // A workbook without cell formats shows every number as General.
-    if (_decoder._numFormats.empty()) return cellOf(_make, _number());
+    if (_decoder._numFormats.empty()) return _numberCell(_number());
     if (k < 0 || k >= static_cast<std::int64_t>(_decoder._numFormats.size())) {
       throw RangeError("Style index " + std::to_string(k) + " of " + _where() + " is outside the " +
                        std::to_string(_decoder._numFormats.size()) + " cell formats");
     }
     switch (_decoder._numberKinds[static_cast<std::size_t>(k)]) {
       case NumberKind::number:
-        return cellOf(_make, _number());
+        return _numberCell(_number());
       case NumberKind::oneDecimal: {
         auto real = tryParseDecimalText(_value);
         if (!real) throw FormatError("'" + _value + "' in " + _where() + " is no number");
@@ -404,7 +479,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
           text.erase(text.rfind('.'));
           return _text(std::move(text));
         }
-        return _make.real(*real);
+        return _sheetTexts != nullptr ? _sheetTexts->real(*real) : _make.real(*real);
       }
       case NumberKind::text:
         return _text(_value);
@@ -414,7 +489,7 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
       case NumberKind::time:
         return _text(_dateText(_serialMilliseconds(yearZeroEpochDays), false));
     }
-    return cellOf(_make, _number());
+    return _numberCell(_number());
   }
 
   [[nodiscard]] DecodedValue _number() const {
@@ -485,10 +560,36 @@ class XlsxDecoder::WorksheetReader final : public XmlEventHandler {
 };
 
 void XlsxDecoder::_parseContent() {
-  auto workbook = _readPart(*_archive, _workbookPart);
+  if (!_sharedStringsTask) {
+    _readSheets();
+    return;
+  }
+  const DecodingBudget before = _budget;
+  try {
+    _readSheets();
+    // No worksheet used a string before the part was read.
+    if (_sharedStringsTask) {
+      SpreadsheetTable none;
+      _replaceMarks(none);
+    }
+    return;
+  } catch (...) {
+    // Once the shared strings were in hand the error stands; before that, an error of theirs comes
+    // first, as they come first in the workbook.
+    if (!_sharedStringsTask) throw;
+  }
+  // The worksheets were read ahead of the shared strings when the error came: read again with the
+  // strings in hand, they give the error that comes first.
+  _startOverWithSharedStrings(before);
+  _readSheets();
+}
+
+void XlsxDecoder::_readSheets() {
+  auto workbook = _readPart(*_archive, _workbookPart, xlsxVocabulary);
   if (!workbook) throw MissingValueError("The package has no part '" + _workbookPart + "'");
+  _date1904 = false;
   if (const XmlNode* properties = workbook->document().firstDescendant(sml::workbookPr)) {
-    const auto date1904 = properties->attribute("date1904");
+    const auto date1904 = properties->attribute(sml::attr::date1904);
     _date1904 = date1904 && isTrueText(trimWhitespace(*date1904));
   }
 
@@ -496,12 +597,12 @@ void XlsxDecoder::_parseContent() {
 }
 
 void XlsxDecoder::_parseTable(const XmlNode& sheet) {
-  auto nameAttribute = sheet.attribute("name");
+  auto nameAttribute = sheet.attribute(sml::attr::name);
   if (!nameAttribute) {
     throw MissingValueError("A sheet in '" + _workbookPart + "' has no 'name' attribute");
   }
   std::string name(trimWhitespace(*nameAttribute));
-  auto id = sheet.attribute(sml::relationshipId);
+  auto id = sheet.attribute(sml::attr::relationshipId);
   if (!id) throw MissingValueError("Sheet '" + name + "' has no relationship id");
   auto target = _worksheetTargets.find(std::string(*id));
   // A chart sheet, dialog sheet or macro sheet, or an entry that names no part, holds no cells to
@@ -518,9 +619,8 @@ void XlsxDecoder::_parseTable(const XmlNode& sheet) {
   const std::optional<std::string> partName = OpcPackage::memberName(*_archive, path);
   if (!partName) throw MissingValueError("The package has no part '" + path + "' for sheet '" + name + "'");
   WorksheetReader reader(*this, table, name, *partName);
-  XmlStreamReader<WorksheetReader> parser(reader, *partName, workbookNamespaces);
-  _archive->stream(*partName, [&](std::string_view piece) { parser.feed(piece); });
-  parser.finish();
+  readPart(*_archive, *partName, xlsxVocabulary, reader);
+  if (_sharedStringsTask) _replaceMarks(table);
   _normalizeTable(table, name);
 }
 

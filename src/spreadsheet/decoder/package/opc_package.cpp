@@ -8,7 +8,7 @@
 #include "core/errors.h"
 #include "core/text/ascii.h"
 #include "core/xml/xml_document.h"
-#include "spreadsheet/decoder/package/workbook_namespaces.h"
+#include "spreadsheet/decoder/package/package_names.h"
 
 namespace vellor {
 
@@ -41,27 +41,27 @@ std::optional<XmlDocument> readPart(const ZipArchive& archive, std::string_view 
   if (!member) return std::nullopt;
   std::optional<std::string> bytes = archive.read(*member, maxWholePartSize);
   if (!bytes) return std::nullopt;
-  return XmlDocument::parse(*bytes, *member, workbookNamespaces);
+  return XmlDocument::parse(*bytes, *member, packageVocabulary);
 }
 
 // The content type "[Content_Types].xml" gives a part: its override, else the default of its
 // extension. Part names and extensions compare ignoring ASCII case.
 std::optional<std::string> contentTypeOf(const XmlDocument& types, std::string_view part) {
   const std::string partName = "/" + std::string(part);
-  for (const XmlNode* override : types.document().descendants(opc::override)) {
-    const auto name = override->attribute("PartName");
+  for (const XmlNode* override : types.document().descendants(pkg::override)) {
+    const auto name = override->attribute(pkg::attr::partName);
     if (name && equalsIgnoringAsciiCase(*name, partName)) {
-      const auto type = override->attribute("ContentType");
+      const auto type = override->attribute(pkg::attr::contentType);
       return type ? std::optional<std::string>(*type) : std::nullopt;
     }
   }
   const std::size_t dot = part.rfind('.');
   if (dot == std::string_view::npos || part.find('/', dot) != std::string_view::npos) return std::nullopt;
   const std::string_view extension = part.substr(dot + 1);
-  for (const XmlNode* fallback : types.document().descendants(opc::defaultType)) {
-    const auto name = fallback->attribute("Extension");
+  for (const XmlNode* fallback : types.document().descendants(pkg::defaultType)) {
+    const auto name = fallback->attribute(pkg::attr::extension);
     if (name && equalsIgnoringAsciiCase(*name, extension)) {
-      const auto type = fallback->attribute("ContentType");
+      const auto type = fallback->attribute(pkg::attr::contentType);
       return type ? std::optional<std::string>(*type) : std::nullopt;
     }
   }
@@ -75,9 +75,9 @@ std::optional<std::string> OpcPackage::findWorkbookPart(const ZipArchive& archiv
     const std::optional<XmlDocument> relationships = readPart(archive, packageRelationshipsPart);
     if (!relationships) return std::nullopt;
     std::optional<std::string> part;
-    for (const XmlNode* relationship : relationships->document().descendants(opc::relationship)) {
-      const auto type = relationship->attribute("Type");
-      const auto target = relationship->attribute("Target");
+    for (const XmlNode* relationship : relationships->document().descendants(pkg::relationship)) {
+      const auto type = relationship->attribute(pkg::attr::type);
+      const auto target = relationship->attribute(pkg::attr::target);
       if (type && target && relationshipKind(*type) == "officeDocument") {
         part = resolveTarget("", *target);
         break;

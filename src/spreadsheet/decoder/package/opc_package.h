@@ -5,18 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/xml/xml_name.h"
 #include "core/zip/zip_archive.h"
-#include "spreadsheet/decoder/package/workbook_namespaces.h"
 
 namespace vellor {
-
-// The names of relationships and content types, as the Open Packaging Conventions write them.
-namespace opc {
-constexpr XmlQName relationship = xmlQName(WorkbookNs::packageRelationships, "Relationship");
-constexpr XmlQName override = xmlQName(WorkbookNs::contentTypes, "Override");
-constexpr XmlQName defaultType = xmlQName(WorkbookNs::contentTypes, "Default");
-}  // namespace opc
 
 // How the parts of an Office Open XML package are found: relationship types, targets and part
 // names as the Open Packaging Conventions define them.

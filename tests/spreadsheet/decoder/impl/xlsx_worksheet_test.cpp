@@ -16,6 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
@@ -342,6 +343,37 @@ TEST(XlsxWorksheet, partsAreReadByNamespaceWhateverThePrefixAndInStrictForm) {
   EXPECT_EQ(values(table(*decoder, "S")), (Grid{{"i:2"}}));
 }
 
+// Excel 2007's pre-release builds wrote SpreadsheetML in a namespace of their own, with the usual
+// element names. None of those elements is a workbook's, so such a part is read as holding none of
+// them: a whole workbook in it has no sheets, and a part in it among transitional ones fails.
+TEST(XlsxWorksheet, partsInThePreReleaseNamespaceAreReadNotAtAll) {
+  const std::string preRelease = "http://schemas.openxmlformats.org/spreadsheetml/2006/5/main";
+  const std::string cells =
+      "<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c>"
+      "</row></sheetData>";
+  auto workbook = [&](const std::string& ns) {
+    return "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + relationshipsNamespace +
+           "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+  };
+  auto package = [&](const std::string& workbookNs, const std::string& sheetNs,
+                     const std::string& stringsNs) {
+    return xlsxPackage(
+        workbook(workbookNs),
+        relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+            relationship("rId2", "sharedStrings", "sharedStrings.xml"),
+        {{"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + sheetNs + "\">" + cells + "</worksheet>"},
+         {"xl/sharedStrings.xml", "<sst xmlns=\"" + stringsNs + "\"><si><t>a</t></si></sst>"}});
+  };
+  const std::string main = mainNamespace;
+  EXPECT_EQ(values(table(*decode(package(main, main, main)), "S")), (Grid{{"s:a", "i:2"}}));
+  EXPECT_THAT(sheetNames(*decode(package(preRelease, preRelease, preRelease))), IsEmpty());
+  EXPECT_THAT([&] { decode(package(main, preRelease, main)); },
+              ThrowsMessage<StateError>(StrEq("No element 'worksheet' in 'xl/worksheets/sheet1.xml'")));
+  EXPECT_THAT([&] { decode(package(main, main, preRelease)); },
+              ThrowsMessage<RangeError>(
+                  StrEq("Shared-string index 0 of cell A1 of sheet 'S' is outside the 0 shared strings")));
+}
+
 TEST(XlsxWorksheet, sheetsWithoutCellsToReadAreEmptyTablesInTheirPlace) {
   const std::string r = relationshipsNamespace;
   const std::string workbook =
@@ -613,6 +645,117 @@ TEST(XlsxWorksheet, farEmptyCellsAndRowsCostNothing) {
       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"ZZZZZZZZ1\" s=\"0\"/></row>"
       "<row r=\"9000000000000000000\"><c r=\"B9000000000000000000\"/></row>");
   EXPECT_EQ(values(table(*decoder, "Sheet1")), (Grid{{"i:1"}}));
+}
+
+// ---- Large parts, read on a second thread
+
+// Rows of a shared string, a number, a date and an inline string; `broken` puts a value that is
+// no number into that row.
+std::string largeSheetData(std::size_t rows, std::size_t broken = 0) {
+  std::string data;
+  for (std::size_t i = 1; i <= rows; ++i) {
+    const std::string n = std::to_string(i);
+    data += "<row r=\"" + n + "\" spans=\"1:4\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(i % 2) +
+            "</v></c><c r=\"B" + n + "\"><v>" + (i == broken ? "x" : n) + "</v></c><c r=\"C" + n +
+            "\" s=\"4\"><v>44197</v></c><c r=\"D" + n + "\" t=\"inlineStr\"><is><r><t>r" + n +
+            "</t></r></is></c></row>";
+  }
+  return data;
+}
+
+TEST(XlsxWorksheet, aLargeWorksheetReadsAsASmallOneDoes) {
+  constexpr std::size_t rows = 70'000;  // a part of more than 4 MiB
+  Grid expected;
+  for (std::size_t i = 1; i <= rows; ++i) {
+    expected.push_back({i % 2 == 0 ? "s:zero" : "s:one", "i:" + std::to_string(i),
+                        "s:2021-01-01T00:00:00.000", "s:r" + std::to_string(i)});
+  }
+  const std::string part = worksheet(largeSheetData(rows));
+  ASSERT_GT(part.size(), 4u * 1024 * 1024);
+  for (bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
+    auto decoder = decode(XlsxPackage{{{"Sheet1", part}}, formatStyles, strings, deflate}.build());
+    const Grid grid = values(table(*decoder, "Sheet1"));
+    EXPECT_TRUE(grid == expected) << grid.size() << " rows";
+  }
+  // The first fault in the document ends the decoding, as in a small part.
+  EXPECT_THAT(
+      [&] {
+        decode(XlsxPackage{{{"Sheet1", worksheet(largeSheetData(rows, 60'000))}}, formatStyles, strings, true}
+                   .build());
+      },
+      ThrowsMessage<FormatError>(StrEq("'x' in cell B60000 of sheet 'Sheet1' is no number")));
+  EXPECT_THAT(
+      [&] {
+        decode(XlsxPackage{
+            {{"Sheet1", worksheet(largeSheetData(rows) + "<row r=\"1\">")}}, formatStyles, strings, true}
+                   .build());
+      },
+      ThrowsMessage<XmlError>(
+          ::testing::AllOf(StartsWith("XML error in 'xl/worksheets/sheet1.xml' at line 1, column "),
+                           ::testing::EndsWith(": mismatched tag"))));
+}
+
+// Shared strings of more than 4 MiB are read beside the worksheet: the cells that use them come out
+// as with the strings read first, and so does the first fault of the workbook.
+TEST(XlsxWorksheet, largeSharedStringsReadBesideTheWorksheetGiveTheSameTableAndFaults) {
+  constexpr std::size_t itemCount = 120'000;
+  std::string si;
+  for (std::size_t i = 0; i < itemCount; ++i) {
+    si += "<si><t>item " + std::to_string(i) +
+          (i % 7 == 0 ? "  with  spaces " : " plain text of the string") + "</t></si>";
+  }
+  ASSERT_GT(si.size(), 4u * 1024 * 1024);
+  // Rows that use strings from the first and the last items, with a number between them.
+  const auto sheet = [](std::size_t rows, const std::string& extra) {
+    std::string data;
+    for (std::size_t i = 1; i <= rows; ++i) {
+      const std::string n = std::to_string(i);
+      data += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(i % 3) +
+              "</v></c><c r=\"B" + n + "\"><v>" + n + "</v></c><c r=\"C" + n + "\" t=\"s\"><v>" +
+              std::to_string(itemCount - i) + "</v></c></row>";
+    }
+    return worksheet(data + extra);
+  };
+  const auto package = [&](const std::string& worksheetPart, const std::string& items) {
+    return XlsxPackage{{{"Sheet1", worksheetPart}}, formatStyles, sharedStrings(items), true}.build();
+  };
+  constexpr std::size_t rows = 30'000;
+  Grid expected;
+  const auto text = [](std::size_t i) {
+    return "s:item " + std::to_string(i) + (i % 7 == 0 ? "  with  spaces " : " plain text of the string");
+  };
+  for (std::size_t i = 1; i <= rows; ++i)
+    expected.push_back({text(i % 3), "i:" + std::to_string(i), text(itemCount - i)});
+  EXPECT_TRUE(values(table(*decode(package(sheet(rows, ""), si)), "Sheet1")) == expected);
+
+  struct Case {
+    const char* rule;
+    std::string worksheetPart;
+    std::string items;
+    const char* message;
+  };
+  const std::string far = "<row r=\"" + std::to_string(rows + 1) + "\"><c r=\"A1\" t=\"s\"><v>" +
+                          std::to_string(itemCount) + "</v></c></row>";
+  const Case cases[] = {
+      {"an index beyond the strings", sheet(rows, far), si,
+       "Shared-string index 120000 of cell A1 of sheet 'Sheet1' is outside the 120000 shared strings"},
+      {"a negative index", sheet(10, "<row r=\"11\"><c r=\"B11\" t=\"s\"><v>-1</v></c></row>"), si,
+       "Shared-string index -1 of cell B11 of sheet 'Sheet1' is outside the 120000 shared strings"},
+      {"an index beyond the strings before a number that is none",
+       sheet(10, far + "<row r=\"99999\"><c r=\"A99999\"><v>x</v></c></row>"), si,
+       "Shared-string index 120000 of cell A1 of sheet 'Sheet1' is outside the 120000 shared strings"},
+      {"a number that is none before an index beyond the strings",
+       sheet(10, "<row r=\"99\"><c r=\"A99\"><v>x</v></c></row>" + far), si,
+       "'x' in cell A99 of sheet 'Sheet1' is no number"},
+      {"broken shared strings before a broken worksheet", sheet(rows, "<row r=\"1\">"), si + "<si>",
+       "XML error in 'xl/sharedStrings.xml' at line 1, column "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const std::string bytes = package(c.worksheetPart, c.items);
+    EXPECT_THAT([&] { decode(bytes); }, ThrowsMessage<Error>(StartsWith(c.message)));
+  }
 }
 
 }  // namespace
