@@ -38,6 +38,9 @@ class TextArena {
   // Takes bytes held elsewhere (a mapped file) over without copying them: `owner` keeps them as
   // long as the arena lives. Gives where they stand.
   void adopt(std::shared_ptr<const void> owner, std::string_view bytes, std::uint64_t& offset);
+  // Takes the texts of another arena over without copying them: a text at offset k there stands at
+  // `offset` + k here (CellCodec::movedText).
+  void adopt(TextArena&& other, std::uint64_t& offset);
 
   [[nodiscard]] const char* at(std::uint64_t offset) const {
     return _slots[offset >> blockShift] + (offset & blockMask);
@@ -169,6 +172,11 @@ class CellCodec {
   }
   Cell real(double value) { return Cell(Cell::realTag | _word(&value) << 3); }
   [[nodiscard]] static Cell boolean(bool value) { return Cell::boolean(value); }
+  // The text cell of another arena whose texts moved `distance` bytes on as this arena took them
+  // over (TextArena::adopt).
+  [[nodiscard]] static Cell movedText(Cell cell, std::uint64_t distance) {
+    return Cell(cell._bits + (distance << 3));
+  }
 
   // The text of a text cell; the empty text for any other.
   [[nodiscard]] std::string_view textOf(Cell cell) const {
@@ -246,6 +254,15 @@ class CellStore {
   void repeatLastRow(std::size_t count) { _rows.insert(_rows.end(), count, _rows.back()); }
   // Appends `count` rows without cells.
   void appendEmptyRows(std::size_t count) { _rows.insert(_rows.end(), count, RowSpan{}); }
+  // Appends the rows of another store that was not reshaped, taking its cells over without copying
+  // them.
+  void appendRows(CellStore&& other);
+  // Replaces stored cell j of row i, in every row that shares it.
+  void setCell(std::size_t i, std::size_t j, Cell cell) {
+    const RowSpan span = _rows[i];
+    Chunk& chunk = _chunks[_slotChunks[(span.first + j) >> slotShift]];
+    chunk.cells[span.first + j - chunk.first] = cell;
+  }
   // Gives the store `rows` rows of `columns` cells each: rows beyond go, missing rows come
   // without cells, longer rows are cut and shorter ones read as padded with absent cells.
   void reshape(std::size_t rows, std::size_t columns);
