@@ -156,18 +156,29 @@ std::vector<std::string> Sheet::getHeaders() const {
   std::vector<std::string> headers;
   headers.reserve(width());
   for (std::string_view header : data().front()) headers.emplace_back(header);
-  std::unordered_set<std::string_view> distinct(headers.begin(), headers.end());
-  if (distinct.size() < headers.size()) {
-    std::unordered_set<std::string_view> seen;
-    std::string repeats;
-    for (const std::string& header : headers) {
-      if (seen.insert(header).second) continue;
-      if (!repeats.empty()) repeats += ", ";
-      repeats += header;
-    }
-    _logger().severe("Not all headers are unique. [" + repeats + "]");
-  }
+  _logRepeatedHeaders();
   return headers;
+}
+
+std::size_t Sheet::countHeaders() const {
+  if (rowCount() == 0) throw StateError("No element");
+  _logRepeatedHeaders();
+  return width();
+}
+
+void Sheet::_logRepeatedHeaders() const {
+  // A record that nobody takes is not made: a sheet may have millions of headers.
+  if (!Diagnostics::hasLogSink()) return;
+  std::unordered_set<std::string_view> seen;
+  std::string repeats;
+  bool repeated = false;
+  for (std::string_view header : data().front()) {
+    if (seen.insert(header).second) continue;
+    repeated = true;
+    if (!repeats.empty()) repeats += ", ";
+    repeats += header;
+  }
+  if (repeated) _logger().severe("Not all headers are unique. [" + repeats + "]");
 }
 
 std::int64_t Sheet::getColumnCount() const {
@@ -180,9 +191,14 @@ std::string Sheet::toString() const {
   return out;
 }
 
-void Sheet::write(const std::function<void(std::string_view)>& write) const {
+void Sheet::write(const RowTextWriter::Write& write) const {
+  PieceBuffer buffer;
+  this->write(write, buffer, {});
+}
+
+void Sheet::write(const RowTextWriter::Write& write, PieceBuffer& buffer, RowTextWriter::Edit edit) const {
   const CellCodec texts(*_texts);
-  RowTextWriter writer(write);
+  RowTextWriter writer(write, buffer, std::move(edit));
   for (std::size_t i = 0; i < rowCount(); ++i) {
     const std::span<const Cell> cells = _cells.storedCells(i);
     // Cells beyond the row's own length are empty.

@@ -278,6 +278,38 @@ TEST(Sheet, getHeadersWithoutRowsIsAStateError) {
   EXPECT_THAT([&] { (void)sheet.getHeaders(); }, ThrowsMessage<StateError>(StrEq("No element")));
 }
 
+TEST(Sheet, countHeadersCountsAndLogsAsGetHeadersDoes) {
+  struct Case {
+    const char* rule;
+    Grid rows;
+    std::size_t count;
+    std::vector<LogRecorder::Record> records;
+  };
+  const Case cases[] = {
+      {"distinct headers", {{"name", "age"}, {"Ann", "7"}}, 2, {}},
+      {"repeated headers",
+       {{"a", "b", "a", "a"}},
+       4,
+       {{"Sheet", LogLevel::severe, "Not all headers are unique. [a, a]"}}},
+      {"empty headers padded to a longer row",
+       {{"a"}, {"b", "c", "d"}},
+       3,
+       {{"Sheet", LogLevel::severe, "Not all headers are unique. []"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const Sheet sheet(c.rows);
+    LogRecorder fromGet;
+    (void)sheet.getHeaders();
+    const std::vector<LogRecorder::Record> expected = fromGet.records();
+    LogRecorder fromCount;
+    EXPECT_EQ(sheet.countHeaders(), c.count);
+    EXPECT_EQ(fromCount.records(), c.records);
+    EXPECT_EQ(fromCount.records(), expected);
+  }
+  EXPECT_THAT([] { (void)Sheet(Grid{}).countHeaders(); }, ThrowsMessage<StateError>(StrEq("No element")));
+}
+
 TEST(Sheet, toStringJoinsCellsByTabAndEndsEveryRow) {
   EXPECT_EQ(Sheet(Grid{{"a", "b"}, {"c"}}).toString(), "a\tb\nc\t\n");
   EXPECT_EQ(Sheet(Grid{{"x\ty"}}).toString(), "x&tab;y\n");

@@ -10,6 +10,7 @@
 
 namespace vellor {
 
+class PieceBuffer;
 class Sheet;
 
 constexpr std::string_view briefingsWrittenMessage = "Briefingen zijn aangemaakt";
@@ -103,12 +104,12 @@ class SpreadsheetHandler {
   const std::string filePath;
 
  private:
-  // Reads one file and writes its briefing; true when its first sheet has the wrong number of
-  // headers, which ends the run.
-  bool _makeBriefing(const std::string& file, BriefingReport& report) const;
+  // Reads one file and writes its briefing through `buffer`; true when its first sheet has the
+  // wrong number of headers, which ends the run.
+  bool _makeBriefing(const std::string& file, BriefingReport& report, PieceBuffer& buffer) const;
   // Writes the rows of a sheet as the briefing "briefing_" + name + ".txt", with the line-break
-  // marker turned into "[LF]".
-  void _writeBriefing(const Sheet& sheet, std::string_view name) const;
+  // marker turned into "[LF]", put together in `buffer`.
+  void _writeBriefing(const Sheet& sheet, std::string_view name, PieceBuffer& buffer) const;
   [[nodiscard]] std::string _briefingPath(std::string_view name) const;
 };
 
