@@ -12,14 +12,10 @@
 #include "core/errors.h"
 #include "core/extensions/path_extension.h"
 #include "core/memory/fault_injection.h"
-#include "core/memory/large_pages.h"
 
 namespace vellor {
 
 namespace {
-
-// Files from this size on are read with large memory pages; small runs keep their quick start.
-constexpr std::uintmax_t largePagesFromFileBytes = std::uintmax_t{4} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -57,8 +53,6 @@ std::string readStream(std::FILE* stream, const std::string& file, const std::fi
   std::string bytes;
   std::error_code sizeStatus;
   const std::uintmax_t expected = std::filesystem::file_size(path, sizeStatus);
-  // A file this size grows into a table of millions of small blocks: large pages from here on.
-  if (!sizeStatus && expected >= largePagesFromFileBytes) useLargeMemoryPages();
   // The size is only a hint: the file is read to its end, however long it turns out to be.
   std::size_t capacity = sizeStatus ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
   std::size_t filled = 0;
