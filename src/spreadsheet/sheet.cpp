@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -21,6 +24,15 @@ namespace vellor {
 namespace {
 
 constexpr std::string_view softHyphen = "\xC2\xAD";  // U+00AD soft hyphen
+
+// A sheet of this many cells or more is put together on a second thread while it is written; a
+// smaller one is written on one, as starting a thread would cost more than it gains.
+#ifdef VELLOR_FAULT_INJECTION
+// The fault tests' small files take the two-thread path as well, so that its failures are swept too.
+constexpr std::size_t twoThreadsFromCells = 64;
+#else
+constexpr std::size_t twoThreadsFromCells = std::size_t{1} << 16;
+#endif
 
 bool isAsciiWhitespace(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
 
@@ -193,12 +205,49 @@ std::string Sheet::toString() const {
 
 void Sheet::write(const RowTextWriter::Write& write) const {
   PieceBuffer buffer;
-  this->write(write, buffer, {});
+  RowTextWriter writer(write, buffer);
+  _writeRows(writer);
 }
 
-void Sheet::write(const RowTextWriter::Write& write, PieceBuffer& buffer, RowTextWriter::Edit edit) const {
+void Sheet::write(const RowTextWriter::Write& write, PieceBuffers& buffers, RowTextWriter::Edit edit) const {
+  if (rowCount() * std::max<std::size_t>(width(), 1) < twoThreadsFromCells ||
+      std::thread::hardware_concurrency() < 2) {
+    RowTextWriter writer(write, buffers.front(), std::move(edit));
+    _writeRows(writer);
+    return;
+  }
+  PieceRelay relay(buffers);
+  std::optional<std::thread> maker;
+  try {
+    maker.emplace([&] {
+      try {
+        RowTextWriter writer(relay, std::move(edit));
+        _writeRows(writer);
+        relay.finish();
+      } catch (...) {
+        relay.finish(std::current_exception());
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the text is put together here.
+    RowTextWriter writer(write, buffers.front(), std::move(edit));
+    _writeRows(writer);
+    return;
+  }
+  try {
+    std::string_view piece;
+    while (relay.next(piece)) write(piece);
+  } catch (...) {
+    relay.stop();
+    maker->join();
+    throw;
+  }
+  maker->join();
+  if (relay.failure() != nullptr) std::rethrow_exception(relay.failure());
+}
+
+void Sheet::_writeRows(RowTextWriter& writer) const {
   const CellCodec texts(*_texts);
-  RowTextWriter writer(write, buffer, std::move(edit));
   for (std::size_t i = 0; i < rowCount(); ++i) {
     const std::span<const Cell> cells = _cells.storedCells(i);
     // Cells beyond the row's own length are empty.

@@ -155,11 +155,12 @@ class Sheet {
   [[nodiscard]] std::size_t countHeaders() const;
   [[nodiscard]] std::int64_t getColumnCount() const;
   [[nodiscard]] std::string toString() const;
-  // The text of toString, handed to `write` in pieces of about a megabyte.
+  // The text of toString, handed to `write` in pieces of about half a megabyte.
   void write(const RowTextWriter::Write& write) const;
-  // The same, put together in `buffer`, and each piece changed in place by `edit` (keeping its
-  // length) before it goes out.
-  void write(const RowTextWriter::Write& write, PieceBuffer& buffer, RowTextWriter::Edit edit) const;
+  // The same, put together in `buffers`, and each piece changed in place by `edit` (keeping its
+  // length) before it goes out. The pieces of a large sheet are put together on a second thread
+  // while this one writes them.
+  void write(const RowTextWriter::Write& write, PieceBuffers& buffers, RowTextWriter::Edit edit) const;
   const Index& index() const;
 
   // The shared empty sheet.
@@ -192,6 +193,8 @@ class Sheet {
   std::size_t _getEmptyLastRows() const;
   void _doRemoveLastRows(std::size_t count);
   void _doUpdateIndex() const;
+  // Every row into `writer`, then finish().
+  void _writeRows(RowTextWriter& writer) const;
   // Records the headers that repeat an earlier one, if any, at level severe.
   void _logRepeatedHeaders() const;
 

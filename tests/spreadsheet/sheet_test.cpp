@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -313,6 +314,69 @@ TEST(Sheet, countHeadersCountsAndLogsAsGetHeadersDoes) {
 TEST(Sheet, toStringJoinsCellsByTabAndEndsEveryRow) {
   EXPECT_EQ(Sheet(Grid{{"a", "b"}, {"c"}}).toString(), "a\tb\nc\t\n");
   EXPECT_EQ(Sheet(Grid{{"x\ty"}}).toString(), "x&tab;y\n");
+}
+
+// A sheet large enough to be put together on a second thread, with short rows, rows shorter than
+// the sheet, cells of every short length and a row longer than a piece.
+Grid largeGrid() {
+  Grid rows;
+  for (std::size_t i = 0; i < 12'000; ++i) {
+    Row row;
+    for (std::size_t j = 0; j < 14 - i % 3; ++j)
+      row.push_back(std::string(i * 7 % 23 + j % 5, static_cast<char>('a' + j % 26)));
+    rows.push_back(std::move(row));
+  }
+  rows[7'000][3] = std::string(PieceBuffer::pieceSize * 2 + 11, 'L');
+  return rows;
+}
+
+TEST(Sheet, aLargeSheetIsWrittenThroughTwoThreadsAsThroughOne) {
+  const Sheet sheet(largeGrid());
+  std::string expected = sheet.toString();
+  for (char& c : expected) {
+    if (c == 'b') c = 'B';
+  }
+  PieceBuffers buffers;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);  // the second through the buffers the first left behind
+    std::string text;
+    std::size_t pieces = 0;
+    sheet.write(
+        [&](std::string_view piece) {
+          ++pieces;
+          EXPECT_EQ(piece.back(), '\n');
+          text.append(piece);
+        },
+        buffers,
+        [](std::span<char> piece) {
+          for (char& c : piece) {
+            if (c == 'b') c = 'B';
+          }
+        });
+    EXPECT_GT(pieces, 3u);
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+  }
+}
+
+TEST(Sheet, aWriteThatFailsStopsTheThreadThatPutsTheTextTogether) {
+  const Sheet sheet(largeGrid());
+  PieceBuffers buffers;
+  std::size_t pieces = 0;
+  EXPECT_THAT(
+      [&] {
+        sheet.write(
+            [&](std::string_view) {
+              if (++pieces == 2)
+                throw FileSystemError("Cannot write 'briefing_x.txt': No space left on device");
+            },
+            buffers, {});
+      },
+      ThrowsMessage<FileSystemError>(StrEq("Cannot write 'briefing_x.txt': No space left on device")));
+  EXPECT_EQ(pieces, 2u);
+  std::string text;
+  sheet.write([&](std::string_view piece) { text.append(piece); }, buffers, {});
+  EXPECT_TRUE(text == sheet.toString());
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
                                                   BriefingReport& report,
                                                   BriefingRunListener* listener) const {
   // Every briefing of the run is put together in the same memory.
-  PieceBuffer buffer;
+  PieceBuffers buffers;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     if (listener != nullptr) {
@@ -111,7 +111,7 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
     }
     const std::size_t recorded = report.failures.size();
     try {
-      if (_makeBriefing(file, report, buffer)) return std::string(wrongColumnCountMessage);
+      if (_makeBriefing(file, report, buffers)) return std::string(wrongColumnCountMessage);
     } catch (...) {
       // An error outside the steps that record their own (memory running out, say) is recorded
       // against the file all the same.
@@ -147,7 +147,7 @@ FileVerdict SpreadsheetHandler::checkFile(const std::string& file) {
 }
 
 bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& report,
-                                       PieceBuffer& buffer) const {
+                                       PieceBuffers& buffers) const {
   // The error that ends the run is recorded with the file and step it ended on, then goes on to
   // the caller unchanged.
   const auto recordFailure = [&](FileFailure::Step step) {
@@ -183,7 +183,7 @@ bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& 
     return true;
   }
   try {
-    _writeBriefing(sheet, name, buffer);
+    _writeBriefing(sheet, name, buffers);
   } catch (...) {
     recordFailure(FileFailure::Step::write);
     throw;
@@ -202,13 +202,13 @@ std::string SpreadsheetHandler::briefingFolder() const {
 }
 
 void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view name,
-                                        PieceBuffer& buffer) const {
+                                        PieceBuffers& buffers) const {
   // The sheet's own text (its toString) with every marker rewritten in its pieces: no cell text of
   // a sheet holds a tab or a line feed, so no marker spans two cells (nor two pieces of whole
   // lines), and marker and rewrite are of one length.
   static_assert(lineBreakMarker.size() == lineBreakText.size());
   replaceFile(_briefingPath(name),
-              [&](const WritePiece& write) { sheet.write(write, buffer, rewriteLineBreakMarkers); });
+              [&](const WritePiece& write) { sheet.write(write, buffers, rewriteLineBreakMarkers); });
 }
 
 std::string SpreadsheetHandler::_briefingPath(std::string_view name) const {

@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "spreadsheet/row_text.h"
+
 namespace vellor {
 
-class PieceBuffer;
 class Sheet;
 
 constexpr std::string_view briefingsWrittenMessage = "Briefingen zijn aangemaakt";
@@ -104,12 +105,12 @@ class SpreadsheetHandler {
   const std::string filePath;
 
  private:
-  // Reads one file and writes its briefing through `buffer`; true when its first sheet has the
+  // Reads one file and writes its briefing through `buffers`; true when its first sheet has the
   // wrong number of headers, which ends the run.
-  bool _makeBriefing(const std::string& file, BriefingReport& report, PieceBuffer& buffer) const;
+  bool _makeBriefing(const std::string& file, BriefingReport& report, PieceBuffers& buffers) const;
   // Writes the rows of a sheet as the briefing "briefing_" + name + ".txt", with the line-break
-  // marker turned into "[LF]", put together in `buffer`.
-  void _writeBriefing(const Sheet& sheet, std::string_view name, PieceBuffer& buffer) const;
+  // marker turned into "[LF]", put together in `buffers`.
+  void _writeBriefing(const Sheet& sheet, std::string_view name, PieceBuffers& buffers) const;
   [[nodiscard]] std::string _briefingPath(std::string_view name) const;
 };
 
