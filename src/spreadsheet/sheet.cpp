@@ -324,29 +324,41 @@ void Sheet::_doConvertSpecialCharacters() {
 }
 
 std::string Sheet::_doConvertSpecialCharactersOnCell(std::string_view text) {
-  // Line feeds and tabs become markers before the trim, so one at either end survives.
-  std::string marked;
-  marked.reserve(text.size() + 8);
-  for (char c : text) {
+  // Line feeds and tabs become markers before the trim, so one at either end survives: the trim
+  // takes the whitespace at either end up to the first line feed or tab, and the rest of the
+  // rewrite goes in one pass over what is left.
+  const auto trimmed = [](char32_t c) { return c != '\n' && c != '\t' && isWhitespace(c); };
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t next = begin;
+    if (!trimmed(nextCodePoint(text, next))) break;
+    begin = next;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t start = previousCodePoint(text, end, begin);
+    std::size_t next = start;
+    const char32_t codePoint = nextCodePoint(text, next);
+    if (next != end || !trimmed(codePoint)) break;
+    end = start;
+  }
+  std::string converted;
+  converted.reserve(end - begin + 16);
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = text[i];
     if (c == '\n') {
-      marked += lineBreakMarker;
+      converted += lineBreakMarker;
     } else if (c == '\t') {
-      marked += "&tab;";
-    } else {
-      marked.push_back(c);
+      converted += "&tab;";
+    } else if (c != ' ' || converted.empty() || converted.back() != ' ') {
+      // Halving pairs of spaces until none is left leaves every run of spaces as one space; no
+      // marker holds a space.
+      converted.push_back(c);
     }
   }
-  const std::string_view trimmed = trimWhitespace(marked);
-  // Halving pairs of spaces until none is left leaves every run of spaces as one space.
-  std::string collapsed;
-  collapsed.reserve(trimmed.size());
-  for (char c : trimmed) {
-    if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
-    collapsed.push_back(c);
-  }
   // A leading soft hyphen goes together with the user-perceived character it belongs to.
-  if (collapsed.starts_with(softHyphen)) collapsed = StringExtension::getRange(collapsed, 1);
-  return collapsed;
+  if (converted.starts_with(softHyphen)) converted = StringExtension::getRange(converted, 1);
+  return converted;
 }
 
 std::size_t Sheet::_getEmptyLastColumns() const {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 
 #include "core/diagnostics.h"
 #include "core/errors.h"
+#include "core/extensions/string_extension.h"
+#include "core/text/whitespace.h"
 #include "support/sheet_grid.h"
 
 namespace vellor {
@@ -161,6 +164,70 @@ TEST(Sheet, findsLineFeedTabAndDoubleSpaceAtEveryPlace) {
   }
   const Sheet sheet(Grid{cells});
   EXPECT_EQ(grid(sheet), Grid{expected});
+}
+
+// The cell rewrite step by step, as literally as it is told: markers, the trim, halving pairs of
+// spaces, a leading soft hyphen.
+std::string rewrittenStepByStep(const std::string& text) {
+  std::string marked;
+  for (char c : text) {
+    if (c == '\n') {
+      marked += "&hrt";
+    } else if (c == '\t') {
+      marked += "&tab;";
+    } else {
+      marked.push_back(c);
+    }
+  }
+  std::string collapsed(trimWhitespace(marked));
+  for (std::size_t at; (at = collapsed.find("  ")) != std::string::npos;) {
+    std::string halved;
+    for (std::size_t i = 0; i < collapsed.size(); ++i) {
+      halved.push_back(collapsed[i]);
+      if (collapsed[i] == ' ' && i + 1 < collapsed.size() && collapsed[i + 1] == ' ') ++i;
+    }
+    collapsed = halved;
+  }
+  if (collapsed.starts_with("\xC2\xAD")) collapsed = StringExtension::getRange(collapsed, 1);
+  return collapsed;
+}
+
+TEST(Sheet, rewritesCellTextsAsTheStepsDoOnRandomTexts) {
+  const std::vector<std::string> alphabet = {
+      " ",
+      " ",
+      "\t",
+      "\n",
+      "\r",
+      "\v",
+      "a",
+      "b",
+      "&",
+      "hrt",
+      "\xC2\xA0",      // no-break space
+      "\xE2\x80\xA8",  // line separator
+      "\xE3\x80\x80",  // ideographic space
+      "\xEF\xBB\xBF",  // zero-width no-break space
+      "\xC2\xAD",      // soft hyphen
+      "\xCC\x81",      // combining acute accent
+      "\xC3\xA9",      // e acute
+  };
+  std::mt19937 random(20250302);
+  std::uniform_int_distribution<std::size_t> length(0, 12);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  int mismatches = 0;
+  for (int i = 0; i < 50'000 && mismatches < 5; ++i) {
+    std::string text;
+    for (std::size_t n = length(random); n > 0; --n) text += alphabet[pick(random)];
+    const std::string expected = rewrittenStepByStep(text);
+    if (Sheet::convertCellText(text) != expected) {
+      ++mismatches;
+      ADD_FAILURE() << testing::PrintToString(text) << " gives "
+                    << testing::PrintToString(Sheet::convertCellText(text)) << ", the steps "
+                    << testing::PrintToString(expected);
+    }
+    EXPECT_EQ(Sheet::isConvertedCellText(text), expected == text) << testing::PrintToString(text);
+  }
 }
 
 TEST(Sheet, cutsTrailingEmptyColumnsAndRows) {
