@@ -1,60 +1,86 @@
-// Pieces of text passed on from the thread that makes them to the thread that writes them.
+// Blocks of a text put together on two threads and written in order on one.
 #include "spreadsheet/row_text.h"
+
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace vellor {
 
-PieceRelay::PieceRelay(PieceBuffers& buffers) : _buffers(buffers) {
-  for (PieceBuffer& buffer : _buffers) _free[_freeCount++] = &buffer;
-}
-
-PieceBuffer& PieceRelay::takeFree() {
-  std::unique_lock lock(_mutex);
-  _changed.wait(lock, [this] { return _freeCount > 0 || _stopped; });
-  if (_stopped) throw Stopped{};
-  return *_free[--_freeCount];
-}
-
-void PieceRelay::pass(PieceBuffer& filled, std::size_t size) {
-  {
-    const std::lock_guard lock(_mutex);
-    _filled[(_filledFirst + _filledCount) % _filled.size()] = Piece{&filled, size};
-    ++_filledCount;
+bool BlockWriter::run(const Write& write) {
+  std::optional<std::thread> second;
+  try {
+    second.emplace([this] { _second(); });
+  } catch (const std::system_error&) {
+    return false;
   }
-  _changed.notify_all();
-}
-
-void PieceRelay::finish(std::exception_ptr failure) {
-  {
-    const std::lock_guard lock(_mutex);
-    _finished = true;
-    _failure = std::move(failure);
-  }
-  _changed.notify_all();
-}
-
-bool PieceRelay::next(std::string_view& piece) {
+  // However this ends, the second thread stops at its next block and is joined; the lock below is
+  // let go first.
+  struct Stop {
+    BlockWriter& writer;
+    std::thread& thread;
+    ~Stop() {
+      {
+        const std::lock_guard lock(writer._mutex);
+        writer._stopped = true;
+      }
+      writer._changed.notify_all();
+      thread.join();
+    }
+  } stop{*this, *second};
   std::unique_lock lock(_mutex);
-  if (_writing != nullptr) {
-    _free[_freeCount++] = _writing;
-    _writing = nullptr;
+  for (std::size_t k = 0; k < _blocks; ++k) {
+    // Block k is made once it was taken and its buffer holds it: no later block takes that buffer
+    // before block k is written.
+    Slot& slot = _slots[k % _slots.size()];
+    for (;;) {
+      if (_failure != nullptr) std::rethrow_exception(_failure);
+      if (_nextToMake > k && slot.state == State::made) break;
+      // While it waits, this thread makes what it can itself.
+      if (!_makeNext(lock)) _changed.wait(lock);
+    }
+    lock.unlock();
+    write(std::string_view(_buffers[k % _buffers.size()]._bytes.get(), slot.size));
+    lock.lock();
+    slot.state = State::free;
     _changed.notify_all();
   }
-  _changed.wait(lock, [this] { return _filledCount > 0 || _finished; });
-  if (_filledCount == 0) return false;
-  const Piece taken = _filled[_filledFirst];
-  _filledFirst = (_filledFirst + 1) % _filled.size();
-  --_filledCount;
-  _writing = taken.buffer;
-  piece = std::string_view(taken.buffer->_bytes.get(), taken.size);
   return true;
 }
 
-void PieceRelay::stop() {
-  {
-    const std::lock_guard lock(_mutex);
-    _stopped = true;
+bool BlockWriter::_makeNext(std::unique_lock<std::mutex>& lock) {
+  if (_stopped || _nextToMake >= _blocks) return false;
+  const std::size_t k = _nextToMake;
+  Slot& slot = _slots[k % _slots.size()];
+  if (slot.state != State::free) return false;
+  ++_nextToMake;
+  slot.state = State::making;
+  lock.unlock();
+  std::size_t size = 0;
+  try {
+    size = _make(k, _buffers[k % _buffers.size()]);
+  } catch (...) {
+    lock.lock();
+    throw;
   }
+  lock.lock();
+  slot.size = size;
+  slot.state = State::made;
   _changed.notify_all();
+  return true;
+}
+
+void BlockWriter::_second() noexcept {
+  std::unique_lock lock(_mutex);
+  try {
+    while (!_stopped && _nextToMake < _blocks) {
+      if (!_makeNext(lock)) _changed.wait(lock);
+    }
+  } catch (...) {
+    // The calling thread raises it in its place.
+    _failure = std::current_exception();
+    _changed.notify_all();
+  }
 }
 
 }  // namespace vellor

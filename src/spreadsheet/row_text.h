@@ -28,60 +28,61 @@ class PieceBuffer {
 
  private:
   friend class RowTextWriter;
-  friend class PieceRelay;
+  friend class BlockWriter;
   std::unique_ptr<char[]> _bytes;
   std::size_t _capacity = 0;
 };
 
-// The buffers of a text written on two threads (Sheet::write): one is filled while another is
-// written. A run keeps them for all its briefings; a text written on one thread takes the first.
+// The buffers of a text written on two threads (Sheet::write): blocks of it are put together in
+// some while others are written. A run keeps them for all its briefings; a text written on one
+// thread takes the first.
 using PieceBuffers = std::array<PieceBuffer, 3>;
 
-// Pieces of text passed from the thread that makes them to the thread that writes them, through
-// buffers that go round. The writing thread stops the making one (stop()) when it gives up.
-class PieceRelay {
+// A text made of blocks, put together on the calling thread and on a second one at once and handed
+// to `write` in order on the calling thread: each thread takes the next block whose buffer is free
+// (block k goes into buffer k modulo their number, free once the block before it there is written),
+// and the calling thread writes the next block as soon as it is whole.
+class BlockWriter {
  public:
-  explicit PieceRelay(PieceBuffers& buffers);
+  using Write = std::function<void(std::string_view)>;
+  // Puts block k together in `buffer` and gives its size.
+  using Make = std::function<std::size_t(std::size_t k, PieceBuffer& buffer)>;
 
-  // The making thread's side. A buffer to fill: waits for one to be free; throws Stopped once the
-  // writing thread has stopped.
-  struct Stopped {};
-  PieceBuffer& takeFree();
-  // Passes on the first `size` bytes of `filled`, which the maker no longer changes.
-  void pass(PieceBuffer& filled, std::size_t size);
-  // No piece comes after the ones passed on: the text is whole, or `failure` ended it.
-  void finish(std::exception_ptr failure = nullptr);
+  BlockWriter(PieceBuffers& buffers, std::size_t blocks, Make make)
+      : _buffers(buffers), _blocks(blocks), _make(std::move(make)) {}
 
-  // The writing thread's side. The next piece, or false once the maker has finished and every
-  // piece was taken; the piece's buffer is free again at the next call.
-  bool next(std::string_view& piece);
-  void stop();
-  [[nodiscard]] std::exception_ptr failure() const { return _failure; }
+  // Writes every block; what `make` or `write` throws ends it and goes on to the caller, once the
+  // second thread has stopped. False when no second thread could be started: nothing was written.
+  bool run(const Write& write);
 
  private:
-  struct Piece {
-    PieceBuffer* buffer;
-    std::size_t size;
+  enum class State { free, making, made };
+  struct Slot {
+    State state = State::free;
+    std::size_t size = 0;
   };
+
   PieceBuffers& _buffers;
+  std::size_t _blocks;
+  Make _make;
   std::mutex _mutex;
   std::condition_variable _changed;
-  std::array<PieceBuffer*, std::tuple_size_v<PieceBuffers>> _free{};
-  std::size_t _freeCount = 0;
-  std::array<Piece, std::tuple_size_v<PieceBuffers>> _filled{};
-  std::size_t _filledFirst = 0;
-  std::size_t _filledCount = 0;
-  PieceBuffer* _writing = nullptr;  // the piece the writing thread holds
-  bool _finished = false;
+  std::array<Slot, std::tuple_size_v<PieceBuffers>> _slots{};
+  std::size_t _nextToMake = 0;
   bool _stopped = false;
-  std::exception_ptr _failure;
+  std::exception_ptr _failure;  // of the second thread
+
+  // Makes the next block if its buffer is free; false when there is none to make now. Called with
+  // `lock` held, which it lets go while the block is made.
+  bool _makeNext(std::unique_lock<std::mutex>& lock);
+  void _second() noexcept;
 };
 
 // Writes rows as text, one line per row: its cells joined by one tab, the line ended by one line
 // feed, with no quoting or escaping. The cells are copied straight into a buffer (PieceBuffer),
-// which is handed on in pieces of whole lines of about half a megabyte, so a large table is never
-// held whole: to `write`, or, on another thread, through a relay. The last piece goes out with
-// finish(). An `edit` may change each piece in place before it goes out, keeping its length.
+// which is handed to `write` in pieces of whole lines of about half a megabyte, so a large table is
+// never held whole; the last piece goes out with finish(). An `edit` may change each piece in place
+// before it goes out, keeping its length. A writer without `write` keeps its rows in the buffer.
 class RowTextWriter {
  public:
   using Write = std::function<void(std::string_view)>;
@@ -96,11 +97,9 @@ class RowTextWriter {
   explicit RowTextWriter(const Write& write) : RowTextWriter(write, _ownBuffer) {}
   explicit RowTextWriter(Write&&) = delete;
   RowTextWriter(Write&&, PieceBuffer&, Edit = {}) = delete;
-  // Passes its pieces on through `relay`, from the buffers it hands out.
-  RowTextWriter(PieceRelay& relay, Edit edit)
-      : _relay(&relay), _edit(std::move(edit)), _buffer(&relay.takeFree()) {
-    _widen(PieceBuffer::pieceSize);
-  }
+  // Puts all its rows together in `buffer`, which widens as they need, and hands nothing on; its
+  // text is text().
+  explicit RowTextWriter(PieceBuffer& buffer) : _buffer(&buffer) { _widen(PieceBuffer::pieceSize); }
 
   // One row: `count` cells, cell j with the text `text(j)`, then `emptyCells` empty cells, of which
   // only the tabs remain.
@@ -120,12 +119,14 @@ class RowTextWriter {
     std::memset(_buffer->_bytes.get() + _size, '\t', tabs);
     _size += tabs;
     _buffer->_bytes[_size++] = '\n';
-    if (_size >= PieceBuffer::pieceSize) _handOn(_size);
+    if (_size >= PieceBuffer::pieceSize && _write != nullptr) _handOn(_size);
   }
   // Hands on what is left.
   void finish() {
-    if (_size > 0) _handOn(_size);
+    if (_size > 0 && _write != nullptr) _handOn(_size);
   }
+  // The text put together and not handed on.
+  [[nodiscard]] std::span<char> text() const { return {_buffer->_bytes.get(), _size}; }
 
   // Every row of `rows` (each a vector of cell texts), then finish().
   template <typename Rows>
@@ -138,8 +139,7 @@ class RowTextWriter {
   }
 
  private:
-  const Write* _write = nullptr;
-  PieceRelay* _relay = nullptr;
+  const Write* _write = nullptr;  // none: everything stays in the buffer
   Edit _edit;
   PieceBuffer _ownBuffer;
   PieceBuffer* _buffer;
@@ -174,32 +174,19 @@ class RowTextWriter {
   // first, and the buffer widens only for a row longer than it.
   void _makeRoom(std::size_t& rowStart, std::size_t bytes) {
     if (_size + bytes <= _buffer->_capacity) return;
-    if (rowStart > 0) {
+    if (rowStart > 0 && _write != nullptr) {
       _handOn(rowStart);
       rowStart = 0;
       if (_size + bytes <= _buffer->_capacity) return;
     }
     _widen(std::max(_buffer->_capacity * 2, _size + bytes));
   }
-  // Hands the first `size` bytes on and goes on with the rest at the front of a buffer.
+  // Hands the first `size` bytes on and keeps the rest at the front.
   void _handOn(std::size_t size) {
     char* bytes = _buffer->_bytes.get();
     if (_edit) _edit(std::span<char>(bytes, size));
-    if (_relay == nullptr) {
-      (*_write)(std::string_view(bytes, size));
-      std::memmove(bytes, bytes + size, _size - size);
-    } else {
-      // The rest of the row under way goes on in the next buffer.
-      PieceBuffer& next = _relay->takeFree();
-      const std::size_t rest = _size - size;
-      if (next._capacity < std::max(PieceBuffer::pieceSize, rest)) {
-        next._bytes = std::make_unique_for_overwrite<char[]>(std::max(PieceBuffer::pieceSize, rest));
-        next._capacity = std::max(PieceBuffer::pieceSize, rest);
-      }
-      if (rest > 0) std::memcpy(next._bytes.get(), bytes + size, rest);
-      _relay->pass(*_buffer, size);
-      _buffer = &next;
-    }
+    (*_write)(std::string_view(bytes, size));
+    std::memmove(bytes, bytes + size, _size - size);
     _size -= size;
   }
   // At least `capacity` bytes, the first `_size` kept.

@@ -4,10 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <optional>
 #include <span>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,13 +23,16 @@ namespace {
 
 constexpr std::string_view softHyphen = "\xC2\xAD";  // U+00AD soft hyphen
 
-// A sheet of this many cells or more is put together on a second thread while it is written; a
-// smaller one is written on one, as starting a thread would cost more than it gains.
+// A sheet of this many cells or more is put together on two threads, in blocks of about
+// `cellsPerBlock` cells, while it is written; a smaller one on one, as starting a thread would cost
+// more than it gains.
 #ifdef VELLOR_FAULT_INJECTION
 // The fault tests' small files take the two-thread path as well, so that its failures are swept too.
 constexpr std::size_t twoThreadsFromCells = 64;
+constexpr std::size_t cellsPerBlock = 64;
 #else
 constexpr std::size_t twoThreadsFromCells = std::size_t{1} << 16;
+constexpr std::size_t cellsPerBlock = std::size_t{1} << 15;
 #endif
 
 bool isAsciiWhitespace(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
@@ -206,56 +207,39 @@ std::string Sheet::toString() const {
 void Sheet::write(const RowTextWriter::Write& write) const {
   PieceBuffer buffer;
   RowTextWriter writer(write, buffer);
-  _writeRows(writer);
+  _writeRows(writer, 0, rowCount());
+  writer.finish();
 }
 
 void Sheet::write(const RowTextWriter::Write& write, PieceBuffers& buffers, RowTextWriter::Edit edit) const {
-  if (rowCount() * std::max<std::size_t>(width(), 1) < twoThreadsFromCells ||
-      std::thread::hardware_concurrency() < 2) {
-    RowTextWriter writer(write, buffers.front(), std::move(edit));
-    _writeRows(writer);
-    return;
-  }
-  PieceRelay relay(buffers);
-  std::optional<std::thread> maker;
-  try {
-    maker.emplace([&] {
-      try {
-        RowTextWriter writer(relay, std::move(edit));
-        _writeRows(writer);
-        relay.finish();
-      } catch (...) {
-        relay.finish(std::current_exception());
-      }
+  const std::size_t columns = std::max<std::size_t>(width(), 1);
+  if (rowCount() * columns >= twoThreadsFromCells && std::thread::hardware_concurrency() >= 2) {
+    // Blocks of rows, each about as long as a piece when its cells are as short as most are.
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, cellsPerBlock / columns);
+    const std::size_t blocks = (rowCount() + rowsPerBlock - 1) / rowsPerBlock;
+    BlockWriter writer(buffers, blocks, [&](std::size_t k, PieceBuffer& buffer) {
+      RowTextWriter rows(buffer);
+      _writeRows(rows, k * rowsPerBlock, std::min(rowCount(), (k + 1) * rowsPerBlock));
+      const std::span<char> text = rows.text();
+      if (edit) edit(text);
+      return text.size();
     });
-  } catch (const std::system_error&) {
-    // No thread to be had: the text is put together here.
-    RowTextWriter writer(write, buffers.front(), std::move(edit));
-    _writeRows(writer);
-    return;
+    if (writer.run(write)) return;
   }
-  try {
-    std::string_view piece;
-    while (relay.next(piece)) write(piece);
-  } catch (...) {
-    relay.stop();
-    maker->join();
-    throw;
-  }
-  maker->join();
-  if (relay.failure() != nullptr) std::rethrow_exception(relay.failure());
+  RowTextWriter writer(write, buffers.front(), std::move(edit));
+  _writeRows(writer, 0, rowCount());
+  writer.finish();
 }
 
-void Sheet::_writeRows(RowTextWriter& writer) const {
+void Sheet::_writeRows(RowTextWriter& writer, std::size_t first, std::size_t end) const {
   const CellCodec texts(*_texts);
-  for (std::size_t i = 0; i < rowCount(); ++i) {
+  for (std::size_t i = first; i < end; ++i) {
     const std::span<const Cell> cells = _cells.storedCells(i);
     // Cells beyond the row's own length are empty.
     writer.row(
         cells.size(), [&](std::size_t j) { return texts.textOf(cells[j]); },
         width() > cells.size() ? width() - cells.size() : 0);
   }
-  writer.finish();
 }
 
 const Sheet& Sheet::zero() {

@@ -158,8 +158,8 @@ class Sheet {
   // The text of toString, handed to `write` in pieces of about half a megabyte.
   void write(const RowTextWriter::Write& write) const;
   // The same, put together in `buffers`, and each piece changed in place by `edit` (keeping its
-  // length) before it goes out. The pieces of a large sheet are put together on a second thread
-  // while this one writes them.
+  // length) before it goes out. A large sheet is put together in blocks on this thread and a
+  // second one while this one writes them, so `edit` may be called on both at once.
   void write(const RowTextWriter::Write& write, PieceBuffers& buffers, RowTextWriter::Edit edit) const;
   const Index& index() const;
 
@@ -193,8 +193,8 @@ class Sheet {
   std::size_t _getEmptyLastRows() const;
   void _doRemoveLastRows(std::size_t count);
   void _doUpdateIndex() const;
-  // Every row into `writer`, then finish().
-  void _writeRows(RowTextWriter& writer) const;
+  // Rows `first` to `end` (not included) into `writer`.
+  void _writeRows(RowTextWriter& writer, std::size_t first, std::size_t end) const;
   // Records the headers that repeat an earlier one, if any, at level severe.
   void _logRepeatedHeaders() const;
 

@@ -446,5 +446,29 @@ TEST(Sheet, aWriteThatFailsStopsTheThreadThatPutsTheTextTogether) {
   EXPECT_TRUE(text == sheet.toString());
 }
 
+TEST(Sheet, aPieceThatFailsToBePutTogetherEndsTheWriteWhicheverThreadMadeIt) {
+  Grid rows = largeGrid();
+  for (const std::size_t failing : {std::size_t{0}, std::size_t{6'000}, rows.size() - 1}) {
+    SCOPED_TRACE(failing);
+    Grid marked = rows;
+    marked[failing][0] = "FAIL";
+    const Sheet sheet(marked);
+    PieceBuffers buffers;
+    std::string text;
+    EXPECT_THAT(
+        [&] {
+          sheet.write(
+              [&](std::string_view piece) { text.append(piece); }, buffers,
+              [](std::span<char> piece) {
+                if (std::string_view(piece.data(), piece.size()).find("FAIL") != std::string_view::npos) {
+                  throw StateError("piece failed");
+                }
+              });
+        },
+        ThrowsMessage<StateError>(StrEq("piece failed")));
+    EXPECT_EQ(text.find("FAIL"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace vellor
