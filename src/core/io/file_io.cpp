@@ -1,4 +1,4 @@
-// Whole-file reads and the temporary-file-and-rename writer.
+// Whole-file reads and the temporary-file-and-rename writer, synced to the disk.
 #include "core/io/file_io.h"
 
 #include <cerrno>
@@ -7,11 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <system_error>
 
 #include "core/errors.h"
 #include "core/extensions/path_extension.h"
+#include "core/io/file_calls.h"
+#include "core/io/native_path.h"
 #include "core/memory/fault_injection.h"
 
 namespace vellor {
@@ -38,11 +41,13 @@ bool failedOnPurpose() {
                         error);
 }
 
+[[noreturn]] void throwWriteError(const std::string& target, int error) {
+  throw FileSystemError("Cannot write '" + target + "': " + systemMessage(error), error);
+}
+
 std::unique_ptr<std::FILE, FileCloser> openFile(const std::string& file, const std::filesystem::path& path) {
-  std::error_code status;
-  if (std::filesystem::is_directory(path, status)) {
+  if (FileCalls::status(path).kind == FileCalls::Kind::folder)
     throwFileError("Cannot open file", file, EISDIR);
-  }
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> stream(failedOnPurpose() ? nullptr
                                                                   : PathExtension::openForReading(path));
@@ -53,12 +58,10 @@ std::unique_ptr<std::FILE, FileCloser> openFile(const std::string& file, const s
 // Reads the stream to its end and gives the number of bytes read. `room(capacity)` gives memory of
 // `capacity` bytes that starts with the bytes read so far, which fill the capacity asked for before.
 template <typename Room>
-std::size_t readStream(std::FILE* stream, const std::string& file, const std::filesystem::path& path,
-                       Room room) {
-  std::error_code sizeStatus;
-  const std::uintmax_t expected = std::filesystem::file_size(path, sizeStatus);
+std::size_t readStream(std::FILE* stream, const std::string& file, Room room) {
+  const std::optional<std::uintmax_t> expected = FileCalls::size(stream);
   // The size is only a hint: the file is read to its end, however long it turns out to be.
-  std::size_t capacity = sizeStatus ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
+  std::size_t capacity = expected ? static_cast<std::size_t>(*expected) + 1 : std::size_t{1} << 16;
   std::size_t filled = 0;
   for (;;) {
     char* bytes = room(capacity);
@@ -77,10 +80,9 @@ std::size_t readStream(std::FILE* stream, const std::string& file, const std::fi
 }  // namespace
 
 std::string readFileBytes(const std::string& file) {
-  const std::filesystem::path path = PathExtension::fromUtf8(file);
-  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, path);
+  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, NativePath::of(file));
   std::string bytes;
-  bytes.resize(readStream(stream.get(), file, path, [&bytes](std::size_t capacity) {
+  bytes.resize(readStream(stream.get(), file, [&bytes](std::size_t capacity) {
     bytes.resize(capacity);
     return bytes.data();
   }));
@@ -88,13 +90,12 @@ std::string readFileBytes(const std::string& file) {
 }
 
 SharedFileBytes readSharedFileBytes(const std::string& file) {
-  const std::filesystem::path path = PathExtension::fromUtf8(file);
-  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, path);
+  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, NativePath::of(file));
   // The file is read into memory that is not cleared first: clearing a large file's worth of fresh
   // memory costs about half as long as reading the file.
   std::shared_ptr<char[]> bytes;
   std::size_t held = 0;
-  const std::size_t size = readStream(stream.get(), file, path, [&](std::size_t capacity) {
+  const std::size_t size = readStream(stream.get(), file, [&](std::size_t capacity) {
     std::shared_ptr<char[]> wider = std::make_shared_for_overwrite<char[]>(capacity);
     if (held > 0) std::memcpy(wider.get(), bytes.get(), held);
     bytes = std::move(wider);
@@ -106,55 +107,57 @@ SharedFileBytes readSharedFileBytes(const std::string& file) {
 }
 
 void replaceFile(const std::string& target, const std::function<void(const WritePiece&)>& produce) {
-  const std::filesystem::path targetPath = PathExtension::fromUtf8(target);
+  const std::filesystem::path plainTarget = PathExtension::fromUtf8(target);
+  const std::filesystem::path targetPath = NativePath::ofPath(plainTarget);
   std::random_device random;
   std::filesystem::path temporary;
   std::unique_ptr<std::FILE, FileCloser> file;
   for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-    const std::filesystem::path folder = targetPath.parent_path();
+    const std::filesystem::path folder = plainTarget.parent_path();
     std::filesystem::path tempName(".");
-    tempName += targetPath.filename();
+    tempName += plainTarget.filename();
     tempName += "." + std::to_string(random()) + ".tmp";
-    temporary = folder.empty() ? tempName : folder / tempName;
+    // Made ready on its own: the temporary name is longer than the target's.
+    temporary = NativePath::ofPath(folder.empty() ? tempName : folder / tempName);
     errno = 0;
     file.reset(failedOnPurpose() ? nullptr : PathExtension::createNew(temporary));
-    if (!file && errno != EEXIST) {
-      throw FileSystemError("Cannot write '" + target + "': " + systemMessage(errno));
-    }
+    const int error = errno;
+    if (!file && error != EEXIST) throwWriteError(target, error);
   }
-  if (!file) throw FileSystemError("Cannot write '" + target + "': no free temporary name");
+  if (!file) throw FileSystemError("Cannot write '" + target + "': no free temporary name", EEXIST);
 
-  // Nothing half-written stays behind, whatever ends the writing.
   const auto discard = [&] {
     file.reset();
-    std::error_code ignored;
-    if (!failedOnPurpose()) std::filesystem::remove(temporary, ignored);
+    if (!failedOnPurpose()) (void)FileCalls::remove(temporary);
   };
-  const auto fail = [&](const std::string& reason) {
-    discard();
-    throw FileSystemError("Cannot write '" + target + "': " + reason);
-  };
+  bool renamed = false;
   try {
     produce([&](std::string_view text) {
       if (failedOnPurpose() || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
-        fail(systemMessage(errno));
+        throwWriteError(target, errno);
       }
     });
+    if (failedOnPurpose() || std::fflush(file.get()) != 0) throwWriteError(target, errno);
+    // On the disk before it takes the target's name: a power cut after the rename must not leave an
+    // empty or short briefing under it.
+    if (const int error = FileCalls::syncToDisk(file.get()); error != 0) throwWriteError(target, error);
+    const bool closeFails = failedOnPurpose();
+    if (std::fclose(file.release()) != 0 || closeFails) throwWriteError(target, closeFails ? EIO : errno);
+    if (FileCalls::status(targetPath).kind == FileCalls::Kind::folder) {
+      throw FileSystemError("Cannot write '" + target + "': it is a folder", EISDIR);
+    }
+    if (const int error = FileCalls::replace(temporary, targetPath, renamed); error != 0) {
+      if (!renamed && FileCalls::isHeldOpen(targetPath)) {
+        throw FileInUseError("Cannot write '" + target + "': " + systemMessage(error), error);
+      }
+      throwWriteError(target, error);
+    }
   } catch (...) {
-    discard();
+    // Nothing half-written stays behind, whatever ends the writing. After the rename the new file
+    // stands whole under the target's name, but may not survive a power cut: a failure all the same.
+    if (!renamed) discard();
     throw;
   }
-  if (failedOnPurpose() || std::fflush(file.get()) != 0) fail(systemMessage(errno));
-  const bool closeFails = failedOnPurpose();
-  if (std::fclose(file.release()) != 0 || closeFails) fail(systemMessage(closeFails ? EIO : errno));
-  std::error_code error;
-  if (std::filesystem::is_directory(targetPath, error)) fail("it is a folder");
-  if (failedOnPurpose()) {
-    error = std::make_error_code(std::errc::io_error);
-  } else {
-    std::filesystem::rename(temporary, targetPath, error);
-  }
-  if (error) fail(error.message());
 }
 
 }  // namespace vellor
