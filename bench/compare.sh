@@ -2,8 +2,9 @@
 # Side-by-side timing of whole runs: the command-line run against the inflate floor and common
 # tools on the same files, and the XML reader alone against expat alone on the inflated parts.
 # Usage: bench/compare.sh [csv|xlsx|ods|xml|amplifiers ...]   (default: all five)
-# Each figure is the median of VELLOR_BENCH_RUNS (default 5) runs; the runs of the commands that are
-# compared are interleaved, so a busy moment of the machine falls on all of them alike.
+# Each figure (wall time, user time, peak memory) is the median of VELLOR_BENCH_RUNS (default 5)
+# runs; the runs of the commands that are compared are interleaved, so a busy moment of the machine
+# falls on all of them alike. User time above wall time is work done on more than one core at once.
 # Needs (installed when missing): python3 with xlsxwriter, unzip, ISA-L's igzip, xlsx2csv, ssconvert
 # (gnumeric), LibreOffice for the ods and the LibreOffice xlsx (made once and cached in bench/out/),
 # /usr/bin/time; for csv, Node.js with Polars (nodejs-polars) and DuckDB (@duckdb/node-api) from npm,
@@ -27,12 +28,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Runs each command (given as strings for eval) $runs times, interleaved, and prints per command
-# "median-seconds median-peak-KiB" on its own line.
+# "median-wall-seconds median-peak-KiB median-user-seconds" on its own line. User time beside wall
+# time shows how much of a run's work went on at once on more than one core.
 measure() {
   local i c
   for ((i = 0; i < runs; i++)); do
     for ((c = 1; c <= $#; c++)); do
-      /usr/bin/time -f "%e %M" -a -o "$work/times.$c" sh -c "${!c}" >/dev/null 2>"$work/stderr" || {
+      /usr/bin/time -f "%e %M %U" -a -o "$work/times.$c" sh -c "${!c}" >/dev/null 2>"$work/stderr" || {
         cat "$work/stderr" >&2
         return 1
       }
@@ -40,13 +42,14 @@ measure() {
   done
   for ((c = 1; c <= $#; c++)); do
     sort -n "$work/times.$c" | awk '{ t[NR] = $1 } END { printf "%s ", t[int((NR + 1) / 2)] }'
-    sort -n -k2 "$work/times.$c" | awk '{ m[NR] = $2 } END { print m[int((NR + 1) / 2)] }'
+    sort -n -k2 "$work/times.$c" | awk '{ m[NR] = $2 } END { printf "%s ", m[int((NR + 1) / 2)] }'
+    sort -n -k3 "$work/times.$c" | awk '{ u[NR] = $3 } END { print u[int((NR + 1) / 2)] }'
     rm -f "$work/times.$c"
   done
 }
 
-report() {  # name seconds kib
-  printf '  %-38s %8.2f s %8.0f MiB\n' "$1" "$2" "$(awk "BEGIN{print $3/1024}")"
+report() {  # name wall-seconds kib user-seconds
+  printf '  %-38s %8.2f s wall %8.2f s user %8.0f MiB\n' "$1" "$2" "$4" "$(awk "BEGIN{print $3/1024}")"
 }
 
 ratio() { awk "BEGIN{printf \"%.2f\", $1/$2}"; }
@@ -98,13 +101,13 @@ xlsx_run() {  # label file
   cp "$2" "$work/table.xlsx"
   echo "xlsx, $1: $(du -h "$2" | cut -f1) ($(basename "$2"))"
   member_as_gzip "$work/table.xlsx" xl/worksheets/sheet1.xml "$work/sheet1.xml.gz"
-  { read -r ct cm; read -r ut um; read -r it im; } < <(measure "'$cli' '$work/table.xlsx'" \
+  { read -r ct cm cu; read -r ut um uu; read -r it im iu; } < <(measure "'$cli' '$work/table.xlsx'" \
     "unzip -p '$work/table.xlsx' > /dev/null" "igzip -d -c '$work/sheet1.xml.gz' > /dev/null")
-  { read -r xt xm; } < <(runs=1 measure "xlsx2csv '$work/table.xlsx' '$work/xlsx2csv.csv'")
-  report "vellor-briefing-cli" "$ct" "$cm"
-  report "unzip -p (inflate floor)" "$ut" "$um"
-  report "igzip -d, sheet part (ISA-L floor)" "$it" "$im"
-  report "xlsx2csv (one run)" "$xt" "$xm"
+  { read -r xt xm xu; } < <(runs=1 measure "xlsx2csv '$work/table.xlsx' '$work/xlsx2csv.csv'")
+  report "vellor-briefing-cli" "$ct" "$cm" "$cu"
+  report "unzip -p (inflate floor)" "$ut" "$um" "$uu"
+  report "igzip -d, sheet part (ISA-L floor)" "$it" "$im" "$iu"
+  report "xlsx2csv (one run)" "$xt" "$xm" "$xu"
   echo "  ratio cli/inflate floor: $(ratio "$ct" "$ut")   cli/ISA-L floor: $(ratio "$ct" "$it")   xlsx2csv/cli: $(ratio "$xt" "$ct")"
 }
 
@@ -121,14 +124,14 @@ with open(sys.argv[1], newline="", encoding="utf-8") as f, open(sys.argv[2], "w"
         w.writerow(row)
 PY
       node=$(node_tools)
-      { read -r ct cm; read -r pt pm; read -r lt lm; read -r dt dm; } < <(measure "'$cli' '$work/table.csv'" \
+      { read -r ct cm cu; read -r pt pm pu; read -r lt lm lu; read -r dt dm du; } < <(measure "'$cli' '$work/table.csv'" \
         "/usr/bin/python3 '$work/to_tsv.py' '$work/table.csv' '$work/python.tsv'" \
         "node '$node/polars_to_tsv.js' '$work/table.csv' '$work/polars.tsv'" \
         "node '$node/duckdb_to_tsv.js' '$work/table.csv' '$work/duckdb.tsv'")
-      report "vellor-briefing-cli" "$ct" "$cm"
-      report "python3 csv -> tsv (baseline)" "$pt" "$pm"
-      report "Polars (nodejs-polars) csv -> tsv" "$lt" "$lm"
-      report "DuckDB (node) COPY csv -> tsv" "$dt" "$dm"
+      report "vellor-briefing-cli" "$ct" "$cm" "$cu"
+      report "python3 csv -> tsv (baseline)" "$pt" "$pm" "$pu"
+      report "Polars (nodejs-polars) csv -> tsv" "$lt" "$lm" "$lu"
+      report "DuckDB (node) COPY csv -> tsv" "$dt" "$dm" "$du"
       echo "  ratio cli/baseline: $(ratio "$ct" "$pt")   cli/Polars: $(ratio "$ct" "$lt")   cli/DuckDB: $(ratio "$ct" "$dt")"
       ;;
     xlsx)
@@ -140,13 +143,13 @@ PY
       cp "$ods_file" "$work/table.ods"
       echo "ods: $(du -h "$ods_file" | cut -f1) ($(basename "$ods_file"))"
       member_as_gzip "$work/table.ods" content.xml "$work/content.xml.gz"
-      { read -r ct cm; read -r ut um; read -r it im; } < <(measure "'$cli' '$work/table.ods'" \
+      { read -r ct cm cu; read -r ut um uu; read -r it im iu; } < <(measure "'$cli' '$work/table.ods'" \
         "unzip -p '$work/table.ods' content.xml > /dev/null" "igzip -d -c '$work/content.xml.gz' > /dev/null")
-      { read -r st sm; } < <(runs=1 measure "ssconvert '$work/table.ods' '$work/ssconvert.csv'")
-      report "vellor-briefing-cli" "$ct" "$cm"
-      report "unzip -p content.xml (inflate floor)" "$ut" "$um"
-      report "igzip -d content.xml (ISA-L floor)" "$it" "$im"
-      report "ssconvert (one run)" "$st" "$sm"
+      { read -r st sm su; } < <(runs=1 measure "ssconvert '$work/table.ods' '$work/ssconvert.csv'")
+      report "vellor-briefing-cli" "$ct" "$cm" "$cu"
+      report "unzip -p content.xml (inflate floor)" "$ut" "$um" "$uu"
+      report "igzip -d content.xml (ISA-L floor)" "$it" "$im" "$iu"
+      report "ssconvert (one run)" "$st" "$sm" "$su"
       echo "  ratio cli/inflate floor: $(ratio "$ct" "$ut")   cli/ISA-L floor: $(ratio "$ct" "$it")   ssconvert/cli: $(ratio "$st" "$ct")"
       ;;
     xml)
@@ -171,8 +174,8 @@ PY
       # what a table holds. The over-limit file is refused; its run counts all the same.
       echo "amplifiers: --sheets FILE > /dev/null"
       for file in $(/usr/bin/python3 "$root/bench/amplifiers.py" "$out"); do
-        { read -r at am; } < <(measure "'$cli' --sheets '$file' || true")
-        report "$(basename "$file") ($(du -h "$file" | cut -f1))" "$at" "$am"
+        { read -r at am au; } < <(measure "'$cli' --sheets '$file' || true")
+        report "$(basename "$file") ($(du -h "$file" | cut -f1))" "$at" "$am" "$au"
       done
       ;;
     *) echo "unknown format $format" >&2; exit 64 ;;

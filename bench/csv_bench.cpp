@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 
 #include "core/errors.h"
 #include "spreadsheet/csv/csv.h"
+#include "spreadsheet/delimited_import.h"
 #include "spreadsheet/spreadsheet.h"
 
 namespace vellor {
@@ -117,6 +120,28 @@ void BM_DelimitedImport(benchmark::State& state) {
                           static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_DelimitedImport)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)->Unit(benchmark::kMillisecond);
+
+// The import of a text in memory, in one part (range 1: 0) or cut in two, each on a core of its
+// own (1): what the second core gains, without reading the file. Timed by the clock on the wall.
+void BM_DelimitedTextInParts(benchmark::State& state) {
+  const std::string text = generateCsv(static_cast<std::size_t>(state.range(0)));
+  const std::size_t twoPartsFrom = state.range(1) == 0 ? std::numeric_limits<std::size_t>::max() : 0;
+  for (auto _ : state) {
+    auto texts = std::make_shared<TextArena>();
+    std::uint64_t offset = 0;
+    texts->adopt(std::make_shared<std::string>(text), text, offset);
+    auto sheet =
+        readDelimitedText(std::move(texts), text, offset, DelimitedFormat::csv, "import.csv", twoPartsFrom);
+    benchmark::DoNotOptimize(sheet.get());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_DelimitedTextInParts)
+    ->ArgsProduct({{4 << 20, 16 << 20}, {0, 1}})
+    ->ArgNames({"bytes", "twoParts"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A quote that never closes keeps the first row open to the end of the text under the comma
 // setting; the parse must still take time in proportion to the text.

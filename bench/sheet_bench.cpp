@@ -1,7 +1,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,6 +102,36 @@ BENCHMARK(BM_SheetNormalisePlainCells)->Arg(10'000)->Arg(200'000)->Unit(benchmar
 BENCHMARK(BM_SheetNormaliseOneCellInTwentyNeedsRewrite)
     ->Arg(10'000)
     ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond);
+
+// A sheet's text put together and handed to a writer that only counts it, as the briefing is
+// written, with a search for the line-break markers in every piece: on the writing thread alone
+// (range 1: 0), or on a second thread while the first takes the pieces (1). Timed by the clock on
+// the wall.
+void BM_SheetWrite(benchmark::State& state) {
+  const Sheet sheet(makeRows(static_cast<std::size_t>(state.range(0)), 20));
+  std::size_t bytes = 0;
+  PieceBuffers buffers;
+  for (auto _ : state) {
+    bytes = 0;
+    if (state.range(1) == 0) {
+      sheet.write([&bytes](std::string_view piece) {
+        benchmark::DoNotOptimize(std::memchr(piece.data(), '&', piece.size()));
+        bytes += piece.size();
+      });
+    } else {
+      sheet.write([&bytes](std::string_view piece) { bytes += piece.size(); }, buffers,
+                  [](std::span<char> piece) {
+                    benchmark::DoNotOptimize(std::memchr(piece.data(), '&', piece.size()));
+                  });
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_SheetWrite)
+    ->ArgsProduct({{200'000}, {0, 1}})
+    ->ArgNames({"rows", "twoThreads"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,6 +40,8 @@ Diagnostics::LogSink Diagnostics::setLogSink(LogSink sink) {
   return std::exchange(logSink(), std::move(sink));
 }
 
+bool Diagnostics::hasLogSink() { return static_cast<bool>(logSink()); }
+
 DiagnosticCapture::DiagnosticCapture() {
   _previous = Diagnostics::setOutput([this](std::string_view line) {
     _lines.emplace_back(line);

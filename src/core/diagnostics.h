@@ -25,6 +25,8 @@ class Diagnostics {
   static void log(std::string_view logger, LogLevel level, std::string_view message);
   // Attaches a sink to every logger; an empty function detaches it. Returns the previous sink.
   static LogSink setLogSink(LogSink sink);
+  // Whether a sink is attached: without one, a record goes nowhere.
+  static bool hasLogSink();
 };
 
 // A named logger, as in "Sheet".

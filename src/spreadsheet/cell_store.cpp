@@ -76,6 +76,7 @@ std::uint64_t TextArena::takeOver(TextArena&& other) {
   _blocks.reserve(_blocks.size() + other._blocks.size());
   _adopted.reserve(_adopted.size() + other._adopted.size());
   _owners.reserve(_owners.size() + other._owners.size());
+  // The blocks keep their places in memory: only who owns them changes.
   _slots.insert(_slots.end(), other._slots.begin(), other._slots.end());
   for (auto& block : other._blocks) _blocks.push_back(std::move(block));
   for (auto& text : other._adopted) _adopted.push_back(std::move(text));
@@ -87,6 +88,32 @@ std::uint64_t TextArena::takeOver(TextArena&& other) {
   other._next = other._end = 0;
   other._nextBlockBytes = firstBlockBytes;
   return first;
+}
+
+void CellStore::appendRows(CellStore&& other) {
+  const std::size_t first = _slotChunks.size() << slotShift;
+  if (first + (other._slotChunks.size() << slotShift) > (std::size_t{1} << 32)) {
+    throw RangeError("The table holds more than " +
+                     std::to_string(std::numeric_limits<std::uint32_t>::max()) + " cells");
+  }
+  _rows.reserve(_rows.size() + other._rows.size());
+  _chunks.reserve(_chunks.size() + other._chunks.size());
+  _slotChunks.reserve(_slotChunks.size() + other._slotChunks.size());
+  const auto chunkBase = static_cast<std::uint32_t>(_chunks.size());
+  for (const std::uint32_t chunk : other._slotChunks) _slotChunks.push_back(chunkBase + chunk);
+  for (Chunk& chunk : other._chunks) {
+    chunk.first += first;
+    _chunks.push_back(std::move(chunk));
+  }
+  for (RowSpan span : other._rows) {
+    // A row without cells stays the one empty span, which every such row shares.
+    if (span.length > 0) span.first += static_cast<std::uint32_t>(first);
+    _rows.push_back(span);
+  }
+  _width = std::max(_width, other._width);
+  _longestSpan = std::max(_longestSpan, other._longestSpan);
+  _nextChunkCells = std::max(_nextChunkCells, other._nextChunkCells);
+  other = CellStore();
 }
 
 void CellStore::appendRow(std::span<const Cell> rowCells, std::span<const std::uint32_t> rowStyles) {

@@ -194,7 +194,6 @@ class CellCodec {
   }
   Cell real(double value) { return Cell(Cell::realTag | _word(&value) << 3); }
   [[nodiscard]] static Cell boolean(bool value) { return Cell::boolean(value); }
-
   // The text of a text cell; the empty text for any other.
   [[nodiscard]] std::string_view textOf(Cell cell) const {
     const std::uint64_t bits = cell._bits;
@@ -304,6 +303,15 @@ class CellStore {
   void repeatLastRow(std::size_t count) { _rows.insert(_rows.end(), count, _rows.back()); }
   // Appends `count` rows without cells.
   void appendEmptyRows(std::size_t count) { _rows.insert(_rows.end(), count, RowSpan{}); }
+  // Appends the rows of another store that was not reshaped, taking its cells over without copying
+  // them.
+  void appendRows(CellStore&& other);
+  // Replaces stored cell j of row i, in every row that shares it.
+  void setCell(std::size_t i, std::size_t j, Cell cell) {
+    const RowSpan span = _rows[i];
+    Chunk& chunk = _chunks[_slotChunks[(span.first + j) >> slotShift]];
+    chunk.cells[span.first + j - chunk.first] = cell;
+  }
   // Gives the store `rows` rows of `columns` cells each: rows beyond go, missing rows come
   // without cells, longer rows are cut and shorter ones read as padded with absent cells.
   void reshape(std::size_t rows, std::size_t columns);

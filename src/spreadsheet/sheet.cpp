@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -21,6 +22,18 @@ namespace vellor {
 namespace {
 
 constexpr std::string_view softHyphen = "\xC2\xAD";  // U+00AD soft hyphen
+
+// A sheet of this many cells or more is put together on two threads, in blocks of about
+// `cellsPerBlock` cells, while it is written; a smaller one on one, as starting a thread would cost
+// more than it gains.
+#ifdef VELLOR_FAULT_INJECTION
+// The fault tests' small files take the two-thread path as well, so that its failures are swept too.
+constexpr std::size_t twoThreadsFromCells = 64;
+constexpr std::size_t cellsPerBlock = 64;
+#else
+constexpr std::size_t twoThreadsFromCells = std::size_t{1} << 16;
+constexpr std::size_t cellsPerBlock = std::size_t{1} << 15;
+#endif
 
 bool isAsciiWhitespace(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
 
@@ -156,18 +169,29 @@ std::vector<std::string> Sheet::getHeaders() const {
   std::vector<std::string> headers;
   headers.reserve(width());
   for (std::string_view header : data().front()) headers.emplace_back(header);
-  std::unordered_set<std::string_view> distinct(headers.begin(), headers.end());
-  if (distinct.size() < headers.size()) {
-    std::unordered_set<std::string_view> seen;
-    std::string repeats;
-    for (const std::string& header : headers) {
-      if (seen.insert(header).second) continue;
-      if (!repeats.empty()) repeats += ", ";
-      repeats += header;
-    }
-    _logger().severe("Not all headers are unique. [" + repeats + "]");
-  }
+  _logRepeatedHeaders();
   return headers;
+}
+
+std::size_t Sheet::countHeaders() const {
+  if (rowCount() == 0) throw StateError("No element");
+  _logRepeatedHeaders();
+  return width();
+}
+
+void Sheet::_logRepeatedHeaders() const {
+  // A record that nobody takes is not made: a sheet may have millions of headers.
+  if (!Diagnostics::hasLogSink()) return;
+  std::unordered_set<std::string_view> seen;
+  std::string repeats;
+  bool repeated = false;
+  for (std::string_view header : data().front()) {
+    if (seen.insert(header).second) continue;
+    repeated = true;
+    if (!repeats.empty()) repeats += ", ";
+    repeats += header;
+  }
+  if (repeated) _logger().severe("Not all headers are unique. [" + repeats + "]");
 }
 
 std::int64_t Sheet::getColumnCount() const {
@@ -180,17 +204,42 @@ std::string Sheet::toString() const {
   return out;
 }
 
-void Sheet::write(const std::function<void(std::string_view)>& write) const {
+void Sheet::write(const RowTextWriter::Write& write) const {
+  PieceBuffer buffer;
+  RowTextWriter writer(write, buffer);
+  _writeRows(writer, 0, rowCount());
+  writer.finish();
+}
+
+void Sheet::write(const RowTextWriter::Write& write, PieceBuffers& buffers, RowTextWriter::Edit edit) const {
+  const std::size_t columns = std::max<std::size_t>(width(), 1);
+  if (rowCount() * columns >= twoThreadsFromCells && std::thread::hardware_concurrency() >= 2) {
+    // Blocks of rows, each about as long as a piece when its cells are as short as most are.
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, cellsPerBlock / columns);
+    const std::size_t blocks = (rowCount() + rowsPerBlock - 1) / rowsPerBlock;
+    BlockWriter writer(buffers, blocks, [&](std::size_t k, PieceBuffer& buffer) {
+      RowTextWriter rows(buffer);
+      _writeRows(rows, k * rowsPerBlock, std::min(rowCount(), (k + 1) * rowsPerBlock));
+      const std::span<char> text = rows.text();
+      if (edit) edit(text);
+      return text.size();
+    });
+    if (writer.run(write)) return;
+  }
+  RowTextWriter writer(write, buffers.front(), std::move(edit));
+  _writeRows(writer, 0, rowCount());
+  writer.finish();
+}
+
+void Sheet::_writeRows(RowTextWriter& writer, std::size_t first, std::size_t end) const {
   const CellCodec texts(*_texts);
-  RowTextWriter writer(write);
-  for (std::size_t i = 0; i < rowCount(); ++i) {
+  for (std::size_t i = first; i < end; ++i) {
     const std::span<const Cell> cells = _cells.storedCells(i);
     // Cells beyond the row's own length are empty.
     writer.row(
         cells.size(), [&](std::size_t j) { return texts.textOf(cells[j]); },
         width() > cells.size() ? width() - cells.size() : 0);
   }
-  writer.finish();
 }
 
 const Sheet& Sheet::zero() {
@@ -259,29 +308,41 @@ void Sheet::_doConvertSpecialCharacters() {
 }
 
 std::string Sheet::_doConvertSpecialCharactersOnCell(std::string_view text) {
-  // Line feeds and tabs become markers before the trim, so one at either end survives.
-  std::string marked;
-  marked.reserve(text.size() + 8);
-  for (char c : text) {
+  // Line feeds and tabs become markers before the trim, so one at either end survives: the trim
+  // takes the whitespace at either end up to the first line feed or tab, and the rest of the
+  // rewrite goes in one pass over what is left.
+  const auto trimmed = [](char32_t c) { return c != '\n' && c != '\t' && isWhitespace(c); };
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t next = begin;
+    if (!trimmed(nextCodePoint(text, next))) break;
+    begin = next;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    const std::size_t start = previousCodePoint(text, end, begin);
+    std::size_t next = start;
+    const char32_t codePoint = nextCodePoint(text, next);
+    if (next != end || !trimmed(codePoint)) break;
+    end = start;
+  }
+  std::string converted;
+  converted.reserve(end - begin + 16);
+  for (std::size_t i = begin; i < end; ++i) {
+    const char c = text[i];
     if (c == '\n') {
-      marked += lineBreakMarker;
+      converted += lineBreakMarker;
     } else if (c == '\t') {
-      marked += "&tab;";
-    } else {
-      marked.push_back(c);
+      converted += "&tab;";
+    } else if (c != ' ' || converted.empty() || converted.back() != ' ') {
+      // Halving pairs of spaces until none is left leaves every run of spaces as one space; no
+      // marker holds a space.
+      converted.push_back(c);
     }
   }
-  const std::string_view trimmed = trimWhitespace(marked);
-  // Halving pairs of spaces until none is left leaves every run of spaces as one space.
-  std::string collapsed;
-  collapsed.reserve(trimmed.size());
-  for (char c : trimmed) {
-    if (c == ' ' && !collapsed.empty() && collapsed.back() == ' ') continue;
-    collapsed.push_back(c);
-  }
   // A leading soft hyphen goes together with the user-perceived character it belongs to.
-  if (collapsed.starts_with(softHyphen)) collapsed = StringExtension::getRange(collapsed, 1);
-  return collapsed;
+  if (converted.starts_with(softHyphen)) converted = StringExtension::getRange(converted, 1);
+  return converted;
 }
 
 std::size_t Sheet::_getEmptyLastColumns() const {

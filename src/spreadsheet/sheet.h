@@ -12,6 +12,7 @@
 #include "core/diagnostics.h"
 #include "core/ordered_map.h"
 #include "spreadsheet/cell_store.h"
+#include "spreadsheet/row_text.h"
 #include "spreadsheet/vo/index.h"
 #include "spreadsheet/vo/style.h"
 
@@ -149,10 +150,17 @@ class Sheet {
 
   // The texts of the first row; throws StateError("No element") without rows.
   [[nodiscard]] std::vector<std::string> getHeaders() const;
+  // The number of texts getHeaders() gives, with the same record of repeated ones, without copying
+  // them; throws StateError("No element") without rows.
+  [[nodiscard]] std::size_t countHeaders() const;
   [[nodiscard]] std::int64_t getColumnCount() const;
   [[nodiscard]] std::string toString() const;
-  // The text of toString, handed to `write` in pieces of about a megabyte.
-  void write(const std::function<void(std::string_view)>& write) const;
+  // The text of toString, handed to `write` in pieces of about half a megabyte.
+  void write(const RowTextWriter::Write& write) const;
+  // The same, put together in `buffers`, and each piece changed in place by `edit` (keeping its
+  // length) before it goes out. A large sheet is put together in blocks on this thread and a
+  // second one while this one writes them, so `edit` may be called on both at once.
+  void write(const RowTextWriter::Write& write, PieceBuffers& buffers, RowTextWriter::Edit edit) const;
   const Index& index() const;
 
   // The shared empty sheet.
@@ -185,6 +193,10 @@ class Sheet {
   std::size_t _getEmptyLastRows() const;
   void _doRemoveLastRows(std::size_t count);
   void _doUpdateIndex() const;
+  // Rows `first` to `end` (not included) into `writer`.
+  void _writeRows(RowTextWriter& writer, std::size_t first, std::size_t end) const;
+  // Records the headers that repeat an earlier one, if any, at level severe.
+  void _logRepeatedHeaders() const;
 
   static IndexMap _defaultRowIndexer(const Sheet& sheet);
   static IndexMap _defaultColumnIndexer(const Sheet& sheet);

@@ -82,6 +82,28 @@ TEST(TextArena, adoptsBytesHeldElsewhereAndKeepsTheirOwnerAlive) {
   EXPECT_TRUE(watch.expired());
 }
 
+TEST(TextArena, takesAnotherArenasTextsOverAndItsCellsMoveWithThem) {
+  TextArena arena;
+  CellCodec texts(arena);
+  const Cell before = texts.text("before");
+  TextArena other;
+  CellCodec otherTexts(other);
+  // A short text and one of a block of its own.
+  const std::string large(300'000, 'L');
+  const std::vector<std::string> stored{"theirs", large};
+  std::vector<Cell> cells;
+  for (const std::string& text : stored) cells.push_back(otherTexts.text(text));
+  const char* largeAt = otherTexts.textOf(cells[1]).data();
+  const std::uint64_t distance = arena.takeOver(std::move(other));
+  EXPECT_GT(distance, 0u);
+  for (std::size_t k = 0; k < stored.size(); ++k) {
+    EXPECT_EQ(texts.textOf(cells[k].movedBy(distance)), stored[k]) << k;
+  }
+  EXPECT_EQ(texts.textOf(cells[1].movedBy(distance)).data(), largeAt);
+  EXPECT_EQ(texts.textOf(before), "before");
+  EXPECT_EQ(texts.textOf(texts.text("after")), "after");
+}
+
 TEST(Cell, keepsTheFiveKindsApart) {
   TextArena arena;
   CellCodec texts(arena);
@@ -169,6 +191,42 @@ TEST(CellStore, keepsEachRowInOnePieceAcrossChunks) {
     EXPECT_EQ(texts.integerOf(cells.back()), static_cast<std::int64_t>(i));
     EXPECT_EQ(store.style(i, length - 1), i == 150 ? 70'000u : i);
   }
+}
+
+TEST(CellStore, takesTheRowsOfAnotherStoreOverAfterItsOwn) {
+  TextArena arena;
+  CellCodec texts(arena);
+  const auto integers = [&](std::size_t count, std::int64_t first) {
+    std::vector<Cell> cells;
+    for (std::size_t k = 0; k < count; ++k)
+      cells.push_back(texts.integer(first + static_cast<std::int64_t>(k)));
+    return cells;
+  };
+  // Enough cells in each store for several chunks; rows of both lengths; an empty row in each.
+  CellStore store;
+  CellStore later;
+  std::vector<std::vector<Cell>> expected;
+  for (std::size_t i = 0; i < 300; ++i) {
+    const std::size_t length = i % 50 == 7 ? 0 : 400 + i % 3;
+    std::vector<Cell> row = integers(length, static_cast<std::int64_t>(i) * 1000);
+    (i < 120 ? store : later).appendRow(row, {});
+    expected.push_back(std::move(row));
+  }
+  later.setCell(3, 2, texts.text("set"));
+  expected[123][2] = later.cell(3, 2);
+  store.appendRows(std::move(later));
+  EXPECT_EQ(later.rowCount(), 0u);
+  ASSERT_EQ(store.rowCount(), expected.size());
+  EXPECT_EQ(store.width(), 402u);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::span<const Cell> cells = store.storedCells(i);
+    ASSERT_EQ(std::vector<Cell>(cells.begin(), cells.end()), expected[i]) << i;
+  }
+  EXPECT_TRUE(store.sharesCells(7, 157));  // two empty rows
+  // The store grows on after the rows it took over.
+  store.appendRow(integers(2, -5), {});
+  EXPECT_EQ(texts.integerOf(store.cell(300, 1)), -4);
+  EXPECT_EQ(texts.integerOf(store.cell(299, 0)), 299'000);
 }
 
 TEST(TextCache, storesARecurringTextOnce) {

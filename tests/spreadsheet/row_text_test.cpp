@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,42 @@ TEST(RowTextWriter, aLargeTextGoesOutInPiecesOfWholeLines) {
   std::string expected;
   for (int i = 0; i < 10; ++i) expected += cell + "\n";
   EXPECT_EQ(whole, expected);
+}
+
+// Rows around and beyond the size of a piece, through one buffer that two texts share: every piece
+// holds whole lines and goes through the edit once before it goes out.
+TEST(RowTextWriter, piecesOfWholeLinesGoThroughTheEditOnceThroughAReusedBuffer) {
+  constexpr std::size_t size = PieceBuffer::pieceSize;
+  const std::vector<std::size_t> sizes{10, size - 2, 3, size - 1, size, 5, size + 1, 3 * size, 7, 1};
+  PieceBuffer buffer;
+  for (int text = 0; text < 2; ++text) {
+    SCOPED_TRACE(text);
+    Rows rows;
+    std::string expected;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+      rows.push_back({std::string(sizes[k], static_cast<char>('a' + k)), "x"});
+      expected += rows.back()[0] + "\tX\n";
+    }
+    std::string whole;
+    std::size_t edited = 0;
+    const RowTextWriter::Write write = [&](std::string_view piece) {
+      EXPECT_EQ(piece.back(), '\n');
+      whole.append(piece);
+    };
+    RowTextWriter writer(write, buffer, [&](std::span<char> piece) {
+      edited += piece.size();
+      for (char& c : piece) {
+        if (c == 'x') c = 'X';
+      }
+    });
+    for (const auto& cells : rows) {
+      writer.row(cells.size(), [&cells](std::size_t j) -> std::string_view { return cells[j]; });
+    }
+    writer.finish();
+    EXPECT_EQ(whole.size(), expected.size());
+    EXPECT_TRUE(whole == expected);
+    EXPECT_EQ(edited, expected.size());
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,8 @@
 
 #include "core/diagnostics.h"
 #include "core/errors.h"
+#include "core/extensions/string_extension.h"
+#include "core/text/whitespace.h"
 #include "support/sheet_grid.h"
 
 namespace vellor {
@@ -162,6 +166,70 @@ TEST(Sheet, findsLineFeedTabAndDoubleSpaceAtEveryPlace) {
   EXPECT_EQ(grid(sheet), Grid{expected});
 }
 
+// The cell rewrite step by step, as literally as it is told: markers, the trim, halving pairs of
+// spaces, a leading soft hyphen.
+std::string rewrittenStepByStep(const std::string& text) {
+  std::string marked;
+  for (char c : text) {
+    if (c == '\n') {
+      marked += "&hrt";
+    } else if (c == '\t') {
+      marked += "&tab;";
+    } else {
+      marked.push_back(c);
+    }
+  }
+  std::string collapsed(trimWhitespace(marked));
+  for (std::size_t at; (at = collapsed.find("  ")) != std::string::npos;) {
+    std::string halved;
+    for (std::size_t i = 0; i < collapsed.size(); ++i) {
+      halved.push_back(collapsed[i]);
+      if (collapsed[i] == ' ' && i + 1 < collapsed.size() && collapsed[i + 1] == ' ') ++i;
+    }
+    collapsed = halved;
+  }
+  if (collapsed.starts_with("\xC2\xAD")) collapsed = StringExtension::getRange(collapsed, 1);
+  return collapsed;
+}
+
+TEST(Sheet, rewritesCellTextsAsTheStepsDoOnRandomTexts) {
+  const std::vector<std::string> alphabet = {
+      " ",
+      " ",
+      "\t",
+      "\n",
+      "\r",
+      "\v",
+      "a",
+      "b",
+      "&",
+      "hrt",
+      "\xC2\xA0",      // no-break space
+      "\xE2\x80\xA8",  // line separator
+      "\xE3\x80\x80",  // ideographic space
+      "\xEF\xBB\xBF",  // zero-width no-break space
+      "\xC2\xAD",      // soft hyphen
+      "\xCC\x81",      // combining acute accent
+      "\xC3\xA9",      // e acute
+  };
+  std::mt19937 random(20250302);
+  std::uniform_int_distribution<std::size_t> length(0, 12);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  int mismatches = 0;
+  for (int i = 0; i < 50'000 && mismatches < 5; ++i) {
+    std::string text;
+    for (std::size_t n = length(random); n > 0; --n) text += alphabet[pick(random)];
+    const std::string expected = rewrittenStepByStep(text);
+    if (Sheet::convertCellText(text) != expected) {
+      ++mismatches;
+      ADD_FAILURE() << testing::PrintToString(text) << " gives "
+                    << testing::PrintToString(Sheet::convertCellText(text)) << ", the steps "
+                    << testing::PrintToString(expected);
+    }
+    EXPECT_EQ(Sheet::isConvertedCellText(text), expected == text) << testing::PrintToString(text);
+  }
+}
+
 TEST(Sheet, cutsTrailingEmptyColumnsAndRows) {
   struct Case {
     const char* rule;
@@ -278,9 +346,128 @@ TEST(Sheet, getHeadersWithoutRowsIsAStateError) {
   EXPECT_THAT([&] { (void)sheet.getHeaders(); }, ThrowsMessage<StateError>(StrEq("No element")));
 }
 
+TEST(Sheet, countHeadersCountsAndLogsAsGetHeadersDoes) {
+  struct Case {
+    const char* rule;
+    Grid rows;
+    std::size_t count;
+    std::vector<LogRecorder::Record> records;
+  };
+  const Case cases[] = {
+      {"distinct headers", {{"name", "age"}, {"Ann", "7"}}, 2, {}},
+      {"repeated headers",
+       {{"a", "b", "a", "a"}},
+       4,
+       {{"Sheet", LogLevel::severe, "Not all headers are unique. [a, a]"}}},
+      {"empty headers padded to a longer row",
+       {{"a"}, {"b", "c", "d"}},
+       3,
+       {{"Sheet", LogLevel::severe, "Not all headers are unique. []"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const Sheet sheet(c.rows);
+    LogRecorder fromGet;
+    (void)sheet.getHeaders();
+    const std::vector<LogRecorder::Record> expected = fromGet.records();
+    LogRecorder fromCount;
+    EXPECT_EQ(sheet.countHeaders(), c.count);
+    EXPECT_EQ(fromCount.records(), c.records);
+    EXPECT_EQ(fromCount.records(), expected);
+  }
+  EXPECT_THAT([] { (void)Sheet(Grid{}).countHeaders(); }, ThrowsMessage<StateError>(StrEq("No element")));
+}
+
 TEST(Sheet, toStringJoinsCellsByTabAndEndsEveryRow) {
   EXPECT_EQ(Sheet(Grid{{"a", "b"}, {"c"}}).toString(), "a\tb\nc\t\n");
   EXPECT_EQ(Sheet(Grid{{"x\ty"}}).toString(), "x&tab;y\n");
+}
+
+// A sheet large enough to be put together on a second thread, with short rows, rows shorter than
+// the sheet, cells of every short length and a row longer than a piece.
+Grid largeGrid() {
+  Grid rows;
+  for (std::size_t i = 0; i < 12'000; ++i) {
+    Row row;
+    for (std::size_t j = 0; j < 14 - i % 3; ++j)
+      row.push_back(std::string(i * 7 % 23 + j % 5, static_cast<char>('a' + j % 26)));
+    rows.push_back(std::move(row));
+  }
+  rows[7'000][3] = std::string(PieceBuffer::pieceSize * 2 + 11, 'L');
+  return rows;
+}
+
+TEST(Sheet, aLargeSheetIsWrittenThroughTwoThreadsAsThroughOne) {
+  const Sheet sheet(largeGrid());
+  std::string expected = sheet.toString();
+  for (char& c : expected) {
+    if (c == 'b') c = 'B';
+  }
+  PieceBuffers buffers;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);  // the second through the buffers the first left behind
+    std::string text;
+    std::size_t pieces = 0;
+    sheet.write(
+        [&](std::string_view piece) {
+          ++pieces;
+          EXPECT_EQ(piece.back(), '\n');
+          text.append(piece);
+        },
+        buffers,
+        [](std::span<char> piece) {
+          for (char& c : piece) {
+            if (c == 'b') c = 'B';
+          }
+        });
+    EXPECT_GT(pieces, 3u);
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected);
+  }
+}
+
+TEST(Sheet, aWriteThatFailsStopsTheThreadThatPutsTheTextTogether) {
+  const Sheet sheet(largeGrid());
+  PieceBuffers buffers;
+  std::size_t pieces = 0;
+  EXPECT_THAT(
+      [&] {
+        sheet.write(
+            [&](std::string_view) {
+              if (++pieces == 2)
+                throw FileSystemError("Cannot write 'briefing_x.txt': No space left on device");
+            },
+            buffers, {});
+      },
+      ThrowsMessage<FileSystemError>(StrEq("Cannot write 'briefing_x.txt': No space left on device")));
+  EXPECT_EQ(pieces, 2u);
+  std::string text;
+  sheet.write([&](std::string_view piece) { text.append(piece); }, buffers, {});
+  EXPECT_TRUE(text == sheet.toString());
+}
+
+TEST(Sheet, aPieceThatFailsToBePutTogetherEndsTheWriteWhicheverThreadMadeIt) {
+  Grid rows = largeGrid();
+  for (const std::size_t failing : {std::size_t{0}, std::size_t{6'000}, rows.size() - 1}) {
+    SCOPED_TRACE(failing);
+    Grid marked = rows;
+    marked[failing][0] = "FAIL";
+    const Sheet sheet(marked);
+    PieceBuffers buffers;
+    std::string text;
+    EXPECT_THAT(
+        [&] {
+          sheet.write(
+              [&](std::string_view piece) { text.append(piece); }, buffers,
+              [](std::span<char> piece) {
+                if (std::string_view(piece.data(), piece.size()).find("FAIL") != std::string_view::npos) {
+                  throw StateError("piece failed");
+                }
+              });
+        },
+        ThrowsMessage<StateError>(StrEq("piece failed")));
+    EXPECT_EQ(text.find("FAIL"), std::string::npos);
+  }
 }
 
 }  // namespace

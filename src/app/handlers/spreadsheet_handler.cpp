@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "core/diagnostics.h"
@@ -32,7 +33,7 @@ const Sheet& firstSheet(const Spreadsheet& spreadsheet, std::shared_ptr<const Sh
 }
 
 // Every line-break marker in the text, left to right, turned into "[LF]" in place.
-void rewriteLineBreakMarkers(std::string& text) {
+void rewriteLineBreakMarkers(std::span<char> text) {
   char* const data = text.data();
   const std::size_t size = text.size();
   std::size_t at = 0;
@@ -97,6 +98,8 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
 std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>& files,
                                                   BriefingReport& report,
                                                   BriefingRunListener* listener) const {
+  // Every briefing of the run is put together in the same memory.
+  PieceBuffers buffers;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& file = files[i];
     if (listener != nullptr) {
@@ -108,7 +111,7 @@ std::string SpreadsheetHandler::makeBriefingFiles(const std::vector<std::string>
     }
     const std::size_t recorded = report.failures.size();
     try {
-      if (_makeBriefing(file, report)) return std::string(wrongColumnCountMessage);
+      if (_makeBriefing(file, report, buffers)) return std::string(wrongColumnCountMessage);
     } catch (...) {
       // An error outside the steps that record their own (memory running out, say) is recorded
       // against the file all the same.
@@ -135,7 +138,7 @@ FileVerdict SpreadsheetHandler::checkFile(const std::string& file) {
     step = FileFailure::Step::headers;
     std::shared_ptr<const Sheet> kept;
     const Sheet& sheet = firstSheet(spreadsheet, kept);
-    verdict.columns = sheet.getHeaders().size();
+    verdict.columns = sheet.countHeaders();
     verdict.rows = sheet.rowCount();
   } catch (...) {
     verdict.failure = FileFailure{file, step, std::current_exception()};
@@ -143,7 +146,8 @@ FileVerdict SpreadsheetHandler::checkFile(const std::string& file) {
   return verdict;
 }
 
-bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& report) const {
+bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& report,
+                                       PieceBuffers& buffers) const {
   // The error that ends the run is recorded with the file and step it ended on, then goes on to
   // the caller unchanged.
   const auto recordFailure = [&](FileFailure::Step step) {
@@ -168,7 +172,7 @@ bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& 
   const Sheet& sheet = firstSheet(*spreadsheet, kept);
   std::size_t headers = 0;
   try {
-    headers = sheet.getHeaders().size();
+    headers = sheet.countHeaders();
   } catch (...) {
     // After a failed read this is only its follow-on, already in the report.
     if (!readFailed) recordFailure(FileFailure::Step::headers);
@@ -179,7 +183,7 @@ bool SpreadsheetHandler::_makeBriefing(const std::string& file, BriefingReport& 
     return true;
   }
   try {
-    _writeBriefing(sheet, name);
+    _writeBriefing(sheet, name, buffers);
   } catch (...) {
     recordFailure(FileFailure::Step::write);
     throw;
@@ -197,18 +201,14 @@ std::string SpreadsheetHandler::briefingFolder() const {
   return cut == std::string::npos ? std::string() : filePath.substr(0, cut);
 }
 
-void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view name) const {
-  // The sheet's own text (its toString) with every marker rewritten: no cell text of a sheet holds
-  // a tab or a line feed, so no marker spans two cells, and marker and rewrite are of one length.
+void SpreadsheetHandler::_writeBriefing(const Sheet& sheet, std::string_view name,
+                                        PieceBuffers& buffers) const {
+  // The sheet's own text (its toString) with every marker rewritten in its pieces: no cell text of
+  // a sheet holds a tab or a line feed, so no marker spans two cells (nor two pieces of whole
+  // lines), and marker and rewrite are of one length.
   static_assert(lineBreakMarker.size() == lineBreakText.size());
-  replaceFile(_briefingPath(name), [&](const WritePiece& write) {
-    std::string rewritten;
-    sheet.write([&](std::string_view piece) {
-      rewritten.assign(piece);
-      rewriteLineBreakMarkers(rewritten);
-      write(rewritten);
-    });
-  });
+  replaceFile(_briefingPath(name),
+              [&](const WritePiece& write) { sheet.write(write, buffers, rewriteLineBreakMarkers); });
 }
 
 std::string SpreadsheetHandler::_briefingPath(std::string_view name) const {

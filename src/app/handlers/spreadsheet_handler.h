@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "spreadsheet/row_text.h"
+
 namespace vellor {
 
 class Sheet;
@@ -106,12 +108,12 @@ class SpreadsheetHandler {
   const std::string filePath;
 
  private:
-  // Reads one file and writes its briefing; true when its first sheet has the wrong number of
-  // headers, which ends the run.
-  bool _makeBriefing(const std::string& file, BriefingReport& report) const;
+  // Reads one file and writes its briefing through `buffers`; true when its first sheet has the
+  // wrong number of headers, which ends the run.
+  bool _makeBriefing(const std::string& file, BriefingReport& report, PieceBuffers& buffers) const;
   // Writes the rows of a sheet as the briefing "briefing_" + name + ".txt", with the line-break
-  // marker turned into "[LF]".
-  void _writeBriefing(const Sheet& sheet, std::string_view name) const;
+  // marker turned into "[LF]", put together in `buffers`.
+  void _writeBriefing(const Sheet& sheet, std::string_view name, PieceBuffers& buffers) const;
   [[nodiscard]] std::string _briefingPath(std::string_view name) const;
 };
 

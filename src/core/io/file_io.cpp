@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,14 +16,10 @@
 #include "core/io/file_calls.h"
 #include "core/io/native_path.h"
 #include "core/memory/fault_injection.h"
-#include "core/memory/large_pages.h"
 
 namespace vellor {
 
 namespace {
-
-// Files from this size on are read with large memory pages; small runs keep their quick start.
-constexpr std::uintmax_t largePagesFromFileBytes = std::uintmax_t{4} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -58,18 +55,18 @@ std::unique_ptr<std::FILE, FileCloser> openFile(const std::string& file, const s
   return stream;
 }
 
-std::string readStream(std::FILE* stream, const std::string& file) {
-  std::string bytes;
+// Reads the stream to its end and gives the number of bytes read. `room(capacity)` gives memory of
+// `capacity` bytes that starts with the bytes read so far, which fill the capacity asked for before.
+template <typename Room>
+std::size_t readStream(std::FILE* stream, const std::string& file, Room room) {
   const std::optional<std::uintmax_t> expected = FileCalls::size(stream);
-  // A file this size grows into a table of millions of small blocks: large pages from here on.
-  if (expected && *expected >= largePagesFromFileBytes) useLargeMemoryPages();
   // The size is only a hint: the file is read to its end, however long it turns out to be.
   std::size_t capacity = expected ? static_cast<std::size_t>(*expected) + 1 : std::size_t{1} << 16;
   std::size_t filled = 0;
   for (;;) {
-    bytes.resize(capacity);
+    char* bytes = room(capacity);
     if (failedOnPurpose()) throwFileError("Cannot read file", file, errno);
-    const std::size_t got = std::fread(bytes.data() + filled, 1, capacity - filled, stream);
+    const std::size_t got = std::fread(bytes + filled, 1, capacity - filled, stream);
     filled += got;
     if (filled < capacity) {
       if (std::ferror(stream)) throwFileError("Cannot read file", file, errno != 0 ? errno : EIO);
@@ -77,21 +74,35 @@ std::string readStream(std::FILE* stream, const std::string& file) {
     }
     capacity *= 2;
   }
-  bytes.resize(filled);
-  return bytes;
+  return filled;
 }
 
 }  // namespace
 
 std::string readFileBytes(const std::string& file) {
   const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, NativePath::of(file));
-  return readStream(stream.get(), file);
+  std::string bytes;
+  bytes.resize(readStream(stream.get(), file, [&bytes](std::size_t capacity) {
+    bytes.resize(capacity);
+    return bytes.data();
+  }));
+  return bytes;
 }
 
 SharedFileBytes readSharedFileBytes(const std::string& file) {
   const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, NativePath::of(file));
-  auto bytes = std::make_shared<const std::string>(readStream(stream.get(), file));
-  const std::string_view view = *bytes;
+  // The file is read into memory that is not cleared first: clearing a large file's worth of fresh
+  // memory costs about half as long as reading the file.
+  std::shared_ptr<char[]> bytes;
+  std::size_t held = 0;
+  const std::size_t size = readStream(stream.get(), file, [&](std::size_t capacity) {
+    std::shared_ptr<char[]> wider = std::make_shared_for_overwrite<char[]>(capacity);
+    if (held > 0) std::memcpy(wider.get(), bytes.get(), held);
+    bytes = std::move(wider);
+    held = capacity;
+    return bytes.get();
+  });
+  const std::string_view view(bytes.get(), size);
   return SharedFileBytes{std::move(bytes), view};
 }
 

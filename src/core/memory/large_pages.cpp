@@ -12,6 +12,8 @@ void useLargeMemoryPages() {
   // Tried as explicit huge pages first, then as transparent huge pages (madvise); a system that
   // has neither keeps small pages.
   mi_option_enable(mi_option_large_os_pages);
+  // By default a thread's first segment is committed as it fills, and so never gets large pages.
+  mi_option_set(mi_option_eager_commit_delay, 0);
 #endif
 }
 

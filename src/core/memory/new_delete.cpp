@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/memory/fault_injection.h"
+#include "core/memory/large_pages.h"
 
 #ifdef VELLOR_MIMALLOC
 #include <mimalloc.h>
@@ -54,6 +55,12 @@ void* allocateOrThrow(Allocate allocateOnce) {
     handler();
   }
 }
+
+// The allocator's options are set before the program's own objects are made, and before most of
+// the runtime's: the earlier, the fewer blocks stand in memory taken without them.
+#ifdef VELLOR_MIMALLOC
+__attribute__((constructor(101))) void setAllocatorOptions() { vellor::useLargeMemoryPages(); }
+#endif
 
 }  // namespace
 

@@ -1,9 +1,14 @@
 // Strict UTF-8: checking bytes whole or in pieces, and code points.
 #include "core/text/utf8.h"
 
+#include <bit>
 #include <cstring>
 
 #include "core/errors.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellor {
 
@@ -16,11 +21,27 @@ constexpr std::uint64_t highBits = 0x8080808080808080ULL;
 Utf8Sequence scanUtf8(const unsigned char* bytes, std::size_t size, std::size_t& pos) {
   std::size_t i = pos;
   while (i < size) {
-    // Most of what passes here is ASCII markup: eight bytes at a time.
+    // Most of what passes here is ASCII markup: many bytes at a time, up to the first that is not.
+#if defined(__SSE2__)
+    while (i + 16 <= size) {
+      const auto high = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i))));
+      if (high != 0) {
+        i += static_cast<std::size_t>(std::countr_zero(high));
+        break;
+      }
+      i += 16;
+    }
+#endif
     while (i + 8 <= size) {
       std::uint64_t word;
       std::memcpy(&word, bytes + i, 8);
-      if ((word & highBits) != 0) break;
+      const std::uint64_t high = word & highBits;
+      if (high != 0) {
+        if constexpr (std::endian::native == std::endian::little)
+          i += static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        break;
+      }
       i += 8;
     }
     if (i >= size) break;

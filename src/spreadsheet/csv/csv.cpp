@@ -1,6 +1,7 @@
 // The delimited-text reader: lines and fields with one separator and one quote character.
 #include "spreadsheet/csv/csv.h"
 
+#include <bit>
 #include <utility>
 
 namespace vellor {
@@ -9,6 +10,28 @@ namespace {
 
 bool isAsciiCharacter(const std::string& text) {
   return text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80;
+}
+
+// Whether `byte` stands an odd number of times in the text.
+bool oddCount(std::string_view text, char byte) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  bool odd = false;
+#if defined(__SSE2__)
+  // Each lane flips with every match in it; the lanes together flip as often as the text has matches.
+  const __m128i wanted = _mm_set1_epi8(byte);
+  __m128i flips = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    flips = _mm_xor_si128(flips, _mm_cmpeq_epi8(bytes, wanted));
+  }
+  odd = (std::popcount(static_cast<unsigned>(_mm_movemask_epi8(flips))) & 1) != 0;
+#endif
+  for (; i < size; ++i) {
+    if (data[i] == byte) odd = !odd;
+  }
+  return odd;
 }
 
 // Collects the fields of each row as texts of their own.
@@ -77,6 +100,8 @@ std::vector<CSV::Fields> CSV::parseLines(const std::vector<std::string_view>& li
   };
   FieldCollector collector(collect);
   std::size_t next = 0;
+  OpenRow row;
+  bool open = false;
   _parse(
       [&](std::string_view& line, const char*& readable) {
         if (next == lines.size()) return false;
@@ -84,8 +109,32 @@ std::vector<CSV::Fields> CSV::parseLines(const std::vector<std::string_view>& li
         readable = line.data() + line.size();
         return true;
       },
-      collector);
+      row, open, collector);
+  if (open) _incompleteLastRow();
   return rows;
+}
+
+void CSV::finish(const Position& position) const {
+  if (position._open) _incompleteLastRow();
+}
+
+std::size_t CSV::cutNear(std::string_view text, std::size_t from) const {
+  const std::size_t size = text.size();
+  if (from >= size) return size;
+  // From the byte before `from`: a line end there makes `from` itself a line start.
+  const std::size_t start = from > 0 ? from - 1 : 0;
+  bool odd = oddCount(text.substr(0, start), _q);
+  for (std::size_t i = start; i < size; ++i) {
+    const char c = text[i];
+    if (c == _q) {
+      odd = !odd;
+    } else if ((c == '\n' || c == '\r') && !odd) {
+      // CR LF is one line end: the cut goes after both.
+      if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+      return i + 1;
+    }
+  }
+  return size;
 }
 
 void CSV::parseText(std::string_view text, const RowSink& sink) const {

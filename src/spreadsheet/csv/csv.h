@@ -51,10 +51,6 @@ class CSV {
   // One row's fields, or nothing when the row still has to go on. Throws Error("Invalid row!").
   [[nodiscard]] std::optional<Fields> parseIncompleteRow(std::string_view text) const;
 
-  const std::string& separator() const { return _separator; }
-  const std::string& quote() const { return _quote; }
-  bool allowMultiLine() const { return _allowMultiLine; }
-
  private:
   // The state of a row being scanned, kept between lines while it is open.
   struct OpenRow {
@@ -66,6 +62,43 @@ class CSV {
     std::string built;
   };
 
+ public:
+  // Where a scan of a text stands between two stretches of it: the start of its next line, and the
+  // row that is still open there, if any.
+  class Position {
+   public:
+    explicit Position(std::size_t offset = 0) : _offset(offset) {}
+    [[nodiscard]] std::size_t offset() const { return _offset; }
+    [[nodiscard]] bool rowOpen() const { return _open; }
+
+   private:
+    friend class CSV;
+    std::size_t _offset;
+    OpenRow _row;
+    bool _open = false;
+  };
+
+  // Like scanText over the lines of `text` that start at or after `position` and before `end` (a
+  // line start, or the text's size), carrying an open row over from `position` and leaving the one
+  // still open at `end` there; an open row is no failure until finish(). False when the sink ended
+  // the parse early. A scan of a text in consecutive stretches hands the sink what one scanText
+  // over the whole text hands it.
+  template <typename FieldSink>
+  bool scanPart(std::string_view text, std::size_t end, Position& position, FieldSink& sink) const;
+  // Ends the scan of a text at its end: throws Error("incomplete or invalid last row") when a row
+  // is still open.
+  void finish(const Position& position) const;
+  // Where a text may be cut in two for scanPart near `from`: the first line start at or after it
+  // before which the quotes add up to an even number, so that no quoted field is open there as long
+  // as every quote opens, closes or doubles one; the text's size when there is none. Only a guess:
+  // whether a row is open there shows when the part before it is scanned.
+  [[nodiscard]] std::size_t cutNear(std::string_view text, std::size_t from) const;
+
+  const std::string& separator() const { return _separator; }
+  const std::string& quote() const { return _quote; }
+  bool allowMultiLine() const { return _allowMultiLine; }
+
+ private:
   std::string _separator;
   std::string _quote;
   bool _allowMultiLine;
@@ -86,8 +119,10 @@ class CSV {
   // when a tab, a line feed or two spaces in a row stand from pos - 1 up to there.
   std::size_t _findDelimiter(std::string_view line, std::size_t pos, const char* readable, bool& plain) const;
 
+  // Scans the lines that `nextLine` hands out into `row`, open or not; false when the sink ended
+  // the parse early. An open row at the end is left to the caller.
   template <typename NextLine, typename FieldSink>
-  void _parse(NextLine nextLine, FieldSink& sink) const;
+  bool _parse(NextLine nextLine, OpenRow& row, bool& open, FieldSink& sink) const;
   [[noreturn]] static void _invalidRow();
   [[noreturn]] static void _incompleteLastRow();
   static bool _lineBreakAt(std::string_view text, std::size_t pos);
@@ -103,7 +138,9 @@ std::vector<std::string_view> splitLines(std::string_view text);
 // dropped, no line after a final terminator.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : _text(text), _nextLf(_find('\n')), _nextCr(_find('\r')) {}
+  // The lines from `from`, a line start.
+  explicit LineCursor(std::string_view text, std::size_t from = 0)
+      : _text(text), _pos(from), _nextLf(_find('\n')), _nextCr(_find('\r')) {}
 
   bool next(std::string_view& line) {
     if (_pos >= _text.size()) return false;
@@ -122,11 +159,13 @@ class LineCursor {
     if (_text[end] == '\r' && _pos < _text.size() && _text[_pos] == '\n') ++_pos;
     return true;
   }
+  // Where the next line starts.
+  [[nodiscard]] std::size_t position() const { return _pos; }
 
  private:
   static constexpr std::size_t npos = std::string_view::npos;
   std::string_view _text;
-  std::size_t _pos = 0;
+  std::size_t _pos;
   std::size_t _nextLf;
   std::size_t _nextCr;
 
@@ -272,9 +311,7 @@ inline std::size_t CSV::_findDelimiter(std::string_view line, std::size_t pos, c
 }
 
 template <typename NextLine, typename FieldSink>
-void CSV::_parse(NextLine nextLine, FieldSink& sink) const {
-  OpenRow row;
-  bool open = false;
+bool CSV::_parse(NextLine nextLine, OpenRow& row, bool& open, FieldSink& sink) const {
   std::string_view line;
   const char* readable = nullptr;
   while (nextLine(line, readable)) {
@@ -282,7 +319,7 @@ void CSV::_parse(NextLine nextLine, FieldSink& sink) const {
     if (open) row.built.push_back('\n');
     if (_scanRow(line, readable, row, sink)) {
       open = false;
-      if (!sink.endRow()) return;
+      if (!sink.endRow()) return false;
       continue;
     }
     if (!_allowMultiLine) _invalidRow();
@@ -291,19 +328,28 @@ void CSV::_parse(NextLine nextLine, FieldSink& sink) const {
     if (row.dead) _incompleteLastRow();
     open = true;
   }
-  if (open) _incompleteLastRow();
+  return true;
 }
 
 template <typename FieldSink>
 void CSV::scanText(std::string_view text, FieldSink& sink) const {
-  LineCursor cursor(text);
-  const char* const end = text.data() + text.size();
-  _parse(
+  Position position;
+  if (scanPart(text, text.size(), position, sink)) finish(position);
+}
+
+template <typename FieldSink>
+bool CSV::scanPart(std::string_view text, std::size_t end, Position& position, FieldSink& sink) const {
+  LineCursor cursor(text.substr(0, end), position._offset);
+  // Lines are read past their end up to the text's end, beyond the part's end too.
+  const char* const readableEnd = text.data() + text.size();
+  const bool whole = _parse(
       [&](std::string_view& line, const char*& readable) {
-        readable = end;
+        readable = readableEnd;
         return cursor.next(line);
       },
-      sink);
+      position._row, position._open, sink);
+  position._offset = cursor.position();
+  return whole;
 }
 
 }  // namespace vellor

@@ -129,6 +129,17 @@ TEST(Utf8, sequenceDecoderAgreesWithWholeCheckAndFindsTheFirstMalformedByte) {
   EXPECT_EQ(firstMalformedUtf8("ab\xF0\x9F"), 4u);
 }
 
+// The check steps over ASCII many bytes at a time: a sequence at any place of those steps is found.
+TEST(Utf8, aSequenceAtAnyPlaceAfterAsciiIsChecked) {
+  for (std::size_t k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    const std::string ascii(k, 'x');
+    EXPECT_TRUE(isValidUtf8(ascii + "\xC3\xA9" + ascii + "\xE2\x82\xAC" + ascii));  // e acute, euro sign
+    EXPECT_EQ(firstMalformedUtf8(ascii + "\xFF" + ascii), k);
+    EXPECT_EQ(firstMalformedUtf8(ascii + "\xC3\xA9" + ascii + "\xC3(" + ascii), 2 * k + 2);
+  }
+}
+
 TEST(Utf8, truncatedSequenceLengthCountsTheCutOffBeginning) {
   const std::vector<std::pair<std::string, std::size_t>> cases = {
       {"", 0},         {"abc", 0},          {"a\xC3", 1},        {"a\xC3\xA9", 0},

@@ -176,6 +176,76 @@ TEST(Csv, parseTextGivesTheRowsOfTheLinesAndStopsWhenTheSinkSaysSo) {
   EXPECT_EQ(first, (Rows{{"a", "b"}}));
 }
 
+// Collects the rows a scan hands over, field by field.
+struct RowCollector {
+  Rows rows;
+  Fields row;
+  void field(std::string_view text, bool /*inPlace*/, bool /*plain*/) { row.emplace_back(text); }
+  bool endRow() {
+    rows.push_back(std::move(row));
+    row.clear();
+    return true;
+  }
+};
+
+TEST(Csv, scanningATextInStretchesGivesTheRowsOfOneScan) {
+  const std::string text = "a,b\r\n\"c\r\nd\",e\rf\n\"g\n\nh\",\"i\"\"j\"\n,\n";
+  RowCollector whole;
+  comma.scanText(text, whole);
+  ASSERT_EQ(whole.rows, (Rows{{"a", "b"}, {"c\nd", "e"}, {"f"}, {"g\n\nh", "i\"j"}, {""}}));
+  // Stretches that end at every line start, an open row carried over from one to the next.
+  std::vector<std::size_t> lineStarts;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (text[i - 1] == '\n' || (text[i - 1] == '\r' && text[i] != '\n')) lineStarts.push_back(i);
+  }
+  lineStarts.push_back(text.size());
+  RowCollector stretches;
+  CSV::Position position;
+  std::vector<bool> openAt;
+  for (const std::size_t end : lineStarts) {
+    ASSERT_TRUE(comma.scanPart(text, end, position, stretches));
+    EXPECT_EQ(position.offset(), end);
+    openAt.push_back(position.rowOpen());
+  }
+  comma.finish(position);
+  EXPECT_EQ(stretches.rows, whole.rows);
+  EXPECT_EQ(openAt, (std::vector<bool>{false, true, false, false, true, true, false, false}));
+
+  // A row still open at the end fails only when the scan is finished.
+  CSV::Position open;
+  RowCollector partial;
+  ASSERT_TRUE(comma.scanPart("x,\"y\nz", 6, open, partial));
+  EXPECT_TRUE(open.rowOpen());
+  EXPECT_EQ(plainErrorOf([&] { comma.finish(open); }), "incomplete or invalid last row");
+}
+
+TEST(Csv, cutNearIsTheFirstLineStartAfterAnEvenNumberOfQuotes) {
+  struct Case {
+    const char* rule;
+    const CSV& csv;
+    std::string text;
+    std::size_t from;
+    std::size_t cut;
+  };
+  const Case cases[] = {
+      {"after the next line feed", comma, "ab,c\nde\nf", 1, 5},
+      {"after CR LF, never between the two", comma, "ab\r\ncd", 2, 4},
+      {"after a lone CR", comma, "ab\rcd", 0, 3},
+      {"from a line start: that line start", comma, "ab\ncd\ne", 3, 3},
+      {"not inside a quoted field over lines", comma, "\"a\nb\",c\nd", 1, 8},
+      {"quotes before `from` count", comma, "\"a\nb\nc\",d\ne", 4, 10},
+      {"a doubled quote counts twice", comma, "\"a\"\"\nb\"\nc", 1, 8},
+      {"the tab setting counts its own quote only", tab, "\"a\nb\"\nc", 1, 3},
+      {"no line end after `from`: the text's size", comma, "ab,cd", 1, 5},
+      {"a quoted field open to the end: the text's size", comma, "a\n\"b\nc", 3, 6},
+      {"a line end at the very end: the text's size", comma, "ab\n", 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(c.csv.cutNear(c.text, c.from), c.cut);
+  }
+}
+
 TEST(Csv, longFieldsAndLongOpenRowsAreScannedWithoutRecursion) {
   const std::string longText(4 << 20, 'x');
   EXPECT_EQ(comma.parseIncompleteRow(longText + ",\"" + longText + "\""), (Fields{longText, longText}));
