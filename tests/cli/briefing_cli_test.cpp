@@ -158,12 +158,29 @@ TEST(BriefingCli, usageHelpAndVersion) {
     EXPECT_EQ(result.out.find("usage: vellor-briefing-cli") != std::string::npos, c.usageOnOut);
     EXPECT_EQ(result.err.find("usage: vellor-briefing-cli") != std::string::npos, c.usageOnErr);
   }
+}
+
+TEST(BriefingCli, versionThenTheLinkedLibrariesOneALine) {
   const CliRun version = run({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_THAT(version.out, StartsWith("vellor-briefing-cli "));
-  // The number the package and the Windows installer carry.
-  EXPECT_EQ(version.out, "vellor-briefing-cli " VELLOR_PROJECT_VERSION "\n");
   EXPECT_EQ(version.err, "");
+  std::istringstream lines(version.out);
+  std::string line;
+  std::getline(lines, line);
+  // The number the package and the Windows installer carry.
+  EXPECT_EQ(line, "vellor-briefing-cli " VELLOR_PROJECT_VERSION);
+  std::vector<std::string> names;
+  while (std::getline(lines, line)) {
+    SCOPED_TRACE(line);
+    const std::size_t space = line.rfind(' ');
+    ASSERT_NE(space, std::string::npos);
+    ASSERT_LT(space + 1, line.size());
+    // A version begins with its major number.
+    EXPECT_TRUE(line[space + 1] >= '0' && line[space + 1] <= '9');
+    names.push_back(line.substr(0, space));
+  }
+  EXPECT_THAT(names, ::testing::IsSupersetOf({"libzip", "zlib", "ISA-L", "utf8proc"}));
+  EXPECT_EQ(version.out.back(), '\n');
 }
 
 TEST(BriefingCli, helpNamesEveryExitCode) {
