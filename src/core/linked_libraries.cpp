@@ -34,9 +34,11 @@ std::vector<LinkedLibrary> linkedLibraries() {
   const int mimalloc = mi_version();
   libraries.push_back({"mimalloc", dotted(mimalloc / 100, mimalloc / 10 % 10, mimalloc % 10)});
 #endif
-#if defined(__GLIBCXX__) && defined(__GNUC__) && !defined(__clang__)
-  // GCC's C++ runtime has the compiler's version.
-  libraries.push_back({"libstdc++", dotted(__GNUC__, __GNUC_MINOR__, __GNUC_PATCHLEVEL__)});
+#ifdef __GLIBCXX__
+  // GCC's C++ runtime names its release and the date of its sources, whatever the compiler's own
+  // version string says.
+  libraries.push_back(
+      {"libstdc++", std::to_string(_GLIBCXX_RELEASE) + " (" + std::to_string(__GLIBCXX__) + ')'});
 #endif
 #ifdef __MINGW64_VERSION_STR
   libraries.push_back({"MinGW-w64 runtime", __MINGW64_VERSION_STR});

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -169,15 +170,14 @@ TEST(BriefingCli, versionThenTheLinkedLibrariesOneALine) {
   std::getline(lines, line);
   // The number the package and the Windows installer carry.
   EXPECT_EQ(line, "vellor-briefing-cli " VELLOR_PROJECT_VERSION);
+  // Each further line is a library's name and its version, which begins with a number.
   std::vector<std::string> names;
   while (std::getline(lines, line)) {
     SCOPED_TRACE(line);
-    const std::size_t space = line.rfind(' ');
-    ASSERT_NE(space, std::string::npos);
-    ASSERT_LT(space + 1, line.size());
-    // A version begins with its major number.
-    EXPECT_TRUE(line[space + 1] >= '0' && line[space + 1] <= '9');
-    names.push_back(line.substr(0, space));
+    const auto number = std::adjacent_find(line.begin(), line.end(),
+                                           [](char a, char b) { return a == ' ' && b >= '0' && b <= '9'; });
+    ASSERT_NE(number, line.end());
+    names.emplace_back(line.begin(), number);
   }
   EXPECT_THAT(names, ::testing::IsSupersetOf({"libzip", "zlib", "ISA-L", "utf8proc"}));
   EXPECT_EQ(version.out.back(), '\n');
