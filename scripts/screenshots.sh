@@ -10,6 +10,8 @@
 #                                    the "Fout: " line naming the file and what went wrong
 #   docs/screenshots/5-wrong-columns.png  "Check of het aantal kollommen kloppen!" and the file's line
 #   docs/screenshots/6-progress.png  a run in progress ("Bezig: 1 van 3 ...", the button disabled)
+#   docs/screenshots/8-disk-full.png a run whose briefing finds the disk full (run as root: the full
+#                                    disk is a small file system mounted for the window alone)
 # The window is driven by VELLOR_SCREENSHOT_FILES (the dialog's answer, paths separated by ":")
 # and VELLOR_SCREENSHOT_RUN=1 (press "maak de upload files" too; "slow": with a run that waits ten
 # seconds at every file).
@@ -60,3 +62,15 @@ shot 5-wrong-columns VELLOR_SCREENSHOT_FILES="$work/briefingen/week-12.csv:$work
   VELLOR_SCREENSHOT_RUN=1
 shot 6-progress VELLOR_SCREENSHOT_FILES="$files:$work/briefingen/week-15.csv" VELLOR_SCREENSHOT_RUN=slow
 CAPTURE_DELAY=6 shot 7-folder VELLOR_SCREENSHOT_FILES="$files" VELLOR_SCREENSHOT_RUN=1
+# A full disk: a small file system (tmpfs) filled up, mounted in a mount namespace of the window's
+# own, so that nothing of it outlives the window. Mounting needs root; without it the shot is left out.
+if [[ $(id -u) -eq 0 ]] && command -v unshare >/dev/null; then
+  mkdir -p "$work/schijf"
+  capture_window "$title" vellor-briefing "$out/8-disk-full.png" unshare --mount --propagation private sh -c '
+    mount -t tmpfs -o size=128k tmpfs "$1" && cp "$2/week-12.csv" "$1/" || exit 1
+    dd if=/dev/zero of="$1/ruimte" bs=4k 2>/dev/null
+    exec env VELLOR_SCREENSHOT_FILES="$1/week-12.csv" VELLOR_SCREENSHOT_RUN=1 "$3"' sh \
+    "$work/schijf" "$work/briefingen" "$app"
+else
+  echo "screenshots: 8-disk-full.png left out: mounting its full disk needs root" >&2
+fi

@@ -2,8 +2,8 @@
 # Installs the Debian packages the build needs (only when one is missing), then configures and
 # builds. Usage: scripts/setup.sh [BUILD_DIR] [extra cmake options...]
 # The programs need the first packages only; the tests, the benchmarks and the fuzz targets bring
-# their own (GoogleTest and desktop-file-validate, Google Benchmark, expat as the XML reader's
-# reference, clang).
+# their own (GoogleTest and desktop-file-validate, Qt's private headers for the window's tests,
+# Google Benchmark, expat as the XML reader's reference, clang).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +31,7 @@ option_value() {  # NAME DEFAULT OPTION...
   esac
 }
 tests=$(option_value VELLOR_BUILD_TESTS ON "$@")
+app=$(option_value VELLOR_BUILD_APP ON "$@")
 benchmarks=$(option_value VELLOR_BENCHMARKS OFF "$@")
 fuzz=$(option_value VELLOR_FUZZ OFF "$@")
 
@@ -40,6 +41,9 @@ packages=(
 )
 if ((tests || benchmarks || fuzz)); then packages+=(libexpat1-dev); fi
 if ((tests)); then packages+=(libgtest-dev libgmock-dev desktop-file-utils); fi
+# The window's tests switch on Qt's platform accessibility to catch what the page tells a screen
+# reader; only Qt's private interface can.
+if ((tests && app)); then packages+=(qt6-base-private-dev); fi
 if ((benchmarks)); then packages+=(libbenchmark-dev); fi
 if ((fuzz)); then packages+=(clang libclang-rt-14-dev python3); fi
 source scripts/packages.sh

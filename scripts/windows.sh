@@ -5,13 +5,16 @@
 #   build-windows/THIRD-PARTY-NOTICES.txt   the libraries linked into both, with their licence texts
 #   build-windows/vellor_tests.exe          the core tests and those of the page state and the
 #                                           Win32 window, run under Wine with Xvfb as the display
+#   build-windows/vellor_hold_file.exe      holds a file open as another program would, for the
+#                                           command line's runs over held files under Wine
 #   build-windows/VellorBriefing-Setup-<version>.exe   the installer, installed and removed under Wine
 #                                           for the current user only and for all users
 #   build-windows/VellorBriefing-<version>.msi          the MSI package, for all users, installed over
 #                                           an older version and removed with Wine's msiexec
 # and takes the screenshots docs/screenshots/windows-1-choose.png, windows-2-chosen.png (three files,
 # each checked), windows-3-finished.png, windows-4-failed.png, windows-5-wrong-columns.png,
-# windows-6-progress.png and windows-7-folder.png (the link to the briefings' folder).
+# windows-6-progress.png, windows-7-folder.png (the link to the briefings' folder) and
+# windows-8-briefing-open.png (a briefing that another program holds open).
 # libzip, ISA-L, utf8proc and expat have no Windows build in Debian: their Debian source packages are
 # cross-built once into build-windows/deps, and kept until one of their versions changes.
 # Signing: with VELLOR_SIGN_PFX (a PKCS#12 file with the code-signing certificate and its key) and
@@ -269,7 +272,8 @@ cmake -S "$root" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELLOR
   -DVELLOR_SIGN_PFX="$sign_pfx" -DVELLOR_SIGN_PASSWORD_FILE="$sign_password_file" \
   -DVELLOR_SIGN_TIMESTAMP_URL="$sign_timestamp_url" >"$out/configure.log" 2>&1 ||
   { cat "$out/configure.log" >&2; exit 1; }
-nice -n 10 cmake --build "$out" -j "$jobs" --target vellor-briefing vellor-briefing-cli vellor_tests notices installer msi \
+nice -n 10 cmake --build "$out" -j "$jobs" --target vellor-briefing vellor-briefing-cli vellor_tests vellor_hold_file \
+  notices installer msi \
   >"$out/build.log" 2>&1 || { grep -v '^\[[0-9]*/[0-9]*\] ' "$out/build.log" | tail -n 60 >&2; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 installer="$out/VellorBriefing-Setup-$version.exe"
@@ -296,9 +300,9 @@ if [[ -n "$sign_ca" ]]; then
 fi
 
 # Statically linked: every DLL a program names comes with Windows itself.
-for program in vellor-briefing vellor-briefing-cli vellor_tests; do
+for program in vellor-briefing vellor-briefing-cli vellor_tests vellor_hold_file; do
   foreign=$(x86_64-w64-mingw32-objdump -p "$out/$program.exe" | sed -n 's/^\s*DLL Name: //p' |
-    grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|comdlg32|comctl32|msvcrt)\.dll$' || true)
+    grep -viE '^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|oleacc|comdlg32|comctl32|msvcrt)\.dll$' || true)
   if [[ -n "$foreign" ]]; then
     echo "windows: $program.exe needs DLLs that Windows does not have: $foreign" >&2
     exit 1
@@ -334,6 +338,81 @@ briefing="$drive_c/$folder/briefing_week 12.txt"
 
 # The briefing the built command line wrote is the one every installed command line must write.
 reference="$briefing"
+
+# --- long paths, shares and files that other programs hold open -----------------------------------
+# A path beyond 300 characters, as organisations' synced folders give them.
+long_folder='OneDrive - Gemeente Voorbeeld\Afdeling Bedrijfsvoering en Informatievoorziening\Team Planning, Roosters en Inzet van de Buitendienst\Briefingen voor de ploegen, van week tot week bijgehouden\Archief van het lopende kalenderjaar en het jaar ervoor\Eerste helft van het jaar, week 1 tot en met week 26'
+long_path="C:\\$long_folder\\week 12.xlsx"
+[[ ${#long_path} -gt 300 ]] || fail "the long path has only ${#long_path} characters"
+step "the command line on a path of ${#long_path} characters"
+long_unix="$drive_c/${long_folder//\\//}"
+mkdir -p "$long_unix"
+cp tests/fixtures/xlsx/xlsxwriter_briefing_14_columns.xlsx "$long_unix/week 12.xlsx"
+message=$(wine "$out/vellor-briefing-cli.exe" "$long_path" | tr -d '\r')
+[[ "$message" == "Briefingen zijn aangemaakt" ]] || fail "the run on the long path said '$message'"
+cmp "$reference" "$long_unix/briefing_week 12.txt" || fail "the run on the long path wrote another briefing"
+[[ "$(ls "$long_unix" | wc -l)" -eq 2 ]] || fail "other files beside the long path's briefing: $(ls "$long_unix")"
+
+# Wine reaches the share \\server\share through the prefix's dosdevices/unc/server/share.
+step "the command line on a share: \\\\vellor-server\\briefingen and \\\\?\\UNC\\vellor-server\\briefingen"
+share="$drive_c/gedeelde-map"
+mkdir -p "$share" "$WINEPREFIX/dosdevices/unc/vellor-server"
+ln -s "$share" "$WINEPREFIX/dosdevices/unc/vellor-server/briefingen"
+for name in 'week 12' 'week 13'; do
+  cp tests/fixtures/xlsx/xlsxwriter_briefing_14_columns.xlsx "$share/$name.xlsx"
+done
+for file in '\\vellor-server\briefingen\week 12.xlsx' '\\?\UNC\vellor-server\briefingen\week 13.xlsx'; do
+  message=$(wine "$out/vellor-briefing-cli.exe" "$file" | tr -d '\r')
+  [[ "$message" == "Briefingen zijn aangemaakt" ]] || fail "the run on $file said '$message'"
+done
+# Each briefing in the share's own folder, beside its file.
+for name in 'week 12' 'week 13'; do
+  cmp "$reference" "$share/briefing_$name.txt" || fail "no briefing of $name.xlsx in the share's folder"
+done
+[[ "$(ls "$share" | wc -l)" -eq 4 ]] || fail "other files in the share's folder: $(ls "$share")"
+
+# vellor_hold_file holds a file open from a process of its own until release_file.
+hold_signal='C:\vellor-holds-a-file'
+hold_file() {  # SHARING WINDOWS_PATH
+  rm -f "$drive_c/vellor-holds-a-file"
+  wine "$out/vellor_hold_file.exe" "$1" "$2" "$hold_signal" &
+  holder_pid=$!
+  for _ in $(seq 600); do
+    [[ -e "$drive_c/vellor-holds-a-file" ]] && return 0
+    kill -0 "$holder_pid" 2>/dev/null || { wait "$holder_pid" || fail "vellor_hold_file ended with $? on $2"; }
+    sleep 0.1
+  done
+  fail "vellor_hold_file did not take $2"
+}
+release_file() {
+  rm -f "$drive_c/vellor-holds-a-file"
+  wait "$holder_pid" || fail "vellor_hold_file failed"
+}
+
+step "the command line over a briefing that another program holds open"
+held="$drive_c/vastgehouden"
+mkdir -p "$held"
+cp tests/fixtures/xlsx/xlsxwriter_briefing_14_columns.xlsx "$held/week 12.xlsx"
+echo "een eerdere briefing" >"$held/briefing_week 12.txt"
+hold_file nobody 'C:\vastgehouden\briefing_week 12.txt'
+code=0
+wine "$out/vellor-briefing-cli.exe" 'C:\vastgehouden\week 12.xlsx' >"$out/held.out" 2>"$out/held.err" || code=$?
+release_file
+[[ $code -eq 2 && ! -s "$out/held.out" ]] || fail "the run over a held briefing ended with $code: $(cat "$out/held.out")"
+error_line=$(tr -d '\r' <"$out/held.err")
+[[ "$error_line" == "error: Cannot write 'C:\vastgehouden\briefing_week 12.txt': Permission denied" ]] ||
+  fail "the run over a held briefing said: $error_line"
+[[ "$(cat "$held/briefing_week 12.txt")" == "een eerdere briefing" ]] || fail "the held briefing was changed"
+[[ "$(ls "$held" | wc -l)" -eq 2 ]] || fail "the run over a held briefing left: $(ls "$held")"
+rm -f "$out/held.out" "$out/held.err"
+
+# Excel holds the workbook it shows open, sharing it for reading only.
+step "the command line over an input that Excel holds open"
+hold_file reading 'C:\vastgehouden\week 12.xlsx'
+message=$(wine "$out/vellor-briefing-cli.exe" 'C:\vastgehouden\week 12.xlsx' | tr -d '\r')
+release_file
+[[ "$message" == "Briefingen zijn aangemaakt" ]] || fail "the run over a held input said '$message'"
+cmp "$reference" "$held/briefing_week 12.txt" || fail "the run over a held input wrote another briefing"
 product="Vellor - briefing generator"
 # Runs an installed command line (a Windows path) on a copy of the xlsx fixture in a folder of its
 # own and compares the briefing with the reference.
@@ -512,5 +591,10 @@ if ((screenshots)); then
     'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-13.csv;C:\vellor-voorbeeld\briefingen\week-15.csv'
   CAPTURE_DELAY=6 shot windows-7-folder VELLOR_SCREENSHOT_RUN=1 \
     'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv;C:\vellor-voorbeeld\briefingen\week-13.csv'
+  # An earlier briefing that another program holds open, as Excel holds a file it shows.
+  echo "een eerdere briefing" >"$drive_c/vellor-voorbeeld/briefingen/briefing_week-12.txt"
+  hold_file reading 'C:\vellor-voorbeeld\briefingen\briefing_week-12.txt'
+  shot windows-8-briefing-open VELLOR_SCREENSHOT_RUN=1 'VELLOR_SCREENSHOT_FILES=C:\vellor-voorbeeld\briefingen\week-12.csv'
+  release_file
 fi
 step "done"

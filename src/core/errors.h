@@ -55,6 +55,12 @@ class FileSystemError : public Error {
  private:
   int _osError = 0;
 };
+// A file that cannot be replaced because another program holds it open (Windows refuses to
+// replace a file that Excel has open).
+class FileInUseError : public FileSystemError {
+ public:
+  using FileSystemError::FileSystemError;
+};
 // Text that was to be UTF-8 and is not (a delimited file saved in another encoding, or in UTF-16).
 class TextEncodingError : public FileSystemError {
  public:

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 #ifndef _WIN32
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -17,6 +16,7 @@
 
 #include "cli/briefing_cli.h"
 #include "support/package_builder.h"
+#include "support/unprivileged_child.h"
 
 namespace vellor {
 namespace {
@@ -365,22 +365,6 @@ TEST(MalformedInput, everyDamagedFileEndsTheRunCleanly) {
   }
 }
 
-#ifndef _WIN32
-// Runs the check in a child process; as root the child first drops to the unprivileged user, whom
-// folder permissions do bind. Returns the child's exit status, or -1 when it could not run.
-int inUnprivilegedChild(const std::function<bool()>& check) {
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-    _exit(check() ? 0 : 1);
-  }
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-#endif
-
 TEST(MalformedInput, unwritableOutputFolderEndsTheRunAndKeepsTheEarlierBriefing) {
 #ifdef _WIN32
   GTEST_SKIP() << "a folder is made unwritable through POSIX permissions and an unprivileged child process; "
@@ -398,7 +382,7 @@ TEST(MalformedInput, unwritableOutputFolderEndsTheRunAndKeepsTheEarlierBriefing)
                                           fs::perms::group_exec | fs::perms::others_read |
                                           fs::perms::others_exec);
   const std::string folder = dir.file("locked");
-  const int status = inUnprivilegedChild([&] {
+  const int status = test::inUnprivilegedChild([&] {
     if (access(folder.c_str(), W_OK) == 0) return false;
     std::ostringstream out;
     std::ostringstream err;

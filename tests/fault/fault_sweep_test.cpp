@@ -141,8 +141,9 @@ TEST(FaultSweep, everyFileCallOfTheCommandLineRunFailsInTurn) {
     SCOPED_TRACE(source.name);
     const std::uint64_t points = sweepCommandLine(Kind::fileCall, source);
     std::printf("%s: %llu file calls swept\n", source.name, static_cast<unsigned long long>(points));
-    // Open and read the file; make, write, flush, close and rename the briefing.
-    EXPECT_GE(points, 7u);
+    // Open and read the file; make, write, flush, sync and close the briefing, open its folder,
+    // rename the briefing and sync the folder.
+    EXPECT_GE(points, 10u);
   }
 }
 
@@ -218,7 +219,7 @@ TEST(FaultSweep, everyAllocationOfTheWindowsRunFailsInTurn) {
 TEST(FaultSweep, everyFileCallOfTheWindowsRunFailsInTurn) {
   const std::uint64_t points = sweepPage(Kind::fileCall);
   std::printf("page over two files: %llu file calls swept\n", static_cast<unsigned long long>(points));
-  EXPECT_GE(points, 14u);
+  EXPECT_GE(points, 20u);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/handlers/briefing_worker.h"
+#include "app/handlers/file_checks.h"
 #include "app/handlers/spreadsheet_handler.h"
-#include "app/pages/my_home_page_state.h"
 
 namespace vellor::test {
 
@@ -170,7 +171,8 @@ class ChangeSignal {
 };
 
 // Waits for a started run to end and takes its outcome, as the window does on its own thread.
-inline bool finishWhenOver(MyHomePageState& state, const ChangeSignal& signal) {
+template <class PageState>
+bool finishWhenOver(PageState& state, const ChangeSignal& signal) {
   for (;;) {
     const std::size_t seen = signal.count();
     if (const std::optional<bool> finished = state.finishRun()) return *finished;

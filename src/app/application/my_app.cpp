@@ -11,11 +11,12 @@
 #include <utility>
 
 #include "app/pages/home_page_look.h"
+#include "app/pages/home_page_texts.h"
 
 namespace vellor {
 
 MyApp::MyApp(std::unique_ptr<FileChooser> chooser, BriefingRun run) {
-  const QString appTitle = QString::fromLatin1(HomePageLook::title);
+  const QString appTitle = QString::fromLatin1(HomePageTexts::title);
   QApplication::setApplicationName(QStringLiteral("vellor-briefing"));
   QApplication::setApplicationDisplayName(appTitle);
   QApplication::setDesktopFileName(QStringLiteral("vellor-briefing"));

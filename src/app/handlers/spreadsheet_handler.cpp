@@ -217,10 +217,15 @@ std::string SpreadsheetHandler::_briefingPath(std::string_view name) const {
     path = briefingFolder();
     path += FileExtension::getPathSeparator(filePath);
   }
-  path += "briefing_";
-  path += name;
-  path += ".txt";
+  path += briefingFileName(name);
   return path;
+}
+
+std::string SpreadsheetHandler::briefingFileName(std::string_view name) {
+  std::string fileName = "briefing_";
+  fileName += name;
+  fileName += ".txt";
+  return fileName;
 }
 
 }  // namespace vellor

@@ -99,6 +99,9 @@ class SpreadsheetHandler {
   [[nodiscard]] static FileVerdict checkFile(const std::string& file);
   // The folder the briefings go to: filePath up to its last separator (empty without one).
   [[nodiscard]] std::string briefingFolder() const;
+  // "briefing_" + the name + ".txt": the briefing's file name for a file named `name` (without
+  // its extension).
+  [[nodiscard]] static std::string briefingFileName(std::string_view name);
 
   const std::string filePath;
 

@@ -1,6 +1,7 @@
 // The Qt home page: draws the page state and passes the operator's actions to it.
 #include "app/pages/my_home_page.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
@@ -22,13 +23,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "app/pages/accessible_text.h"
 #include "app/pages/home_page_look.h"
 #include "spreadsheet/spreadsheet.h"
 
@@ -45,58 +46,84 @@ QString fromUtf8(std::string_view text) {
 // A colour of the look as a style sheet writes it: "#2e5c8a".
 QString styleColour(std::uint32_t rgb) { return QColor(static_cast<QRgb>(rgb)).name(); }
 
-QLabel* makeLabel(const char* objectName, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(objectName));
+QString latin1(const char* text) { return QString::fromLatin1(text); }
+
+Qt::Alignment alignmentOf(ControlAlignment alignment) {
+  return alignment == ControlAlignment::left ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+}
+
+// A vertical box without margins or room between its widgets.
+QVBoxLayout* makeColumn(QWidget* owner) {
+  auto* layout = new QVBoxLayout(owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  return layout;
+}
+
+// The role in which a screen reader meets a text that the page state fills, or one of its lines.
+QAccessible::Role accessibleRole(const ControlDescription& control) {
+  switch (control.announcement) {
+    case Announcement::alert:
+      return QAccessible::AlertMessage;
+    case Announcement::status:
+      return QAccessible::StatusBar;
+    case Announcement::none:
+      break;
+  }
+  return control.lineByLine ? QAccessible::ListItem : QAccessible::StaticText;
+}
+
+// A label, or one line of a text read line by line. Its name for a screen reader is what it shows.
+QLabel* makeLabel(const ControlDescription& control, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  // The role comes first: Qt makes a widget's interface once, at the first event it sends.
+  if (control.text == nullptr) AccessibleText::setRole(label, accessibleRole(control));
+  label->setObjectName(latin1(control.objectName) +
+                       (control.lineByLine ? QStringLiteral("Line") : QString()));
   label->setTextFormat(Qt::PlainText);  // paths and error texts are shown as they are
-  label->setAlignment(Qt::AlignCenter);
+  label->setAlignment(alignmentOf(control.alignment));
+  if (control.text != nullptr) label->setText(fromUtf8(control.text));
+  if (control.selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Tab reaches it; a panel's focus rests on it. Set after the selection, which changes it.
+  if (HomePageDescription::takesFocus(control.control)) label->setFocusPolicy(Qt::TabFocus);
+  // A read failure's text can be long; the window stays its width.
+  if (control.role == ControlRole::errorLines) label->setWordWrap(true);
   return label;
 }
 
-QPushButton* makeButton(const char* objectName, const QString& text, const QString& description,
-                        QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::fromLatin1(objectName));
-  button->setAccessibleName(text);
-  button->setAccessibleDescription(description);
+// The holder of a text's lines, one label each below the other, made as the lines come. A focused
+// line shows in the selection's colours: Tab goes from line to line.
+QWidget* makeLines(const ControlDescription& control, QWidget* parent) {
+  auto* lines = new QWidget(parent);
+  AccessibleText::setRole(lines, QAccessible::List);
+  lines->setObjectName(latin1(control.objectName));
+  QString style = QStringLiteral(
+      "QLabel:focus { background-color: palette(highlight); color: "
+      "palette(highlighted-text); }");
+  if (control.role == ControlRole::errorLines) {
+    style.prepend(QStringLiteral("QLabel { color: %1; } ").arg(styleColour(Look::errorText)));
+  }
+  lines->setStyleSheet(style);
+  makeColumn(lines);
+  return lines;
+}
+
+QPushButton* makeButton(const ControlDescription& control, QWidget* parent) {
+  // "&Kies": Alt+K presses it, and a screen reader offers the key with the name "Kies".
+  auto* button = new QPushButton(fromUtf8(markedText(control)), parent);
+  button->setObjectName(latin1(control.objectName));
+  button->setAccessibleDescription(fromUtf8(control.accessibleDescription));
   button->setFocusPolicy(Qt::StrongFocus);
   // Enter and Return press a focused button, as Space does, also outside a dialog.
   button->setAutoDefault(true);
+  if (control.role == ControlRole::link) {
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton#%1 { border: none; color: palette(link); "
+                                         "text-decoration: underline; padding: 2px; }")
+                              .arg(button->objectName()));
+  }
   return button;
-}
-
-// Labels stacked without room between them: one item of a panel, as one text of a few lines.
-QWidget* makeStack(const char* objectName, QWidget* parent, std::initializer_list<QWidget*> items) {
-  auto* stack = new QWidget(parent);
-  stack->setObjectName(QString::fromLatin1(objectName));
-  auto* layout = new QVBoxLayout(stack);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  for (QWidget* item : items) {
-    item->setParent(stack);
-    layout->addWidget(item, 0, Qt::AlignHCenter);
-  }
-  return stack;
-}
-
-// A panel whose items are spread evenly over its height: equal room above, between and below.
-// It keeps its height unless its content needs more (a long list or many error lines).
-QWidget* makePanel(const char* objectName, int height, QWidget* parent,
-                   std::initializer_list<QWidget*> items) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(QString::fromLatin1(objectName));
-  panel->setMinimumHeight(height);
-  panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  for (QWidget* item : items) {
-    item->setParent(panel);
-    layout->addStretch(1);
-    layout->addWidget(item, 0, Qt::AlignHCenter);
-  }
-  layout->addStretch(1);
-  return panel;
 }
 
 // The dropped local files with a supported extension, in the order of the drop.
@@ -119,6 +146,7 @@ MyHomePage::MyHomePage(QString pageTitle, std::unique_ptr<FileChooser> chooser,
       _state(std::move(run), std::move(check)),
       _chooser(std::move(chooser)),
       _finishDelay(finishDelay) {
+  AccessibleText::installFactory();
   setObjectName(QStringLiteral("homePage"));
   setWindowTitle(title);
   setAcceptDrops(true);
@@ -132,82 +160,24 @@ MyHomePage::~MyHomePage() {
 }
 
 void MyHomePage::_build() {
-  auto* titleBar = makeLabel("titleBar", title, this);
-  titleBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  titleBar->setAccessibleName(title);
-  titleBar->setAutoFillBackground(true);
-  titleBar->setStyleSheet(
-      QStringLiteral("QLabel#titleBar { background-color: %1; color: %2; font-size: %3pt; "
-                     "padding: %4px %5px; }")
-          .arg(styleColour(Look::titleBackground), styleColour(Look::titleText))
-          .arg(Look::titlePoints)
-          .arg(Look::titlePaddingY)
-          .arg(Look::titlePaddingX));
-
-  auto* chooseLabel = makeLabel("chooseLabel", fromUtf8(Look::chooseLabel), this);
-  _chooseButton =
-      makeButton("chooseButton", fromUtf8(Look::chooseButton), fromUtf8(Look::chooseButtonDescription), this);
-  // After a run that wrote its briefings, a link under the button opens their folder.
-  _folderLink =
-      makeButton("folderLink", fromUtf8(Look::folderLink), fromUtf8(Look::folderLinkDescription), this);
-  _folderLink->setAutoDefault(false);
-  _folderLink->setFlat(true);
-  _folderLink->setCursor(Qt::PointingHandCursor);
-  _folderLink->setStyleSheet(QStringLiteral(
-      "QPushButton#folderLink { border: none; color: palette(link); text-decoration: underline; "
-      "padding: 2px; }"));
-  auto* chooseActions = makeStack("chooseActions", this, {_chooseButton, _folderLink});
-  _choosePanel = makePanel("choosePanel", Look::choosePanelHeight, this, {chooseLabel, chooseActions});
-
-  auto* chosenLabel = makeLabel("chosenLabel", fromUtf8(Look::chosenLabel), this);
-  _chosenFiles = makeLabel("chosenFiles", QString(), this);
-  _chosenFiles->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // the paths line up under each other
-  _chosenFiles->setAccessibleName(fromUtf8(Look::chosenFilesName));
-  _chosenFiles->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _makeButton =
-      makeButton("makeButton", fromUtf8(Look::makeButton), fromUtf8(Look::makeButtonDescription), this);
-  _runErrors = makeLabel("runErrors", QString(), this);
-  _runErrors->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  _runErrors->setWordWrap(true);  // a read failure's text can be long; the window stays its width
-  _runErrors->setAccessibleName(fromUtf8(Look::runErrorsName));
-  _runErrors->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  _runErrors->setStyleSheet(
-      QStringLiteral("QLabel#runErrors { color: %1; }").arg(styleColour(Look::errorText)));
-  // While a run goes on, its progress shows where a failed run's error lines show.
-  _runProgress = makeLabel("runProgress", QString(), this);
-  _runProgress->setAccessibleName(fromUtf8(Look::runProgressName));
-  auto* runStatus = makeStack("runStatus", this, {_runErrors, _runProgress});
-  _chosenPanel = makePanel("chosenPanel", Look::chosenPanelHeight, this,
-                           {chosenLabel, _chosenFiles, _makeButton, runStatus});
-
-  _finishMessage = makeLabel("finishMessage", QString(), this);
-  _finishMessage->setAccessibleName(fromUtf8(Look::finishMessageName));
-  _finishDetail = makeLabel("finishDetail", QString(), this);
-  _finishDetail->setAccessibleName(fromUtf8(Look::finishDetailName));
-  _finishFolder = makeLabel("finishFolder", QString(), this);
-  _finishFolder->setAccessibleName(fromUtf8(Look::finishFolderName));
-  _finishFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* finishTexts = makeStack("finishTexts", this, {_finishMessage, _finishDetail, _finishFolder});
-  _finishPanel = makePanel("finishPanel", Look::finishPanelHeight, this, {finishTexts});
-
-  _progressTimer = new QTimer(this);
-  _progressTimer->setSingleShot(true);
-  connect(_progressTimer, &QTimer::timeout, this, [this] { _runTookLong(); });
+  QWidget* titleBar = _buildTitleBar();
 
   // The panels sit centred as a group; a hidden panel takes no room. Content larger than the
   // window (a very long list of files) scrolls instead of being cut off.
   auto* content = new QWidget(this);
   content->setObjectName(QStringLiteral("content"));
-  auto* contentLayout = new QVBoxLayout(content);
-  contentLayout->setContentsMargins(Look::contentMargin, Look::contentMargin, Look::contentMargin,
-                                    Look::contentMargin);
-  contentLayout->setSpacing(0);
+  QVBoxLayout* contentLayout = makeColumn(content);
+  const int margin = HomePageDescription::contentMargin;
+  contentLayout->setContentsMargins(margin, margin, margin, margin);
   contentLayout->addStretch(1);
-  for (QWidget* panel : {_choosePanel, _chosenPanel, _finishPanel}) {
-    panel->setParent(content);
-    contentLayout->addWidget(panel, 0, Qt::AlignHCenter);
+  for (const PanelDescription& panel : HomePageDescription::panels) {
+    contentLayout->addWidget(_buildPanel(panel, content), 0, Qt::AlignHCenter);
   }
   contentLayout->addStretch(1);
+
+  _progressTimer = new QTimer(this);
+  _progressTimer->setSingleShot(true);
+  connect(_progressTimer, &QTimer::timeout, this, [this] { _runTookLong(); });
 
   auto* body = new QScrollArea(this);
   body->setObjectName(QStringLiteral("body"));
@@ -218,17 +188,126 @@ void MyHomePage::_build() {
   body->viewport()->setBackgroundRole(QPalette::Window);
   content->setBackgroundRole(QPalette::Window);
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  QVBoxLayout* layout = makeColumn(this);
   layout->addWidget(titleBar);
   layout->addWidget(body, 1);
 
-  setTabOrder(_chooseButton, _folderLink);
-  setTabOrder(_folderLink, _makeButton);
-  connect(_chooseButton, &QPushButton::clicked, this, &MyHomePage::ON_SelectSpreadsheet);
-  connect(_folderLink, &QPushButton::clicked, this, &MyHomePage::ON_openBriefingFolder);
-  connect(_makeButton, &QPushButton::clicked, this, &MyHomePage::ON_makeBriefingFiles);
+  _orderTabs();
+  connect(_button(HomePageControl::chooseButton), &QPushButton::clicked, this,
+          &MyHomePage::ON_SelectSpreadsheet);
+  connect(_button(HomePageControl::folderLink), &QPushButton::clicked, this,
+          &MyHomePage::ON_openBriefingFolder);
+  connect(_button(HomePageControl::makeButton), &QPushButton::clicked, this,
+          &MyHomePage::ON_makeBriefingFiles);
+}
+
+QWidget* MyHomePage::_buildTitleBar() {
+  auto* titleBar = new QLabel(title, this);
+  titleBar->setObjectName(QStringLiteral("titleBar"));
+  titleBar->setTextFormat(Qt::PlainText);
+  titleBar->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  titleBar->setAutoFillBackground(true);
+  titleBar->setStyleSheet(
+      QStringLiteral("QLabel#titleBar { background-color: %1; color: %2; font-size: %3pt; "
+                     "padding: %4px %5px; }")
+          .arg(styleColour(Look::titleBackground), styleColour(Look::titleText))
+          .arg(Look::titlePoints)
+          .arg(Look::titlePaddingY)
+          .arg(Look::titlePaddingX));
+  return titleBar;
+}
+
+// A panel whose items are spread evenly over its height: equal room above, between and below.
+// It keeps its height unless its content needs more (a long list or many error lines).
+QWidget* MyHomePage::_buildPanel(const PanelDescription& description, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(latin1(description.objectName));
+  panel->setMinimumHeight(description.height);
+  panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  QVBoxLayout* layout = makeColumn(panel);
+  for (const ItemDescription& item : description.items) {
+    layout->addStretch(1);
+    layout->addWidget(_buildItem(item, panel), 0, Qt::AlignHCenter);
+  }
+  layout->addStretch(1);
+  _panels[indexOf(description.panel)] = panel;
+  return panel;
+}
+
+// One control, or controls stacked without room between them: one item of a panel, as one text
+// of a few lines.
+QWidget* MyHomePage::_buildItem(const ItemDescription& item, QWidget* parent) {
+  if (item.controls.size() == 1) return _buildControl(*item.controls.begin(), parent);
+  auto* stack = new QWidget(parent);
+  stack->setObjectName(latin1(item.objectName));
+  QVBoxLayout* layout = makeColumn(stack);
+  for (const HomePageControl control : item.controls) {
+    layout->addWidget(_buildControl(control, stack), 0, Qt::AlignHCenter);
+  }
+  return stack;
+}
+
+QWidget* MyHomePage::_buildControl(HomePageControl control, QWidget* parent) {
+  const ControlDescription& description = HomePageDescription::control(control);
+  QWidget* widget = nullptr;
+  if (isButton(description.role)) {
+    widget = makeButton(description, parent);
+  } else if (description.lineByLine) {
+    widget = makeLines(description, parent);
+  } else {
+    widget = makeLabel(description, parent);
+  }
+  _controls[indexOf(control)] = widget;
+  return widget;
+}
+
+// Tab goes through the controls in the order of the description, and through a text's lines in
+// their order.
+void MyHomePage::_orderTabs() {
+  QWidget* previous = nullptr;
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    if (!HomePageDescription::takesFocus(control.control)) continue;
+    std::vector<QWidget*> stops;
+    if (control.lineByLine) {
+      const std::vector<QLabel*>& lines = _lines[indexOf(control.control)];
+      stops.assign(lines.begin(), lines.end());
+    } else {
+      stops.push_back(_controls[indexOf(control.control)]);
+    }
+    for (QWidget* stop : stops) {
+      if (previous != nullptr) setTabOrder(previous, stop);
+      previous = stop;
+    }
+  }
+}
+
+// Shows the text's lines, one label each; labels are made as more lines come and hidden when
+// fewer do, their texts emptied, so that a line that comes again is a change a screen reader hears.
+void MyHomePage::_showLines(HomePageControl control, const std::vector<std::string>& lines) {
+  std::vector<QLabel*>& labels = _lines[indexOf(control)];
+  QWidget* holder = _controls[indexOf(control)];
+  const bool adding = labels.size() < lines.size();
+  while (labels.size() < lines.size()) {
+    labels.push_back(makeLabel(HomePageDescription::control(control), holder));
+    holder->layout()->addWidget(labels.back());
+  }
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const bool shown = i < lines.size();
+    labels[i]->setText(shown ? fromUtf8(lines[i]) : QString());
+    if (labels[i]->isHidden() == shown) labels[i]->setVisible(shown);
+  }
+  if (!adding) return;
+  _orderTabs();
+  // New lines take their room now, as a label's new text does, not once the events are handled.
+  holder->layout()->activate();
+}
+
+QPushButton* MyHomePage::_button(HomePageControl control) const {
+  return static_cast<QPushButton*>(_controls[indexOf(control)]);
+}
+
+QLabel* MyHomePage::_label(HomePageControl control) const {
+  return static_cast<QLabel*>(_controls[indexOf(control)]);
 }
 
 void MyHomePage::ON_SelectSpreadsheet() {
@@ -276,7 +355,9 @@ void MyHomePage::_runChanged() {
     }
     _render();
     // The make button comes back after a failed run, and with it the keyboard's focus.
-    if (finished && _state.chosenVisible() && isActiveWindow()) _makeButton->setFocus(Qt::OtherFocusReason);
+    if (finished && _state.chosenVisible() && isActiveWindow()) {
+      _button(HomePageControl::makeButton)->setFocus(Qt::OtherFocusReason);
+    }
   });
 }
 
@@ -337,8 +418,10 @@ void MyHomePage::openFiles(const std::vector<std::string>& arguments) {
 void MyHomePage::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Room for a vertical scroll bar stays free, so that wrapping never needs a horizontal one.
-  const int available = width() - 2 * Look::contentMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  _runErrors->setFixedWidth(std::clamp(available, Look::errorLinesMinimumWidth, Look::errorLinesWidth));
+  const int available =
+      width() - 2 * HomePageDescription::contentMargin - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  _controls[indexOf(HomePageControl::runErrors)]->setFixedWidth(std::clamp(
+      available, HomePageDescription::errorLinesMinimumWidth, HomePageDescription::errorLinesWidth));
 }
 
 void MyHomePage::_takeChoice(std::vector<std::string> files) {
@@ -361,40 +444,65 @@ void MyHomePage::_finishTimedOut() {
 }
 
 void MyHomePage::_render() {
-  _chosenFiles->setText(fromUtf8(_state.chosenFilesText()));
-  QString errors;
-  for (const std::string& line : _state.runErrors()) {
-    if (!errors.isEmpty()) errors += QLatin1Char('\n');
-    errors += fromUtf8(line);
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    QWidget* widget = _controls[indexOf(control.control)];
+    if (control.lineByLine) {
+      _showLines(control.control, _state.lines(control.control));
+    } else if (control.text == nullptr) {
+      _label(control.control)->setText(fromUtf8(_state.text(control.control)));
+    }
+    // Only a change is passed on, so a control is shown or hidden explicitly only once it has to.
+    const bool shown = _state.shows(control.control);
+    if (widget->isHidden() == shown) widget->setVisible(shown);
   }
-  _runErrors->setText(errors);
-  _runErrors->setVisible(!errors.isEmpty());
-  const std::string progress = _state.progressText();
-  _runProgress->setText(fromUtf8(progress));
-  _runProgress->setVisible(!progress.empty());
-  _makeButton->setEnabled(!_state.running());
-  _finishMessage->setText(fromUtf8(_state.finishMsg()));
-  _finishDetail->setText(fromUtf8(_state.finishDetail()));
-  _finishDetail->setVisible(!_state.finishDetail().empty());
-  const std::string folder = _state.finishFolderText();
-  _finishFolder->setText(fromUtf8(folder));
-  _finishFolder->setVisible(!folder.empty());
-  _folderLink->setVisible(_state.folderLinkVisible());
+  QPushButton* makeButton = _button(HomePageControl::makeButton);
+  // Disabling the focused button would leave the keyboard nowhere: the page keeps it meanwhile.
+  if (_state.running() && focusWidget() == makeButton) setFocus(Qt::OtherFocusReason);
+  makeButton->setEnabled(!_state.running());
 
-  // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
+  // Keyboard use: when the focused control goes with its panel, the panel shown in its place
+  // takes the focus.
+  const bool focusGoes = _focusGoes();
+  for (const PanelDescription& panel : HomePageDescription::panels) {
+    _panels[indexOf(panel.panel)]->setVisible(_state.shows(panel.panel));
+  }
+  if (focusGoes) _moveFocus();
+  _announce();
+}
+
+// Whether the focus is nowhere, on the page itself, or on a control that the state hides.
+bool MyHomePage::_focusGoes() const {
   const QWidget* focused = focusWidget();
-  const bool focusGoes = focused == nullptr || (focused == _chooseButton && !_state.chooseVisible()) ||
-                         (focused == _makeButton && !_state.chosenVisible());
+  if (focused == nullptr) return true;
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    const QWidget* widget = _controls[indexOf(control.control)];
+    if (widget == focused || widget->isAncestorOf(focused)) {
+      return !_state.shows(HomePageDescription::panelOf(control.control)) || !_state.shows(control.control);
+    }
+  }
+  return true;
+}
 
-  _choosePanel->setVisible(_state.chooseVisible());
-  _chosenPanel->setVisible(_state.chosenVisible());
-  _finishPanel->setVisible(_state.finishVisible());
+void MyHomePage::_moveFocus() {
+  for (const PanelDescription& panel : HomePageDescription::panels) {
+    if (_state.shows(panel.panel)) _controls[indexOf(panel.focus)]->setFocus(Qt::OtherFocusReason);
+  }
+}
 
-  if (focusGoes) {
-    if (_state.chosenVisible()) {
-      _makeButton->setFocus(Qt::OtherFocusReason);
-    } else if (_state.chooseVisible()) {
-      _chooseButton->setFocus(Qt::OtherFocusReason);
+// A screen reader says at once what a run has to tell, when it appears or changes: the message,
+// the explanation under it and each error line. A status line (the progress) needs nothing more
+// than the change of its text, which every label reports.
+void MyHomePage::_announce() {
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    if (control.announcement != Announcement::alert) continue;
+    std::vector<QLabel*> labels = _lines[indexOf(control.control)];
+    if (!control.lineByLine) labels.assign(1, _label(control.control));
+    for (QLabel* label : labels) {
+      const QString shown = label->isVisible() ? label->text() : QString();
+      QString& heard = _heard[label];
+      if (shown == heard) continue;
+      heard = shown;
+      if (!shown.isEmpty()) AccessibleText::alert(label);
     }
   }
 }

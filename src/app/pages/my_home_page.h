@@ -1,12 +1,17 @@
 // The Qt home page: draws the page state and passes the operator's actions to it.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/pages/file_chooser.h"
+#include "app/pages/home_page_description.h"
 #include "app/pages/home_page_look.h"
 #include "app/pages/my_home_page_state.h"
 
@@ -20,7 +25,8 @@ class QPushButton;
 
 namespace vellor {
 
-// The one page of the tool: choose files, run the briefing, read the run's message.
+// The one page of the tool: choose files, run the briefing, read the run's message. Its widgets
+// are made from HomePageDescription.
 class MyHomePage : public QWidget {
   Q_OBJECT
 
@@ -57,29 +63,35 @@ class MyHomePage : public QWidget {
   std::unique_ptr<FileChooser> _chooser;
   std::chrono::milliseconds _finishDelay;
 
-  QWidget* _choosePanel = nullptr;
-  QPushButton* _chooseButton = nullptr;
-  QPushButton* _folderLink = nullptr;
-  QWidget* _chosenPanel = nullptr;
-  QLabel* _chosenFiles = nullptr;
-  QPushButton* _makeButton = nullptr;
-  QLabel* _runErrors = nullptr;
-  QLabel* _runProgress = nullptr;
-  QWidget* _finishPanel = nullptr;
-  QLabel* _finishMessage = nullptr;
-  QLabel* _finishDetail = nullptr;
-  QLabel* _finishFolder = nullptr;
+  std::array<QWidget*, homePagePanelCount> _panels{};
+  // Each control's widget: a label, a button, or for a text read line by line the holder of its
+  // lines' labels.
+  std::array<QWidget*, homePageControlCount> _controls{};
+  std::array<std::vector<QLabel*>, homePageControlCount> _lines{};
+  // What each announced label said when it last appeared or changed; empty while it is hidden.
+  QHash<const QLabel*, QString> _heard;
   QTimer* _progressTimer = nullptr;
   bool _busyCursor = false;
 
   void _build();
+  QWidget* _buildTitleBar();
+  QWidget* _buildPanel(const PanelDescription& description, QWidget* parent);
+  QWidget* _buildItem(const ItemDescription& item, QWidget* parent);
+  QWidget* _buildControl(HomePageControl control, QWidget* parent);
+  QPushButton* _button(HomePageControl control) const;
+  QLabel* _label(HomePageControl control) const;
   void _takeChoice(std::vector<std::string> files);
   void _finishTimedOut();
   void _runChanged();
   void _runTookLong();
   void _stopRun();
   void _setBusyCursor(bool busy);
+  void _orderTabs();
+  void _showLines(HomePageControl control, const std::vector<std::string>& lines);
   void _render();
+  bool _focusGoes() const;
+  void _moveFocus();
+  void _announce();
 };
 
 }  // namespace vellor

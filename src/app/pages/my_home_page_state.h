@@ -6,21 +6,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
+#include "app/handlers/briefing_worker.h"
+#include "app/handlers/file_checks.h"
 #include "app/handlers/spreadsheet_handler.h"
+#include "app/pages/home_page_description.h"
 
 namespace vellor {
-
-// The briefing run behind the make button: the chosen files, the report to fill and the listener
-// that follows it. The page runs SpreadsheetHandler's; tests put a slow or failing one in its place.
-using BriefingRun = std::function<std::string(const std::vector<std::string>& files, BriefingReport& report,
-                                              BriefingRunListener& listener)>;
-
-// Reads one chosen file as the run would and says what it found; nothing when it has nothing to
-// say. The page uses SpreadsheetHandler::checkFile; tests put a slow or silent one in its place.
-using FileCheck = std::function<std::optional<FileVerdict>(const std::string& file)>;
 
 // The home page's state and its transitions, free of the toolkit: the page draws itself from it.
 class MyHomePageState {
@@ -55,11 +49,22 @@ class MyHomePageState {
   bool folderLinkVisible() const { return _chooseVisible && !_briefingFolder.empty(); }
 
   // A run is under way on its worker thread: the make button is disabled meanwhile.
-  bool running() const { return _worker.joinable(); }
+  bool running() const { return _worker.running(); }
   // The run has gone on long enough to show its progress (and a busy cursor).
   bool progressVisible() const { return running() && _progressVisible; }
   // "Bezig: 3 van 10 — week-12.xlsx" while the progress shows, else empty.
   std::string progressText() const;
+
+  // Whether the panel shows.
+  bool shows(HomePagePanel panel) const;
+  // Whether the control shows in its panel; the panel itself may be hidden.
+  bool shows(HomePageControl control) const;
+  // What the control shows: its fixed text, or what the state puts in it. Its lines are joined
+  // with `lineBreak`.
+  std::string text(HomePageControl control, std::string_view lineBreak = "\n") const;
+  // What the control shows, line by line: a line for each chosen file, each of a failed run's
+  // lines (none when it has none); any other control's text as its one line.
+  std::vector<std::string> lines(HomePageControl control) const;
 
   // Files returned by a dialog, in its order. Nothing happens for an empty choice; otherwise the
   // list goes to the diagnostic output and replaces the previous one, and the chosen-files panel
@@ -101,6 +106,8 @@ class MyHomePageState {
   // verwacht", or the failed run's sentence without its advice: "het bestand is beveiligd met een
   // wachtwoord"), or "wordt gecontroleerd…" while a large file is checked.
   std::string chosenFilesText() const;
+  // The same lines, one for each chosen file.
+  std::vector<std::string> chosenFileLines() const;
   // What a check found, as the chosen panel shows it after the path.
   static std::string verdictText(const FileVerdict& verdict);
   // "[File: 'a', File: 'b']", the form in which a choice goes to the diagnostic output.
@@ -113,9 +120,7 @@ class MyHomePageState {
   static std::vector<std::string> openedFiles(const std::vector<std::string>& arguments);
 
  private:
-  struct Outcome;
-  class Progress;
-  class Checks;
+  MyHomePageState(BriefingRun run, FileCheck check, const std::shared_ptr<std::mutex>& reading);
 
   std::vector<std::string> _spreadsheet;
   bool _chooseVisible = true;
@@ -125,20 +130,14 @@ class MyHomePageState {
   std::string _finishDetail;
   std::vector<std::string> _runErrors;
   std::string _briefingFolder;
-
-  BriefingRun _run;
-  FileCheck _check;
-  std::shared_ptr<Checks> _checks;  // those of the current choice, shared with their worker
-  std::thread _checker;             // it waits for the workers of earlier choices first
-  // Held while a file is read, by a check for one file and by a run for all of its files.
-  std::shared_ptr<std::mutex> _reading = std::make_shared<std::mutex>();
   bool _progressVisible = false;
-  std::shared_ptr<Progress> _progress;  // shared with the worker while it runs
-  std::thread _worker;
+
+  BriefingWorker _worker;
+  FileChecks _checks;
 
   // Applies what a run gave: its message, or the error that ended it.
-  bool _takeOutcome(const std::vector<std::string>& files, Outcome outcome);
-  bool _showOutcome(const std::vector<std::string>& files, Outcome outcome);
+  bool _takeOutcome(const std::vector<std::string>& files, BriefingOutcome outcome);
+  bool _showOutcome(const std::vector<std::string>& files, BriefingOutcome outcome);
 };
 
 }  // namespace vellor

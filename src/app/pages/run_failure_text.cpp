@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <exception>
 
+#include "app/pages/home_page_texts.h"
 #include "core/errors.h"
 #include "core/extensions/file_extension.h"
 #include "spreadsheet/spreadsheet.h"
@@ -12,7 +13,7 @@ namespace vellor {
 
 namespace {
 
-constexpr std::string_view errorLinePrefix = "Fout: ";
+using Texts = HomePageTexts;
 
 FailureKind readFailureKind(const std::exception_ptr& error) {
   try {
@@ -35,6 +36,31 @@ FailureKind readFailureKind(const std::exception_ptr& error) {
   }
 }
 
+// Told by the system's reason, as far as the operator can do something about it.
+FailureKind writeFailureKind(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const FileInUseError&) {
+    return FailureKind::briefingInUse;
+  } catch (const FileSystemError& failure) {
+    switch (failure.osError()) {
+      case ENOSPC:
+#ifdef EDQUOT
+      case EDQUOT:  // the operator's share of the disk is full
+#endif
+        return FailureKind::diskFull;
+      case EACCES:
+      case EPERM:
+      case EROFS:
+        return FailureKind::folderNotWritable;
+      default:
+        return FailureKind::briefingNotWritable;
+    }
+  } catch (...) {
+    return FailureKind::briefingNotWritable;
+  }
+}
+
 }  // namespace
 
 FailureKind RunFailureText::kindOf(const FileFailure& failure) {
@@ -50,55 +76,63 @@ FailureKind RunFailureText::kindOf(const FileFailure& failure) {
     case FileFailure::Step::headers:
       return FailureKind::emptySheet;
     case FileFailure::Step::write:
-      return FailureKind::briefingNotWritable;
+      return writeFailureKind(failure.error);
     case FileFailure::Step::other:
       return FailureKind::damaged;
   }
   return FailureKind::damaged;
 }
 
-std::string RunFailureText::sentence(FailureKind kind, std::string_view briefingFolder) {
+std::string RunFailureText::sentence(FailureKind kind, std::string_view briefingFolder,
+                                     std::string_view briefingName) {
   switch (kind) {
     case FailureKind::notFound:
-      return "het bestand bestaat niet (meer)";
+      return Texts::notFound;
     case FailureKind::noAccess:
-      return "het bestand kan niet worden geopend; is het nog open in een ander programma?";
+      return Texts::noAccess;
     case FailureKind::passwordProtected:
-      return "het bestand is beveiligd met een wachtwoord; sla het op zonder wachtwoord en kies het opnieuw";
+      return Texts::passwordProtected;
     case FailureKind::legacyWorkbook:
-      return "dit is een oud Excel-bestand (xls); sla het op als xlsx en kies het opnieuw";
+      return Texts::legacyWorkbook;
     case FailureKind::damaged:
-      return "het bestand is beschadigd of geen spreadsheet";
+      return Texts::damaged;
     case FailureKind::notUtf8Text:
-      return "het bestand is geen UTF-8-tekst; sla het in Excel op als 'CSV UTF-8 (door komma's gescheiden)' "
-             "en "
-             "kies het opnieuw";
+      return Texts::notUtf8Text;
     case FailureKind::unsupportedExtension:
-      return "dit soort bestand wordt niet ondersteund";
+      return Texts::unsupportedExtension;
     case FailureKind::tooLarge:
-      return "het bestand is te groot om te lezen";
+      return Texts::tooLarge;
     case FailureKind::notEnoughMemory:
-      return "er is niet genoeg geheugen om dit bestand te lezen";
+      return Texts::notEnoughMemory;
     case FailureKind::emptySheet:
-      return "het eerste werkblad is leeg";
+      return Texts::emptySheet;
     case FailureKind::briefingNotWritable:
-      return "de briefing kan niet worden geschreven in " + std::string(briefingFolder);
+      return Texts::briefingNotWritable + std::string(briefingFolder);
+    case FailureKind::diskFull:
+      return Texts::diskFull;
+    case FailureKind::folderNotWritable:
+      return Texts::folderNotWritablePrefix + std::string(briefingFolder) + Texts::folderNotWritable;
+    case FailureKind::briefingInUse:
+      return Texts::briefingInUsePrefix + std::string(briefingName) + Texts::briefingInUse;
   }
-  return "het bestand is beschadigd of geen spreadsheet";
+  return Texts::damaged;
 }
 
 std::string RunFailureText::line(const FileFailure& failure, std::string_view briefingFolder) {
-  std::string text(errorLinePrefix);
+  std::string text(Texts::errorLinePrefix);
   text += FileExtension::getName(failure.file);
   text += ": ";
-  text += sentence(kindOf(failure), briefingFolder);
+  text +=
+      sentence(kindOf(failure), briefingFolder,
+               SpreadsheetHandler::briefingFileName(FileExtension::getNameWithoutExtension(failure.file)));
   return text;
 }
 
 std::string RunFailureText::wrongColumnCountLine(const WrongColumnCount& wrong) {
   std::string text(FileExtension::getName(wrong.file));
-  text += " heeft " + std::to_string(wrong.headers) + (wrong.headers == 1 ? " kolom" : " kolommen");
-  text += "; " + std::to_string(expectedHeaderCount) + " verwacht";
+  text += Texts::has + std::to_string(wrong.headers) + ' ' +
+          (wrong.headers == 1 ? Texts::column : Texts::columns);
+  text += "; " + std::to_string(expectedHeaderCount) + Texts::expected;
   return text;
 }
 

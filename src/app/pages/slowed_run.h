@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "app/pages/my_home_page_state.h"
+#include "app/handlers/briefing_worker.h"
 
 namespace vellor {
 

@@ -5,6 +5,8 @@
 
 // clang-format off
 #include <windows.h>  // first: the other Windows headers build on it
+#include <commctrl.h>
+#include <oleacc.h>
 #include <shellapi.h>
 // clang-format on
 
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "app/pages/home_page_look.h"
+#include "app/win32/accessible_control.h"
+#include "app/win32/child_window.h"
 #include "app/win32/resource.h"
 #include "core/text/wide_text.h"
 #include "spreadsheet/spreadsheet.h"
@@ -41,8 +46,44 @@ constexpr UINT milliseconds(std::chrono::milliseconds duration) {
   return static_cast<UINT>(duration.count());
 }
 
-// A button's text with '&' before its first letter: Alt with that letter presses it.
-std::wstring buttonText(const char* text) { return L"&" + WideText::fromUtf8(text); }
+// The controls' ids, in the order of HomePageControl.
+constexpr int controlIds[] = {IDC_CHOOSE_LABEL,   IDC_CHOOSE,        IDC_FOLDER_LINK,  IDC_CHOSEN_LABEL,
+                              IDC_CHOSEN_FILES,   IDC_MAKE,          IDC_RUN_ERRORS,   IDC_RUN_PROGRESS,
+                              IDC_FINISH_MESSAGE, IDC_FINISH_DETAIL, IDC_FINISH_FOLDER};
+static_assert(std::size(controlIds) == homePageControlCount);
+
+// What a screen reader learns of the control beyond what Windows tells: a text is named by what it
+// shows, in its role; a button says what it does.
+AccessibleControl::Facts accessibleFacts(const ControlDescription& control) {
+  AccessibleControl::Facts facts;
+  if (isButton(control.role)) {
+    facts.role = ROLE_SYSTEM_PUSHBUTTON;  // the link, too, is a button to press
+    if (control.accessibleDescription != nullptr) {
+      facts.description = WideText::fromUtf8(control.accessibleDescription);
+    }
+    return facts;
+  }
+  facts.namedByText = true;
+  switch (control.announcement) {
+    case Announcement::alert:
+      facts.role = ROLE_SYSTEM_ALERT;
+      break;
+    case Announcement::status:
+      facts.role = ROLE_SYSTEM_STATUSBAR;
+      break;
+    case Announcement::none:
+      facts.role = ROLE_SYSTEM_STATICTEXT;
+      break;
+  }
+  return facts;
+}
+
+// A focused line is drawn anew in the selection's colours, and again when the focus leaves it.
+LRESULT CALLBACK repaintOnFocus(HWND line, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_SETFOCUS || message == WM_KILLFOCUS) InvalidateRect(line, nullptr, TRUE);
+  if (message == WM_NCDESTROY) RemoveWindowSubclass(line, repaintOnFocus, 0);
+  return DefSubclassProc(line, message, wParam, lParam);
+}
 
 // The dropped files with a supported extension that are files, in the order of the drop.
 std::vector<std::string> supportedDroppedFiles(HDROP drop) {
@@ -119,69 +160,22 @@ LRESULT CALLBACK HomeWindow::_windowProc(HWND window, UINT message, WPARAM wPara
 
 LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: {
-      _dpi = GetDpiForWindow(_window);
-      _titleBrush = CreateSolidBrush(colorRef(Look::titleBackground));
-      _background = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-      const auto label = [this](const wchar_t* text, DWORD align, int id) {
-        return CreateWindowExW(0, L"STATIC", text, WS_CHILD | SS_NOPREFIX | align, 0, 0, 0, 0, _window,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), _instance, nullptr);
-      };
-      const auto button = [this](const wchar_t* text, int id) {
-        return CreateWindowExW(0, L"BUTTON", text, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, _window,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), _instance, nullptr);
-      };
-      // Created in the tab order: "Kies", then "maak de upload files".
-      _chooseLabel = label(WideText::fromUtf8(Look::chooseLabel).c_str(), SS_CENTER, IDC_CHOOSE_LABEL);
-      _chooseButton = button(buttonText(Look::chooseButton).c_str(), IDC_CHOOSE);
-      _folderLink = button(buttonText(Look::folderLink).c_str(), IDC_FOLDER_LINK);
-      _chosenLabel = label(WideText::fromUtf8(Look::chosenLabel).c_str(), SS_CENTER, IDC_CHOSEN_LABEL);
-      _chosenFiles = label(L"", SS_LEFT, IDC_CHOSEN_FILES);
-      _makeButton = button(buttonText(Look::makeButton).c_str(), IDC_MAKE);
-      _runErrors = label(L"", SS_LEFT, IDC_RUN_ERRORS);
-      _runProgress = label(L"", SS_CENTER, IDC_RUN_PROGRESS);
-      _finishMessage = label(L"", SS_CENTER, IDC_FINISH_MESSAGE);
-      _finishDetail = label(L"", SS_CENTER, IDC_FINISH_DETAIL);
-      _finishFolder = label(L"", SS_CENTER, IDC_FINISH_FOLDER);
-      _makeFonts();
-      DragAcceptFiles(_window, TRUE);
-      _render();
+    case WM_CREATE:
+      _onCreate();
       return 0;
-    }
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) {
-        if (LOWORD(wParam) == IDC_CHOOSE && _state.chooseVisible()) ON_SelectSpreadsheet();
-        if (LOWORD(wParam) == IDC_MAKE && _state.chosenVisible() && !_state.running()) ON_makeBriefingFiles();
-        if (LOWORD(wParam) == IDC_FOLDER_LINK && _state.folderLinkVisible()) ON_openBriefingFolder();
-      }
+      if (HIWORD(wParam) == BN_CLICKED) _onCommand(wParam);
       return 0;
     case DM_GETDEFID:
-      // Enter presses the button on the screen, as in a dialog.
-      if (_state.chosenVisible()) return MAKELRESULT(IDC_MAKE, DC_HASDEFID);
-      if (_state.chooseVisible()) return MAKELRESULT(IDC_CHOOSE, DC_HASDEFID);
-      return 0;
+      return _defaultButton();
     case WM_TIMER:
-      if (wParam == finishTimer) {
-        KillTimer(_window, finishTimer);  // one shot
-        _finishTimedOut();
-      } else if (wParam == progressTimer) {
-        KillTimer(_window, progressTimer);
-        _runTookLong();
-      }
+      _onTimer(wParam);
       return 0;
     case WM_SETCURSOR:
-      // A long run shows the busy cursor over the whole window.
-      if (_state.progressVisible() && LOWORD(lParam) == HTCLIENT) {
-        SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-        return TRUE;
-      }
+      if (_onSetCursor(lParam)) return TRUE;
       return DefWindowProcW(_window, message, wParam, lParam);
     case WM_CLOSE:
-      // Closing during a run lets the file under way finish; no further file is read. The same
-      // for the check under way.
-      _stopRun();
-      _state.stopChecks();
-      DestroyWindow(_window);
+      _onClose();
       return 0;
     case runTaskMessage: {
       const std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
@@ -194,36 +188,17 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       _layout();
       return 0;
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
-      RECT frame{0, 0, _scale(Look::minimumWidth), _scale(Look::minimumHeight)};
-      AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, _dpi);
-      limits->ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
+    case WM_GETMINMAXINFO:
+      _onMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
       return 0;
-    }
-    case WM_DPICHANGED: {
-      _dpi = HIWORD(wParam);
-      _makeFonts();
-      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      _layout();
+    case WM_DPICHANGED:
+      _onDpiChanged(wParam, *reinterpret_cast<const RECT*>(lParam));
       return 0;
-    }
-    case WM_CTLCOLORSTATIC: {
-      HDC dc = reinterpret_cast<HDC>(wParam);
-      SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, reinterpret_cast<HWND>(lParam) == _runErrors ? colorRef(Look::errorText)
-                                                                    : GetSysColor(COLOR_WINDOWTEXT));
-      return reinterpret_cast<LRESULT>(_background);
-    }
-    case WM_PAINT: {
-      PAINTSTRUCT paint;
-      HDC dc = BeginPaint(_window, &paint);
-      _paintTitle(dc);
-      EndPaint(_window, &paint);
+    case WM_CTLCOLORSTATIC:
+      return _onControlColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_PAINT:
+      _onPaint();
       return 0;
-    }
     case WM_DESTROY:
       _window = nullptr;
       PostQuitMessage(0);
@@ -231,6 +206,133 @@ LRESULT HomeWindow::_handle(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       return DefWindowProcW(_window, message, wParam, lParam);
   }
+}
+
+void HomeWindow::_onCreate() {
+  _dpi = GetDpiForWindow(_window);
+  _titleBrush = CreateSolidBrush(colorRef(Look::titleBackground));
+  _background = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  _createControls();
+  _makeFonts();
+  DragAcceptFiles(_window, TRUE);
+  _render();
+}
+
+// Made in the order of the description, which is the tab order: "Kies", the link to the
+// briefings' folder, the chosen files' lines, "maak de upload files", the error lines, the message.
+void HomeWindow::_createControls() {
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    _controls[indexOf(control.control)].push_back(_createWindow(control, nullptr));
+  }
+}
+
+// One window of the control: a button, a text, or one line of a text read line by line, which
+// stands after `after` in the tab order. Tab stops at a text that takes the focus, too.
+HWND HomeWindow::_createWindow(const ControlDescription& control, HWND after) {
+  const bool button = isButton(control.role);
+  const std::wstring text = WideText::fromUtf8(
+      button ? markedText(control) : std::string(control.text != nullptr ? control.text : ""));
+  DWORD style =
+      button ? WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON
+             : WS_CHILD | SS_NOPREFIX | (control.alignment == ControlAlignment::left ? SS_LEFT : SS_CENTER);
+  if (HomePageDescription::takesFocus(control.control)) style |= WS_TABSTOP;
+  const auto id = static_cast<INT_PTR>(controlIds[indexOf(control.control)]);
+  const HWND window = CreateWindowExW(0, button ? L"BUTTON" : L"STATIC", text.c_str(), style, 0, 0, 0, 0,
+                                      _window, reinterpret_cast<HMENU>(id), _instance, nullptr);
+  if (window == nullptr) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                            "Cannot create a control");
+  }
+  if (after != nullptr) SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  AccessibleControl::attach(window, accessibleFacts(control));
+  if (control.lineByLine) SetWindowSubclass(window, repaintOnFocus, 0, 0);
+  if (_font != nullptr) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
+  return window;
+}
+
+std::optional<HomePageControl> HomeWindow::_controlOf(HWND window) const {
+  const int id = GetDlgCtrlID(window);
+  for (std::size_t i = 0; i < homePageControlCount; ++i) {
+    if (controlIds[i] == id) return HomePageDescription::controls[i].control;
+  }
+  return std::nullopt;
+}
+
+void HomeWindow::_onCommand(WPARAM wParam) {
+  if (LOWORD(wParam) == IDC_CHOOSE && _state.chooseVisible()) ON_SelectSpreadsheet();
+  if (LOWORD(wParam) == IDC_MAKE && _state.chosenVisible() && !_state.running()) ON_makeBriefingFiles();
+  if (LOWORD(wParam) == IDC_FOLDER_LINK && _state.folderLinkVisible()) ON_openBriefingFolder();
+}
+
+// Enter presses the focused button, else the button on the screen, as in a dialog.
+LRESULT HomeWindow::_defaultButton() const {
+  const HWND focused = GetFocus();
+  const std::optional<HomePageControl> control = focused != nullptr ? _controlOf(focused) : std::nullopt;
+  if (control && isButton(HomePageDescription::control(*control).role) && shownInWindow(focused)) {
+    return MAKELRESULT(controlIds[indexOf(*control)], DC_HASDEFID);
+  }
+  if (_state.chosenVisible()) return MAKELRESULT(IDC_MAKE, DC_HASDEFID);
+  if (_state.chooseVisible()) return MAKELRESULT(IDC_CHOOSE, DC_HASDEFID);
+  return 0;
+}
+
+void HomeWindow::_onTimer(WPARAM wParam) {
+  if (wParam == finishTimer) {
+    KillTimer(_window, finishTimer);  // one shot
+    _finishTimedOut();
+  } else if (wParam == progressTimer) {
+    KillTimer(_window, progressTimer);
+    _runTookLong();
+  }
+}
+
+// A long run shows the busy cursor over the whole window.
+bool HomeWindow::_onSetCursor(LPARAM lParam) {
+  if (!_state.progressVisible() || LOWORD(lParam) != HTCLIENT) return false;
+  SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  return true;
+}
+
+// Closing during a run lets the file under way finish; no further file is read. The same for the
+// check under way.
+void HomeWindow::_onClose() {
+  _stopRun();
+  _state.stopChecks();
+  DestroyWindow(_window);
+}
+
+void HomeWindow::_onMinMaxInfo(MINMAXINFO& limits) const {
+  RECT frame{0, 0, _scale(Look::minimumWidth), _scale(Look::minimumHeight)};
+  AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, _dpi);
+  limits.ptMinTrackSize = POINT{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void HomeWindow::_onDpiChanged(WPARAM wParam, const RECT& suggested) {
+  _dpi = HIWORD(wParam);
+  _makeFonts();
+  SetWindowPos(_window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  _layout();
+}
+
+LRESULT HomeWindow::_onControlColour(HDC dc, HWND control) const {
+  const std::optional<HomePageControl> shown = _controlOf(control);
+  SetBkMode(dc, TRANSPARENT);
+  // A line that Tab has come to shows in the selection's colours.
+  if (shown && HomePageDescription::control(*shown).lineByLine && GetFocus() == control) {
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_HIGHLIGHT));
+  }
+  SetTextColor(
+      dc, shown == HomePageControl::runErrors ? colorRef(Look::errorText) : GetSysColor(COLOR_WINDOWTEXT));
+  return reinterpret_cast<LRESULT>(_background);
+}
+
+void HomeWindow::_onPaint() {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(_window, &paint);
+  _paintTitle(dc);
+  EndPaint(_window, &paint);
 }
 
 int HomeWindow::_scale(int logical) const {
@@ -248,9 +350,8 @@ void HomeWindow::_makeFonts() {
   }
   _font = CreateFontIndirectW(&metrics.lfMessageFont);
   _titleFont = CreateFontIndirectW(&title);
-  for (HWND control : {_chooseLabel, _chooseButton, _folderLink, _chosenLabel, _chosenFiles, _makeButton,
-                       _runErrors, _runProgress, _finishMessage, _finishDetail, _finishFolder}) {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
+  for (const std::vector<HWND>& windows : _controls) {
+    for (HWND window : windows) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(_font), FALSE);
   }
 }
 
@@ -296,10 +397,10 @@ void HomeWindow::show(int how) {
 
 void HomeWindow::pressButtons(bool run) {
   PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_CHOOSE, BN_CLICKED),
-               reinterpret_cast<LPARAM>(_chooseButton));
+               reinterpret_cast<LPARAM>(_control(HomePageControl::chooseButton)));
   if (run) {
     PostMessageW(_window, WM_COMMAND, MAKEWPARAM(IDC_MAKE, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(_makeButton));
+                 reinterpret_cast<LPARAM>(_control(HomePageControl::makeButton)));
   }
 }
 
@@ -353,7 +454,8 @@ void HomeWindow::_runChanged() {
       POINT cursor;
       if (GetCursorPos(&cursor) && WindowFromPoint(cursor) == _window)
         SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-      if (_state.chosenVisible() && GetActiveWindow() == _window) SetFocus(_makeButton);
+      if (_state.chosenVisible() && GetActiveWindow() == _window)
+        SetFocus(_control(HomePageControl::makeButton));
     }
   });
 }
@@ -422,50 +524,69 @@ void HomeWindow::_dropFiles(HDROP drop) {
 }
 
 void HomeWindow::_render() {
-  SetWindowTextW(_chosenFiles, WideText::fromUtf8(_state.chosenFilesText()).c_str());
-  std::string errors;
-  for (const std::string& line : _state.runErrors()) {
-    if (!errors.empty()) errors += "\r\n";
-    errors += line;
+  // A control shows while its panel and the control itself show.
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    _showLines(control,
+               _state.shows(HomePageDescription::panelOf(control.control)) && _state.shows(control.control));
   }
-  SetWindowTextW(_runErrors, WideText::fromUtf8(errors).c_str());
-  const std::string progress = _state.progressText();
-  SetWindowTextW(_runProgress, WideText::fromUtf8(progress).c_str());
-  SetWindowTextW(_finishMessage, WideText::fromUtf8(_state.finishMsg()).c_str());
-  SetWindowTextW(_finishDetail, WideText::fromUtf8(_state.finishDetail()).c_str());
-  const std::string folder = _state.finishFolderText();
-  SetWindowTextW(_finishFolder, WideText::fromUtf8(folder).c_str());
+  const HWND makeButton = _control(HomePageControl::makeButton);
   // Disabling the focused button would leave the keyboard nowhere: the window keeps the focus.
-  if (_state.running() && GetFocus() == _makeButton) SetFocus(_window);
-  EnableWindow(_makeButton, _state.running() ? FALSE : TRUE);
-
-  // Keyboard use: when the focused button goes, the button shown in its place takes the focus.
-  const HWND focused = GetFocus();
-  const bool focusGoes = focused == nullptr || focused == _window ||
-                         ((focused == _chooseButton || focused == _folderLink) && !_state.chooseVisible()) ||
-                         (focused == _makeButton && !_state.chosenVisible());
-
-  const auto show = [](std::initializer_list<HWND> controls, bool visible) {
-    for (HWND control : controls) ShowWindow(control, visible ? SW_SHOW : SW_HIDE);
-  };
-  show({_chooseLabel, _chooseButton}, _state.chooseVisible());
-  show({_folderLink}, _state.folderLinkVisible());
-  show({_chosenLabel, _chosenFiles, _makeButton}, _state.chosenVisible());
-  show({_runErrors}, _state.chosenVisible() && !errors.empty());
-  show({_runProgress}, _state.chosenVisible() && !progress.empty());
-  show({_finishMessage}, _state.finishVisible());
-  show({_finishDetail}, _state.finishVisible() && !_state.finishDetail().empty());
-  show({_finishFolder}, !folder.empty());
+  if (_state.running() && GetFocus() == makeButton) SetFocus(_window);
+  EnableWindow(makeButton, _state.running() ? FALSE : TRUE);
   _layout();
 
-  if (focusGoes && GetActiveWindow() == _window) {
-    if (_state.chosenVisible()) {
-      SetFocus(_makeButton);
-    } else if (_state.chooseVisible()) {
-      SetFocus(_chooseButton);
+  // Keyboard use: when the focused control goes with its panel, the panel shown in its place
+  // takes the focus.
+  if (_focusGoes() && GetActiveWindow() == _window) _moveFocus();
+  _announce();
+  InvalidateRect(_window, nullptr, TRUE);
+}
+
+// Shows the control's text, line by line in a text read so: its windows are made as more lines
+// come, and hidden and emptied when fewer do, so that a line that comes again is a change. A text
+// is set only when it changes, which a screen reader hears of.
+void HomeWindow::_showLines(const ControlDescription& control, bool shown) {
+  std::vector<HWND>& windows = _controls[indexOf(control.control)];
+  const std::vector<std::string> lines =
+      control.text == nullptr ? _state.lines(control.control) : std::vector<std::string>{};
+  while (windows.size() < lines.size()) windows.push_back(_createWindow(control, windows.back()));
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (control.text == nullptr) {
+      const std::wstring text = i < lines.size() ? WideText::fromUtf8(lines[i]) : std::wstring();
+      if (windowText(windows[i]) != text) SetWindowTextW(windows[i], text.c_str());
+    }
+    const bool lineShown = shown && (i == 0 || i < lines.size());
+    if (shownInWindow(windows[i]) != lineShown) ShowWindow(windows[i], lineShown ? SW_SHOW : SW_HIDE);
+  }
+}
+
+// Whether the focus is nowhere, on the window itself, or on a control that the state hides.
+bool HomeWindow::_focusGoes() const {
+  const HWND focused = GetFocus();
+  if (focused == nullptr || focused == _window) return true;
+  const std::optional<HomePageControl> control = _controlOf(focused);
+  return !control || !_state.shows(HomePageDescription::panelOf(*control)) || !_state.shows(*control);
+}
+
+void HomeWindow::_moveFocus() {
+  for (const PanelDescription& panel : HomePageDescription::panels) {
+    if (_state.shows(panel.panel)) SetFocus(_control(panel.focus));
+  }
+}
+
+// A screen reader says at once what a run has to tell, when it appears or changes: the message,
+// the line under it and each error line.
+void HomeWindow::_announce() {
+  for (const ControlDescription& control : HomePageDescription::controls) {
+    if (control.announcement != Announcement::alert) continue;
+    for (HWND window : _controls[indexOf(control.control)]) {
+      const std::wstring shown = shownInWindow(window) ? windowText(window) : std::wstring();
+      std::wstring& heard = _heard[window];
+      if (shown == heard) continue;
+      heard = shown;
+      if (!shown.empty()) AccessibleControl::alert(window);
     }
   }
-  InvalidateRect(_window, nullptr, TRUE);
 }
 
 }  // namespace vellor

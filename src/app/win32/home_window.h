@@ -8,18 +8,23 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/pages/file_chooser.h"
+#include "app/pages/home_page_description.h"
+#include "app/pages/home_page_layout.h"
 #include "app/pages/my_home_page_state.h"
 
 namespace vellor {
 
 // The home page as a plain Win32 window: it draws MyHomePageState as the Qt page does, with the
-// title band, the three panels and their Dutch texts, and passes the buttons' presses to it.
+// title band and the controls of HomePageDescription, and passes the buttons' presses to it.
 class HomeWindow {
  public:
   // The one-shot timer that ends the message.
@@ -69,21 +74,27 @@ class HomeWindow {
   HFONT _titleFont = nullptr;
   HBRUSH _titleBrush = nullptr;
   HBRUSH _background = nullptr;
-  HWND _chooseLabel = nullptr;
-  HWND _chooseButton = nullptr;
-  HWND _folderLink = nullptr;
-  HWND _chosenLabel = nullptr;
-  HWND _chosenFiles = nullptr;
-  HWND _makeButton = nullptr;
-  HWND _runErrors = nullptr;
-  HWND _runProgress = nullptr;
-  HWND _finishMessage = nullptr;
-  HWND _finishDetail = nullptr;
-  HWND _finishFolder = nullptr;
+  // Each control's windows: one, or for a text read line by line one static for each line (at
+  // least one), in the order of the lines.
+  std::array<std::vector<HWND>, homePageControlCount> _controls{};
+  // What each alert's window said when it last appeared or changed; empty while it is hidden.
+  std::map<HWND, std::wstring> _heard;
 
   static LRESULT CALLBACK _windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT _handle(UINT message, WPARAM wParam, LPARAM lParam);
   void _create();
+  void _onCreate();
+  void _createControls();
+  HWND _createWindow(const ControlDescription& control, HWND after);
+  void _onCommand(WPARAM wParam);
+  LRESULT _defaultButton() const;
+  void _onTimer(WPARAM wParam);
+  bool _onSetCursor(LPARAM lParam);
+  void _onClose();
+  void _onMinMaxInfo(MINMAXINFO& limits) const;
+  void _onDpiChanged(WPARAM wParam, const RECT& suggested);
+  LRESULT _onControlColour(HDC dc, HWND control) const;
+  void _onPaint();
   void _makeFonts();
   void ON_SelectSpreadsheet();
   void ON_makeBriefingFiles();
@@ -94,8 +105,15 @@ class HomeWindow {
   void _runTookLong();
   void _stopRun();
   void _dropFiles(HDROP drop);
+  HWND _control(HomePageControl control) const { return _controls[indexOf(control)].front(); }
+  std::optional<HomePageControl> _controlOf(HWND window) const;
   void _render();
+  void _showLines(const ControlDescription& control, bool shown);
+  bool _focusGoes() const;
+  void _moveFocus();
+  void _announce();
   void _layout();
+  std::vector<HomePageLayout::Size> _measureLines(HomePageControl control, int errorsWidth) const;
   void _paintTitle(HDC dc);
   int _scale(int logical) const;
   int _titleHeight() const;

@@ -1,21 +1,23 @@
-// The Windows home window's layout: where each control of the page state goes, and how much room
-// its text takes.
+// The Windows home window's layout: how much room each control's text takes, and where
+// HomePageLayout puts it.
 #ifdef _WIN32
 
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/pages/home_page_look.h"
+#include "app/pages/home_page_description.h"
+#include "app/pages/home_page_layout.h"
+#include "app/win32/child_window.h"
 #include "app/win32/home_window.h"
 
 namespace vellor {
 
 namespace {
-
-using Look = HomePageLook;
 
 // Sizes in logical pixels (96 to the inch) that only this window needs: Qt's style gives its own.
 constexpr int scrollBarRoom = 17;
@@ -24,19 +26,8 @@ constexpr int buttonPaddingY = 6;
 constexpr int buttonMinimumWidth = 75;
 constexpr int labelSlack = 8;
 
-std::wstring windowText(HWND control) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
-struct Extent {
-  int width;
-  int height;
-};
-
 // The room the text takes in the font, on one line per line, or wrapped at `wrapWidth`.
-Extent textSize(HWND control, HFONT font, int wrapWidth = 0) {
+HomePageLayout::Size textSize(HWND control, HFONT font, int wrapWidth = 0) {
   const std::wstring text = windowText(control);
   RECT rect{0, 0, wrapWidth > 0 ? wrapWidth : 0, 0};
   HDC dc = GetDC(control);
@@ -47,110 +38,96 @@ Extent textSize(HWND control, HFONT font, int wrapWidth = 0) {
   DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &rect, format);
   SelectObject(dc, previous);
   ReleaseDC(control, dc);
-  return Extent{static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top)};
+  return HomePageLayout::Size{static_cast<int>(rect.right - rect.left),
+                              static_cast<int>(rect.bottom - rect.top)};
+}
+
+// The room of lines right under each other: the widest line's width, their heights together.
+HomePageLayout::Size together(const std::vector<HomePageLayout::Size>& lines) {
+  HomePageLayout::Size size;
+  for (const HomePageLayout::Size& line : lines) {
+    size.width = std::max(size.width, line.width);
+    size.height += line.height;
+  }
+  return size;
+}
+
+// Moves the shown windows of a control into its box, each as wide as the box, right under each other.
+void placeLines(const HomePageLayout::Box& box, const std::vector<HWND>& windows,
+                const std::vector<HomePageLayout::Size>& lines) {
+  int top = box.y;
+  std::size_t line = 0;
+  for (HWND window : windows) {
+    if (!shownInWindow(window) || line == lines.size()) continue;
+    MoveWindow(window, box.x, top, box.width, lines[line].height, TRUE);
+    top += lines[line++].height;
+  }
 }
 
 }  // namespace
 
+// The room each shown window of a control takes, its lines top to bottom: a button its text with
+// room around it, a failed run's lines wrapped at `errorsWidth`, any other text a little more than
+// its measured text.
+std::vector<HomePageLayout::Size> HomeWindow::_measureLines(HomePageControl control, int errorsWidth) const {
+  const ControlRole role = HomePageDescription::control(control).role;
+  std::vector<HomePageLayout::Size> sizes;
+  for (HWND window : _controls[indexOf(control)]) {
+    if (!shownInWindow(window)) continue;
+    const HomePageLayout::Size text =
+        textSize(window, _font, role == ControlRole::errorLines ? errorsWidth : 0);
+    switch (role) {
+      case ControlRole::button:
+      case ControlRole::link:
+        sizes.push_back({std::max(text.width + 2 * _scale(buttonPaddingX), _scale(buttonMinimumWidth)),
+                         text.height + 2 * _scale(buttonPaddingY)});
+        break;
+      case ControlRole::errorLines:
+        sizes.push_back({errorsWidth, text.height});
+        break;
+      case ControlRole::label:
+      case ControlRole::text:
+        // A character that the font lacks is drawn from another font, which can be a few pixels
+        // wider than measured (the dash under Wine): without a little room the label would clip
+        // the line's end.
+        sizes.push_back({text.width + _scale(labelSlack), text.height});
+        break;
+    }
+  }
+  return sizes;
+}
+
 // The panels sit centred as a group below the title band; a hidden panel takes no room. Inside a
 // panel its items are spread evenly: equal room above, between and below them, as in the Qt page.
+// The lines of a text read line by line stand right under each other, as one text of a few lines.
 void HomeWindow::_layout() {
   if (_font == nullptr) return;
   RECT client;
   GetClientRect(_window, &client);
   const int width = client.right;
-  const int top = _titleHeight();
-  const int errorsWidth = std::clamp(width - _scale(2 * Look::contentMargin + scrollBarRoom),
-                                     _scale(Look::errorLinesMinimumWidth), _scale(Look::errorLinesWidth));
+  const int errorsWidth = std::clamp(width - _scale(2 * HomePageDescription::contentMargin + scrollBarRoom),
+                                     _scale(HomePageDescription::errorLinesMinimumWidth),
+                                     _scale(HomePageDescription::errorLinesWidth));
 
-  struct Below {
-    HWND control;
-    Extent size;
-  };
-  struct Item {
-    HWND control;
-    Extent size;
-    std::vector<Below> below{};  // controls right under the first, as one item
-    int height() const {
-      int total = size.height;
-      for (const Below& under : below) total += under.size.height;
-      return total;
-    }
-  };
-  // A label gets a little room beyond its measured text: a character that the font lacks is drawn
-  // from another font, which can be a few pixels wider than measured (the dash under Wine), and the
-  // label would clip the line's end.
-  const auto labelItem = [this](HWND control) {
-    const Extent text = textSize(control, _font);
-    return Item{control, Extent{text.width + _scale(labelSlack), text.height}};
-  };
-  const auto buttonItem = [this](HWND control) {
-    const Extent text = textSize(control, _font);
-    return Item{control, Extent{std::max(text.width + 2 * _scale(buttonPaddingX), _scale(buttonMinimumWidth)),
-                                text.height + 2 * _scale(buttonPaddingY)}};
-  };
-  struct Panel {
-    bool visible;
-    int height;
-    std::vector<Item> items;
-    int slots;  // items the panel lays out, hidden ones included: the room between them stays
-  };
-  std::vector<Panel> panels;
-  Item choose = buttonItem(_chooseButton);
-  // The link to the briefings' folder sits right under "Kies", taking no room while hidden.
-  if (_state.folderLinkVisible()) {
-    const Item link = buttonItem(_folderLink);
-    choose.below.push_back(Below{_folderLink, link.size});
-  }
-  panels.push_back(Panel{_state.chooseVisible(), _scale(Look::choosePanelHeight),
-                         std::vector<Item>{labelItem(_chooseLabel), choose}, 2});
-  std::vector<Item> chosenItems{labelItem(_chosenLabel), labelItem(_chosenFiles), buttonItem(_makeButton)};
-  // While a run goes on, its progress takes the place of a failed run's error lines.
-  if (!_state.progressText().empty()) {
-    chosenItems.push_back(labelItem(_runProgress));
-  } else if (!_state.runErrors().empty()) {
-    chosenItems.push_back(
-        Item{_runErrors, Extent{errorsWidth, textSize(_runErrors, _font, errorsWidth).height}});
-  }
-  panels.push_back(Panel{_state.chosenVisible(), _scale(Look::chosenPanelHeight), chosenItems, 4});
-  Item message = labelItem(_finishMessage);
-  if (!_state.finishDetail().empty())
-    message.below.push_back(Below{_finishDetail, textSize(_finishDetail, _font)});
-  if (!_state.finishFolderText().empty()) {
-    message.below.push_back(Below{_finishFolder, textSize(_finishFolder, _font)});
-  }
-  panels.push_back(
-      Panel{_state.finishVisible(), _scale(Look::finishPanelHeight), std::vector<Item>{message}, 1});
-
-  int total = 0;
-  for (Panel& panel : panels) {
-    if (!panel.visible) continue;
-    int content = 0;
-    for (const Item& item : panel.items) content += item.height();
-    panel.height = std::max(panel.height, content);
-    total += panel.height;
-  }
-  const int margin = _scale(Look::contentMargin);
-  const int room = static_cast<int>(client.bottom) - top - 2 * margin;
-  int y = top + margin + std::max(0, (room - total) / 2);
-  for (const Panel& panel : panels) {
-    if (!panel.visible) continue;
-    int content = 0;
-    for (const Item& item : panel.items) content += item.height();
-    const int gap = (panel.height - content) / (panel.slots + 1);
-    int itemTop = y + gap;
-    for (const Item& item : panel.items) {
-      MoveWindow(item.control, (width - item.size.width) / 2, itemTop, item.size.width, item.size.height,
-                 TRUE);
-      itemTop += item.size.height;
-      for (const Below& below : item.below) {
-        MoveWindow(below.control, (width - below.size.width) / 2, itemTop, below.size.width,
-                   below.size.height, TRUE);
-        itemTop += below.size.height;
+  HomePageLayout::PanelHeights heights{};
+  HomePageLayout::ControlSizes sizes{};
+  std::array<std::vector<HomePageLayout::Size>, homePageControlCount> lines{};
+  for (const PanelDescription& panel : HomePageDescription::panels) {
+    if (!_state.shows(panel.panel)) continue;
+    heights[indexOf(panel.panel)] = _scale(panel.height);
+    for (const ItemDescription& item : panel.items) {
+      for (const HomePageControl control : item.controls) {
+        if (!_state.shows(control)) continue;
+        lines[indexOf(control)] = _measureLines(control, errorsWidth);
+        sizes[indexOf(control)] = together(lines[indexOf(control)]);
       }
-      itemTop += gap;
     }
-    y += panel.height;
+  }
+  const HomePageLayout::Area area{_titleHeight(), static_cast<int>(client.bottom), width,
+                                  _scale(HomePageDescription::contentMargin)};
+  const HomePageLayout::ControlBoxes boxes = HomePageLayout::place(area, heights, sizes);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (const std::optional<HomePageLayout::Box>& box = boxes[i]) placeLines(*box, _controls[i], lines[i]);
   }
   InvalidateRect(_window, nullptr, TRUE);
 }

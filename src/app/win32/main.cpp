@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "app/pages/file_chooser.h"
-#include "app/pages/home_page_look.h"
+#include "app/pages/home_page_texts.h"
 #include "app/pages/preset_file_chooser.h"
 #include "app/pages/slowed_run.h"
+#include "app/win32/com_apartment.h"
 #include "app/win32/home_window.h"
 #include "app/win32/windows_file_chooser.h"
 #include "core/diagnostics.h"
@@ -39,12 +40,13 @@ std::vector<std::string> presetFiles() {
 int run(HINSTANCE instance, int show) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
+  const ComApartment apartment;
 
   std::vector<std::string> preset = presetFiles();
   const bool screenshot = !preset.empty();
   const std::wstring screenshotRun = environment(L"VELLOR_SCREENSHOT_RUN");
   const bool slow = screenshot && screenshotRun == L"slow";
-  HomeWindow window(instance, WideText::fromUtf8(HomePageLook::title),
+  HomeWindow window(instance, WideText::fromUtf8(HomePageTexts::title),
                     slow ? slowedBriefingRun(std::chrono::seconds(10)) : BriefingRun());
   if (screenshot) {
     window.setChooser(std::make_unique<PresetFileChooser>(std::move(preset)));

@@ -19,6 +19,7 @@
 
 #include "app/pages/file_filter.h"
 #include "app/pages/home_page_look.h"
+#include "app/win32/com_apartment.h"
 #include "core/errors.h"
 #include "core/text/wide_text.h"
 
@@ -26,8 +27,11 @@ namespace vellor {
 
 namespace {
 
-// Room for the folder and every chosen name; the dialog refuses a choice that does not fit.
-constexpr std::size_t resultCapacity = std::size_t{1} << 18;
+// Room for the folder and every chosen name; the dialog refuses a choice that does not fit. A
+// folder may be as long as Windows lets a path be, and a thousand names as long as a name may be.
+constexpr std::size_t longestPath = 32767;
+constexpr std::size_t longestName = 255;
+constexpr std::size_t resultCapacity = (longestPath + 1) + 1000 * (longestName + 1) + 1;
 
 // The dialog's filter list: label, pattern, each ended by a null, and a second null after the last.
 std::wstring filterList(const std::vector<std::string>& extensions) {
@@ -61,21 +65,6 @@ struct DialogRequest {
   std::vector<std::string> extensions;
   FileChooser::Chosen chosen;
   WindowsFileChooser::Post post;
-};
-
-// The shell behind the dialog expects a single-threaded COM apartment on the calling thread.
-class ComApartment {
- public:
-  ComApartment()
-      : _initialized(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-  ~ComApartment() {
-    if (_initialized) CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-
- private:
-  bool _initialized;
 };
 
 DWORD WINAPI runDialog(LPVOID parameter) {

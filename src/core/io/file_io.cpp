@@ -1,4 +1,4 @@
-// Whole-file reads and the temporary-file-and-rename writer.
+// Whole-file reads and the temporary-file-and-rename writer, synced to the disk.
 #include "core/io/file_io.h"
 
 #include <cerrno>
@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <system_error>
 
 #include "core/errors.h"
 #include "core/extensions/path_extension.h"
+#include "core/io/file_calls.h"
+#include "core/io/native_path.h"
 #include "core/memory/fault_injection.h"
 #include "core/memory/large_pages.h"
 
@@ -41,11 +44,13 @@ bool failedOnPurpose() {
                         error);
 }
 
+[[noreturn]] void throwWriteError(const std::string& target, int error) {
+  throw FileSystemError("Cannot write '" + target + "': " + systemMessage(error), error);
+}
+
 std::unique_ptr<std::FILE, FileCloser> openFile(const std::string& file, const std::filesystem::path& path) {
-  std::error_code status;
-  if (std::filesystem::is_directory(path, status)) {
+  if (FileCalls::status(path).kind == FileCalls::Kind::folder)
     throwFileError("Cannot open file", file, EISDIR);
-  }
   errno = 0;
   std::unique_ptr<std::FILE, FileCloser> stream(failedOnPurpose() ? nullptr
                                                                   : PathExtension::openForReading(path));
@@ -53,14 +58,13 @@ std::unique_ptr<std::FILE, FileCloser> openFile(const std::string& file, const s
   return stream;
 }
 
-std::string readStream(std::FILE* stream, const std::string& file, const std::filesystem::path& path) {
+std::string readStream(std::FILE* stream, const std::string& file) {
   std::string bytes;
-  std::error_code sizeStatus;
-  const std::uintmax_t expected = std::filesystem::file_size(path, sizeStatus);
+  const std::optional<std::uintmax_t> expected = FileCalls::size(stream);
   // A file this size grows into a table of millions of small blocks: large pages from here on.
-  if (!sizeStatus && expected >= largePagesFromFileBytes) useLargeMemoryPages();
+  if (expected && *expected >= largePagesFromFileBytes) useLargeMemoryPages();
   // The size is only a hint: the file is read to its end, however long it turns out to be.
-  std::size_t capacity = sizeStatus ? std::size_t{1} << 16 : static_cast<std::size_t>(expected) + 1;
+  std::size_t capacity = expected ? static_cast<std::size_t>(*expected) + 1 : std::size_t{1} << 16;
   std::size_t filled = 0;
   for (;;) {
     bytes.resize(capacity);
@@ -80,69 +84,69 @@ std::string readStream(std::FILE* stream, const std::string& file, const std::fi
 }  // namespace
 
 std::string readFileBytes(const std::string& file) {
-  const std::filesystem::path path = PathExtension::fromUtf8(file);
-  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, path);
-  return readStream(stream.get(), file, path);
+  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, NativePath::of(file));
+  return readStream(stream.get(), file);
 }
 
 SharedFileBytes readSharedFileBytes(const std::string& file) {
-  const std::filesystem::path path = PathExtension::fromUtf8(file);
-  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, path);
-  auto bytes = std::make_shared<const std::string>(readStream(stream.get(), file, path));
+  const std::unique_ptr<std::FILE, FileCloser> stream = openFile(file, NativePath::of(file));
+  auto bytes = std::make_shared<const std::string>(readStream(stream.get(), file));
   const std::string_view view = *bytes;
   return SharedFileBytes{std::move(bytes), view};
 }
 
 void replaceFile(const std::string& target, const std::function<void(const WritePiece&)>& produce) {
-  const std::filesystem::path targetPath = PathExtension::fromUtf8(target);
+  const std::filesystem::path plainTarget = PathExtension::fromUtf8(target);
+  const std::filesystem::path targetPath = NativePath::ofPath(plainTarget);
   std::random_device random;
   std::filesystem::path temporary;
   std::unique_ptr<std::FILE, FileCloser> file;
   for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-    const std::filesystem::path folder = targetPath.parent_path();
+    const std::filesystem::path folder = plainTarget.parent_path();
     std::filesystem::path tempName(".");
-    tempName += targetPath.filename();
+    tempName += plainTarget.filename();
     tempName += "." + std::to_string(random()) + ".tmp";
-    temporary = folder.empty() ? tempName : folder / tempName;
+    // Made ready on its own: the temporary name is longer than the target's.
+    temporary = NativePath::ofPath(folder.empty() ? tempName : folder / tempName);
     errno = 0;
     file.reset(failedOnPurpose() ? nullptr : PathExtension::createNew(temporary));
-    if (!file && errno != EEXIST) {
-      throw FileSystemError("Cannot write '" + target + "': " + systemMessage(errno));
-    }
+    const int error = errno;
+    if (!file && error != EEXIST) throwWriteError(target, error);
   }
-  if (!file) throw FileSystemError("Cannot write '" + target + "': no free temporary name");
+  if (!file) throw FileSystemError("Cannot write '" + target + "': no free temporary name", EEXIST);
 
-  // Nothing half-written stays behind, whatever ends the writing.
   const auto discard = [&] {
     file.reset();
-    std::error_code ignored;
-    if (!failedOnPurpose()) std::filesystem::remove(temporary, ignored);
+    if (!failedOnPurpose()) (void)FileCalls::remove(temporary);
   };
-  const auto fail = [&](const std::string& reason) {
-    discard();
-    throw FileSystemError("Cannot write '" + target + "': " + reason);
-  };
+  bool renamed = false;
   try {
     produce([&](std::string_view text) {
       if (failedOnPurpose() || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
-        fail(systemMessage(errno));
+        throwWriteError(target, errno);
       }
     });
+    if (failedOnPurpose() || std::fflush(file.get()) != 0) throwWriteError(target, errno);
+    // On the disk before it takes the target's name: a power cut after the rename must not leave an
+    // empty or short briefing under it.
+    if (const int error = FileCalls::syncToDisk(file.get()); error != 0) throwWriteError(target, error);
+    const bool closeFails = failedOnPurpose();
+    if (std::fclose(file.release()) != 0 || closeFails) throwWriteError(target, closeFails ? EIO : errno);
+    if (FileCalls::status(targetPath).kind == FileCalls::Kind::folder) {
+      throw FileSystemError("Cannot write '" + target + "': it is a folder", EISDIR);
+    }
+    if (const int error = FileCalls::replace(temporary, targetPath, renamed); error != 0) {
+      if (!renamed && FileCalls::isHeldOpen(targetPath)) {
+        throw FileInUseError("Cannot write '" + target + "': " + systemMessage(error), error);
+      }
+      throwWriteError(target, error);
+    }
   } catch (...) {
-    discard();
+    // Nothing half-written stays behind, whatever ends the writing. After the rename the new file
+    // stands whole under the target's name, but may not survive a power cut: a failure all the same.
+    if (!renamed) discard();
     throw;
   }
-  if (failedOnPurpose() || std::fflush(file.get()) != 0) fail(systemMessage(errno));
-  const bool closeFails = failedOnPurpose();
-  if (std::fclose(file.release()) != 0 || closeFails) fail(systemMessage(closeFails ? EIO : errno));
-  std::error_code error;
-  if (std::filesystem::is_directory(targetPath, error)) fail("it is a folder");
-  if (failedOnPurpose()) {
-    error = std::make_error_code(std::errc::io_error);
-  } else {
-    std::filesystem::rename(temporary, targetPath, error);
-  }
-  if (error) fail(error.message());
 }
 
 }  // namespace vellor

@@ -24,9 +24,11 @@ SharedFileBytes readSharedFileBytes(const std::string& file);
 using WritePiece = std::function<void(std::string_view)>;
 
 // Writes the text that `produce` hands out, piece by piece, beside the target under a fresh name,
-// then renames it over the target in one step: an earlier file is either replaced whole or left as
-// it was, and nothing half-written stays behind. Throws FileSystemError("Cannot write '<target>':
-// <reason>") when writing fails; whatever `produce` throws goes on to the caller unchanged.
+// syncs it to the disk and renames it over the target in one step, the rename itself synced too:
+// an earlier file is either replaced whole or left as it was, also after a power cut, and nothing
+// half-written stays behind. Throws FileSystemError("Cannot write '<target>': <reason>"), with the
+// system's error number, when writing or syncing fails (FileInUseError when another program holds
+// the target open); whatever `produce` throws goes on to the caller unchanged.
 void replaceFile(const std::string& target, const std::function<void(const WritePiece&)>& produce);
 
 }  // namespace vellor

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QStringList>
+#include <QTest>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,10 +99,21 @@ TEST(MyApp, opensWithTheSupportedFilesOfItsCommandLineChosen) {
   EXPECT_TRUE(app.homePage().state().chosenVisible());
   EXPECT_EQ(app.homePage().state().spreadsheet(),
             (std::vector<std::string>{dir.file("week.csv"), dir.file("plan.ods")}));
-  const auto* chosen = app.homePage().findChild<QLabel*>(QStringLiteral("chosenFiles"));
+  const auto* chosen = app.homePage().findChild<QWidget*>(QStringLiteral("chosenFiles"));
   ASSERT_NE(chosen, nullptr);
-  EXPECT_EQ(chosen->text().toStdString(),
-            "File: '" + dir.file("week.csv") + "'\nFile: '" + dir.file("plan.ods") + "'");
+  // A line for each file, one label each.
+  const auto shown = [chosen] {
+    std::string text;
+    for (const QLabel* line : chosen->findChildren<QLabel*>()) {
+      if (!line->isHidden()) text += (text.empty() ? "" : "\n") + line->text().toStdString();
+    }
+    return text;
+  };
+  // The files are checked as soon as they are chosen, on a worker that may be done before the page
+  // is drawn: the lines are compared once each ends in what its check found.
+  const std::string checked = "File: '" + dir.file("week.csv") + "' \u2014 2 kolommen; 14 verwacht\nFile: '" +
+                              dir.file("plan.ods") + "' \u2014 het bestand is beschadigd of geen spreadsheet";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == checked; })) << shown();
 }
 
 }  // namespace

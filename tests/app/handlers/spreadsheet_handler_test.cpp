@@ -92,6 +92,27 @@ TEST(SpreadsheetHandler, namesBriefingsAfterTheFileAndWritesThemBesideTheFirstFi
   EXPECT_EQ(readFile(dir.file("briefing_PLAN.txt")), fourteenTabbed("b") + "\n");
 }
 
+TEST(SpreadsheetHandler, briefingFolderIsTheFirstFilesFolderOnADriveAndOnAShare) {
+  struct Case {
+    const char* rule;
+    const char* file;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"a folder on a drive", "C:\\data\\week.csv", "C:\\data"},
+      {"a folder on a share", "\\\\server\\share\\afdeling\\week.csv", "\\\\server\\share\\afdeling"},
+      {"the share's own folder", "\\\\server\\share\\week.csv", "\\\\server\\share"},
+      {"a share under the long-path prefix", "\\\\?\\UNC\\server\\share\\week.csv",
+       "\\\\?\\UNC\\server\\share"},
+      {"a drive under the long-path prefix", "\\\\?\\C:\\data\\week.csv", "\\\\?\\C:\\data"},
+      {"a Linux folder", "/data/week.csv", "/data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    EXPECT_EQ(SpreadsheetHandler(c.file).briefingFolder(), c.folder);
+  }
+}
+
 TEST(SpreadsheetHandler, laterFileOfTheSameNameReplacesTheEarlierBriefing) {
   TempDir dir;
   writeFile(dir.file("a.csv"), fourteen("csv") + "\n");

@@ -14,7 +14,9 @@
 #include "core/diagnostics.h"
 #include "core/extensions/path_extension.h"
 #include "support/blocking_run.h"
+#include "support/held_file.h"
 #include "support/package_builder.h"
+#include "support/unprivileged_child.h"
 
 namespace vellor {
 namespace {
@@ -156,6 +158,29 @@ TEST(MyHomePageState, aFailedRunChangesOnlyItsErrorLines) {
   EXPECT_THAT(diagnostics.lines(), ElementsAre("error: Unhandled format '.xls'."));
 }
 
+// A text read line by line gives its lines as they are: a path with a line feed in it stays one
+// file's line. Every other control has its text as its one line.
+TEST(MyHomePageState, linesGiveEachFileAndEachErrorOnItsOwn) {
+  const test::TempDir dir;
+  const std::string odd = dir.file("week\n12.csv");
+  const std::string gone = dir.file("gone.csv");
+  MyHomePageState state(nullptr, test::noVerdict);
+  ASSERT_TRUE(state.takeChoice({odd, gone}));
+  EXPECT_THAT(state.lines(HomePageControl::chosenFiles),
+              ElementsAre("File: '" + odd + "'", "File: '" + gone + "'"));
+  EXPECT_THAT(state.lines(HomePageControl::runErrors), IsEmpty());
+  EXPECT_THAT(state.lines(HomePageControl::chosenLabel), ElementsAre("gekozen briefingen:"));
+  EXPECT_THAT(state.lines(HomePageControl::runProgress), ElementsAre(""));
+
+  const DiagnosticCapture diagnostics;
+  EXPECT_FALSE(state.makeBriefingFiles());
+  ASSERT_FALSE(state.runErrors().empty());
+  EXPECT_EQ(state.lines(HomePageControl::runErrors), state.runErrors());
+  std::string joined;
+  for (const std::string& line : state.runErrors()) joined += (joined.empty() ? "" : "\r\n") + line;
+  EXPECT_EQ(state.text(HomePageControl::runErrors, "\r\n"), joined);
+}
+
 // The operator reads one Dutch line per failed file; the diagnostic output keeps the technical
 // lines, the failed read's included, and the follow-on "No element" shows only there.
 TEST(MyHomePageState, aFailedRunShowsOneDutchLinePerFileAndKeepsTheTechnicalLines) {
@@ -229,6 +254,58 @@ TEST(MyHomePageState, anUnwritableBriefingNamesTheFolder) {
   ASSERT_EQ(diagnostics.lines().size(), 1u);
   EXPECT_THAT(diagnostics.lines()[0], StartsWith("error: Cannot write '"));
 }
+
+#ifndef _WIN32
+// Folder permissions bind every user but root, so the run goes as an unprivileged one.
+TEST(MyHomePageState, aFolderWithoutWriteRightsIsNamed) {
+  namespace fs = std::filesystem;
+  const test::TempDir dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const std::string folder = dir.file("alleen-lezen");
+  fs::create_directory(folder);
+  test::writeFile(folder + "/week.csv", fourteenColumns());
+  fs::permissions(folder + "/week.csv",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  // The state, and the threads that check its files, are made in the child.
+  const int status = test::inUnprivilegedChild([&] {
+    MyHomePageState state;
+    const DiagnosticCapture diagnostics;
+    return state.takeChoice({folder + "/week.csv"}) && !state.makeBriefingFiles() &&
+           state.runErrors() == std::vector<std::string>{"Fout: week.csv: in " + folder +
+                                                         " mag niet worden geschreven; kies bestanden in een "
+                                                         "map waar dat wel mag"};
+  });
+  fs::permissions(folder, fs::perms::owner_all);
+  if (status == 3 || status == -1) GTEST_SKIP() << "no unprivileged user to run the check as";
+  EXPECT_EQ(status, 0);
+  EXPECT_THAT(test::filesIn(folder), ElementsAre("week.csv"));
+}
+#endif
+
+#ifdef _WIN32
+// Excel keeps a briefing it shows open and shares it only for reading: Windows will not replace it.
+TEST(MyHomePageState, aBriefingHeldOpenByAnotherProgramIsNamed) {
+  const test::TempDir dir;
+  const std::string week = dir.file("week.csv");
+  test::writeFile(week, fourteenColumns());
+  test::writeFile(dir.file("briefing_week.txt"), "earlier\n");
+  MyHomePageState state;
+  ASSERT_TRUE(state.takeChoice({week}));
+  {
+    const test::HeldFile excel(dir.file("briefing_week.txt"), test::HeldFile::sharedForReading);
+    ASSERT_TRUE(excel.held());
+    const DiagnosticCapture diagnostics;
+    EXPECT_FALSE(state.makeBriefingFiles());
+    EXPECT_THAT(state.runErrors(),
+                ElementsAre("Fout: week.csv: de briefing briefing_week.txt is nog open in een "
+                            "ander programma; sluit hem en probeer het opnieuw"));
+  }
+  EXPECT_EQ(test::readFile(dir.file("briefing_week.txt")), "earlier\n");
+  EXPECT_TRUE(state.makeBriefingFiles());
+}
+#endif
 
 // The message stays the run's own; the line under it names the file and its number of headers.
 TEST(MyHomePageState, aWrongColumnCountNamesTheFileUnderTheMessage) {

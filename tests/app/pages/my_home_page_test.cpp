@@ -1,8 +1,13 @@
 #include "app/pages/my_home_page.h"
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDragEnterEvent>
@@ -10,6 +15,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 #include <QUrl>
@@ -81,6 +87,12 @@ std::string readFailureOf(const std::string& path) {
   }
 }
 
+// What a screen reader names the widget by.
+std::string accessibleName(QWidget* widget) {
+  const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : "(no interface)";
+}
+
 const std::vector<std::string> chooseScreen = {"Kies de briefingen", "Kies"};
 const std::vector<std::string> chooseScreenWithFolderLink = {"Kies de briefingen", "Kies",
                                                              "open de map met de briefingen"};
@@ -147,7 +159,8 @@ class HomePage : public testing::Test {
     return path;
   }
 
-  // The texts of the shown labels and buttons, top to bottom, as the operator reads them.
+  // The texts of the shown labels and buttons, top to bottom, as the operator reads them: a
+  // button's without the mark of its access key, the lines of a text read line by line as one.
   std::vector<std::string> screen() const {
     struct Item {
       int top;
@@ -157,10 +170,12 @@ class HomePage : public testing::Test {
     for (QWidget* widget : find<QWidget>("content")->findChildren<QWidget*>()) {
       if (!widget->isVisible()) continue;
       QString text;
-      if (auto* label = qobject_cast<QLabel*>(widget)) {
+      if (isLines(widget)) {
+        text = QString::fromStdString(linesOf(widget));
+      } else if (auto* label = qobject_cast<QLabel*>(widget); label && !isLines(label->parentWidget())) {
         text = label->text();
       } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        text = button->text();
+        text = visibleText(button->text());
       } else {
         continue;
       }
@@ -170,6 +185,28 @@ class HomePage : public testing::Test {
     std::vector<std::string> texts;
     for (const Item& item : items) texts.push_back(item.text);
     return texts;
+  }
+
+  // The holder of a text's lines: the chosen files, the error lines.
+  static bool isLines(const QWidget* widget) {
+    return widget != nullptr &&
+           (widget->objectName() == "chosenFiles" || widget->objectName() == "runErrors");
+  }
+  // The shown lines of a text read line by line, one label each, joined as one text.
+  static std::string linesOf(const QWidget* holder) {
+    std::string text;
+    for (const QLabel* line : holder->findChildren<QLabel*>()) {
+      if (line->isHidden()) continue;
+      text += (text.empty() ? "" : "\n") + line->text().toStdString();
+    }
+    return text;
+  }
+  std::string lines(const char* name) const { return linesOf(find<QWidget>(name)); }
+
+  // A button's text as it shows: "&Kies" shows as "Kies", its K underlined.
+  static QString visibleText(QString text) {
+    text.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+    return text;
   }
 
   // Every shown text gets the room it needs inside its panel: nothing is cut off.
@@ -185,6 +222,18 @@ class HomePage : public testing::Test {
       const int needed =
           widget->hasHeightForWidth() ? widget->heightForWidth(widget->width()) : widget->sizeHint().height();
       EXPECT_GE(widget->height(), needed) << name;
+    }
+  }
+
+  // A screen reader names every shown text by what it shows, and every button by its visible text.
+  void expectNamedByWhatTheyShow() const {
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+      if (!label->isVisible()) continue;
+      EXPECT_EQ(accessibleName(label), label->text().toStdString()) << label->objectName().toStdString();
+    }
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+      if (!button->isVisible()) continue;
+      EXPECT_EQ(accessibleName(button), visibleText(button->text()).toStdString());
     }
   }
 
@@ -215,6 +264,7 @@ TEST_F(HomePage, startsWithOnlyTheChoosePanelUnderTheTitle) {
   EXPECT_EQ(find<QWidget>("choosePanel")->height(), 80);
   expectPanelsCentred();
   EXPECT_TRUE(find<QPushButton>("chooseButton")->isEnabled());
+  expectNamedByWhatTheyShow();
 }
 
 TEST_F(HomePage, chooseAsksForTheSupportedExtensionsAndCancelChangesNothing) {
@@ -280,6 +330,7 @@ TEST_F(HomePage, aRunShowsItsMessageAlone) {
     make();
 
     EXPECT_EQ(screen(), c.message);
+    expectNamedByWhatTheyShow();
     EXPECT_EQ(find<QWidget>("finishPanel")->height(), 200);
     expectPanelsCentred();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // the busy cursor is gone again
@@ -345,6 +396,7 @@ TEST_F(HomePage, aFailedRunKeepsTheChosenFilesAndShowsWhatWentWrong) {
       expected.push_back(errors);
       EXPECT_EQ(screen(), expected);
       expectNothingCutOff();
+      expectNamedByWhatTheyShow();
       EXPECT_EQ(page->state().runErrors(), c.errorLines);
       EXPECT_EQ(page->state().finishMsg(), "");
       EXPECT_EQ(diagnostics.lines(), c.diagnostics);
@@ -414,6 +466,7 @@ TEST_F(HomePage, aSlowRunShowsItsProgressWithADisabledButton) {
   std::vector<std::string> progressScreen = chosenScreen;
   progressScreen.push_back("Bezig: 2 van 3 \u2014 week-12.xlsx");
   EXPECT_EQ(screen(), progressScreen);
+  expectNamedByWhatTheyShow();
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
   expectNothingCutOff();
@@ -535,7 +588,7 @@ TEST_F(HomePage, theKeyboardReachesAndPressesTheButtons) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     auto* chooseButton = find<QPushButton>("chooseButton");
     EXPECT_EQ(QApplication::focusWidget(), chooseButton);
-    EXPECT_EQ(chooseButton->accessibleName().toStdString(), "Kies");
+    EXPECT_EQ(accessibleName(chooseButton), "Kies");
 
     QTest::keyClick(chooseButton, c.key);
     ASSERT_EQ(requests.size(), 1U);
@@ -543,11 +596,13 @@ TEST_F(HomePage, theKeyboardReachesAndPressesTheButtons) {
 
     auto* makeButton = find<QPushButton>("makeButton");
     EXPECT_EQ(QApplication::focusWidget(), makeButton);
-    EXPECT_EQ(makeButton->accessibleName().toStdString(), "maak de upload files");
+    EXPECT_EQ(accessibleName(makeButton), "maak de upload files");
     QTest::keyClick(makeButton, c.key);
     waitForTheRun();
     EXPECT_EQ(screen(), (std::vector<std::string>{"Briefingen zijn aangemaakt",
                                                   "De briefingen staan in " + dir.path()}));
+    // No button shows with the message: the focus rests on the message, which a screen reader reads.
+    EXPECT_EQ(QApplication::focusWidget(), find<QLabel>("finishMessage"));
   }
 }
 
@@ -564,8 +619,7 @@ TEST_F(HomePage, eachChosenFileShowsWhatItsCheckFound) {
 
   choose({large, small});
   check.waitAtFile(1);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return find<QLabel>("chosenFiles")->text().contains(QStringLiteral("wordt")); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lines("chosenFiles").find("wordt") != std::string::npos; }));
   EXPECT_EQ(screen(), (std::vector<std::string>{
                           "gekozen briefingen:",
                           "File: '" + large + "' \u2014 wordt gecontroleerd\u2026\nFile: '" + small + "'",
@@ -575,8 +629,9 @@ TEST_F(HomePage, eachChosenFileShowsWhatItsCheckFound) {
   check.releaseAll();
   const std::string checked = "File: '" + large + "' \u2014 14 kolommen, 1.203 rijen\nFile: '" + small +
                               "' \u2014 13 kolommen; 14 verwacht";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("chosenFiles")->text().toStdString() == checked; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lines("chosenFiles") == checked; }));
   expectNothingCutOff();
+  expectNamedByWhatTheyShow();
 }
 
 // The real check, whichever way the files came: the dialog, a drop or the command line.
@@ -587,8 +642,8 @@ TEST_F(HomePage, filesFromTheDialogADropAndTheCommandLineAreChecked) {
   const std::string locked = std::string(VELLOR_FIXTURES_DIR) + "/xlsx/password_protected.xlsx";
   // The chosen panel's text once it is `text`, or as it stands when it does not become that.
   const auto shows = [&](const std::string& text) {
-    (void)QTest::qWaitFor([&] { return find<QLabel>("chosenFiles")->text().toStdString() == text; });
-    return find<QLabel>("chosenFiles")->text().toStdString();
+    (void)QTest::qWaitFor([&] { return lines("chosenFiles") == text; });
+    return lines("chosenFiles");
   };
 
   choose({good});
@@ -641,16 +696,233 @@ TEST_F(HomePage, theLinkUnderKiesOpensTheBriefingsFolderUntilTheNextChoice) {
   QApplication::processEvents();  // the layout takes in the link
   expectNothingCutOff();
 
+  expectNamedByWhatTheyShow();
+
   click("folderLink");
+  // From the keyboard: Return and Enter press it, as Space does.
+  QTest::keyClick(find<QPushButton>("folderLink"), Qt::Key_Return);
+  QTest::keyClick(find<QPushButton>("folderLink"), Qt::Key_Enter);
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-  ASSERT_EQ(fileManager.opened.size(), 1U);
-  EXPECT_EQ(fileManager.opened[0], QUrl::fromLocalFile(QString::fromStdString(dir.path())));
+  const QUrl folder = QUrl::fromLocalFile(QString::fromStdString(dir.path()));
+  EXPECT_THAT(fileManager.opened, ElementsAre(folder, folder, folder));
 
   // The next choice ends it; a run that stops at a wrong column count names no folder.
   choose({file("week-12.csv", csvWithColumns(13))});
   make();
   ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("choosePanel")->isVisible(); }));
   EXPECT_EQ(screen(), chooseScreen);
+}
+
+// The message holds the focus while it shows: the focused make button went with its panel, and a
+// screen reader reads what has focus. Then "Kies" takes it back, as before.
+TEST_F(HomePage, theMessageHoldsTheFocusUntilKiesTakesItBack) {
+  open(300ms);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  choose({file("week.csv", csvWithColumns(14))});
+  ASSERT_EQ(QApplication::focusWidget(), find<QPushButton>("makeButton"));
+
+  QTest::keyClick(find<QPushButton>("makeButton"), Qt::Key_Return);
+  waitForTheRun();
+  auto* message = find<QLabel>("finishMessage");
+  EXPECT_EQ(QApplication::focusWidget(), message);
+  const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(message);
+  EXPECT_TRUE(accessible->state().focused);
+  EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), "Briefingen zijn aangemaakt");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("choosePanel")->isVisible(); }));
+  EXPECT_EQ(QApplication::focusWidget(), find<QPushButton>("chooseButton"));
+}
+
+// A screen reader meets each text in its role: the chosen files as a list of lines, the message and
+// what went wrong as alerts, the progress as a status line.
+TEST_F(HomePage, eachTextHasItsRoleForAScreenReader) {
+  struct Case {
+    const char* rule;
+    const char* name;
+    QAccessible::Role role;
+  };
+  const Case cases[] = {
+      {"a fixed text", "chooseLabel", QAccessible::StaticText},
+      {"a button", "chooseButton", QAccessible::Button},
+      {"the link to the folder is a button too", "folderLink", QAccessible::Button},
+      {"the chosen files are a list", "chosenFiles", QAccessible::List},
+      {"with a line for each file", "chosenFilesLine", QAccessible::ListItem},
+      {"what went wrong is a list of alerts", "runErrors", QAccessible::List},
+      {"each error line an alert", "runErrorsLine", QAccessible::AlertMessage},
+      {"the progress is a status line", "runProgress", QAccessible::StatusBar},
+      {"the message is an alert", "finishMessage", QAccessible::AlertMessage},
+      {"so is the line that names the file with the wrong column count", "finishDetail",
+       QAccessible::AlertMessage},
+      {"the folder line is a text", "finishFolder", QAccessible::StaticText},
+  };
+  open();
+  choose({dir.file("gone.csv")});
+  make();  // fails: its error line is made
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(find<QWidget>(c.name));
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), c.role);
+  }
+}
+
+// Each chosen file's line is a text of its own: a screen reader reads the list line by line, and
+// Tab goes from line to line between "Kies" and "maak de upload files".
+TEST_F(HomePage, theChosenFilesAreReadLineByLineAndTabReachesEach) {
+  open(1h, nullptr, &SpreadsheetHandler::checkFile);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  const std::string good = file("week-12.csv", csvWithColumns(14));
+  const std::string wrong = file("week-13.csv", csvWithColumns(13));
+  const std::vector<std::string> checked = {"File: '" + good + "' \u2014 14 kolommen, 2 rijen",
+                                            "File: '" + wrong + "' \u2014 13 kolommen; 14 verwacht"};
+  choose({good, wrong});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lines("chosenFiles") == checked[0] + "\n" + checked[1]; }));
+
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(find<QWidget>("chosenFiles"));
+  std::vector<std::string> read;
+  for (int i = 0; i < list->childCount(); ++i)
+    read.push_back(list->child(i)->text(QAccessible::Name).toStdString());
+  EXPECT_EQ(read, checked);
+
+  // The focus starts on the make button; Tab goes round through the lines, Shift+Tab back.
+  const auto focused = [] { return accessibleName(QApplication::focusWidget()); };
+  std::vector<std::string> tabbed;
+  for (int press = 0; press < 3; ++press) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    tabbed.push_back(focused());
+  }
+  EXPECT_THAT(tabbed, ElementsAre(checked[0], checked[1], "maak de upload files"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(focused(), checked[1]);
+}
+
+// Alt with the underlined letter presses a button, as in the Windows window: Alt+K, Alt+M and Alt+O.
+// The texts show as before, and a screen reader offers each key with the button's name.
+TEST_F(HomePage, altWithTheUnderlinedLetterPressesTheButton) {
+  struct Case {
+    const char* rule;
+    const char* button;
+    const char* text;
+    const char* name;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"Kies", "chooseButton", "&Kies", "Kies", "Alt+K"},
+      {"maak", "makeButton", "&maak de upload files", "maak de upload files", "Alt+M"},
+      {"the link to the folder", "folderLink", "&open de map met de briefingen",
+       "open de map met de briefingen", "Alt+O"},
+  };
+  UrlCatcher fileManager;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &fileManager, "open");
+  open(10ms);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rule);
+    auto* button = find<QPushButton>(c.button);
+    EXPECT_EQ(button->text().toStdString(), c.text);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), c.name);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    EXPECT_EQ(accessible->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction()),
+              QStringList{QString::fromLatin1(c.key)});
+  }
+
+  // A key presses its button as a click would, after the button has shown itself pressed.
+  QTest::keyClick(page.get(), Qt::Key_K, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return requests.size() == 1; }));
+  requests[0].chosen({file("week.csv", csvWithColumns(14))});
+  QTest::keyClick(page.get(), Qt::Key_M, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return page->state().finishVisible(); }));
+  EXPECT_EQ(page->state().finishMsg(), "Briefingen zijn aangemaakt");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("folderLink")->isVisible(); }));
+  QTest::keyClick(page.get(), Qt::Key_O, Qt::AltModifier);
+  (void)QTest::qWaitFor([&] { return !fileManager.opened.empty(); });
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_THAT(fileManager.opened, ElementsAre(QUrl::fromLocalFile(QString::fromStdString(dir.path()))));
+}
+
+// Catches what the page tells a screen reader while it lives: each alert and each change of a name,
+// as "alert finishMessage: Briefingen zijn aangemaakt". Qt passes these on only while an assistive
+// tool listens, so the platform's accessibility is switched on meanwhile, as Qt's own tests do.
+class AccessibilityEvents {
+ public:
+  AccessibilityEvents() {
+    caught().clear();
+    _previous = QAccessible::installUpdateHandler(&take);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+  }
+  ~AccessibilityEvents() {
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    QAccessible::installUpdateHandler(_previous);
+  }
+  AccessibilityEvents(const AccessibilityEvents&) = delete;
+  AccessibilityEvents& operator=(const AccessibilityEvents&) = delete;
+
+  std::vector<std::string> events() const { return caught(); }
+  void clear() { caught().clear(); }
+
+ private:
+  QAccessible::UpdateHandler _previous = nullptr;
+
+  static std::vector<std::string>& caught() {
+    static std::vector<std::string> events;
+    return events;
+  }
+  static void take(QAccessibleEvent* event) {
+    const char* kind = event->type() == QAccessible::Alert         ? "alert"
+                       : event->type() == QAccessible::NameChanged ? "name"
+                                                                   : nullptr;
+    if (kind == nullptr || event->object() == nullptr) return;
+    const QAccessibleInterface* accessible = event->accessibleInterface();
+    caught().push_back(std::string(kind) + " " + event->object()->objectName().toStdString() + ": " +
+                       (accessible != nullptr ? accessible->text(QAccessible::Name).toStdString() : ""));
+  }
+};
+
+// What a run has to tell is said when it appears or changes: the message and the line under it as
+// alerts, each error line as an alert, the progress as a change of its text.
+TEST_F(HomePage, whatARunTellsIsAnnouncedWhenItAppearsOrChanges) {
+  AccessibilityEvents events;
+  const test::BlockingRun slow;
+  open(20ms, slow.run());
+  choose({"/data/a.csv", "/data/b.csv"});
+
+  click("makeButton");
+  slow.waitAtFile(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("runProgress")->isVisible(); }));
+  slow.release(1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>("runProgress")->text().startsWith("Bezig: 2"); }));
+  slow.releaseAll();
+  waitForTheRun();
+  EXPECT_THAT(events.events(), testing::IsSupersetOf({"name runProgress: Bezig: 1 van 2 \u2014 a.csv",
+                                                      "name runProgress: Bezig: 2 van 2 \u2014 b.csv",
+                                                      "name finishMessage: Briefingen zijn aangemaakt",
+                                                      "alert finishMessage: Briefingen zijn aangemaakt"}));
+
+  // The same message once more, after the timer: its text has not changed, and still it is said.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>("choosePanel")->isVisible(); }));
+  events.clear();
+  choose({"/data/a.csv"});
+  click("makeButton");
+  slow.releaseAll();
+  waitForTheRun();
+  EXPECT_THAT(events.events(), testing::Contains("alert finishMessage: Briefingen zijn aangemaakt"));
+}
+
+TEST_F(HomePage, errorLinesAndTheWrongColumnsLineAreSaidAtOnce) {
+  const AccessibilityEvents events;
+  open();
+  choose({dir.file("gone.csv"), file("week-12.csv", csvWithColumns(13))});
+  make();
+  EXPECT_THAT(events.events(), testing::IsSupersetOf(
+                                   {"name runErrorsLine: Fout: gone.csv: het bestand bestaat niet (meer)",
+                                    "alert runErrorsLine: Fout: gone.csv: het bestand bestaat niet (meer)"}));
+
+  choose({file("week-12.csv", csvWithColumns(13))});
+  make();
+  EXPECT_THAT(events.events(),
+              testing::IsSupersetOf({"alert finishMessage: Check of het aantal kollommen kloppen!",
+                                     "alert finishDetail: week-12.csv heeft 13 kolommen; 14 verwacht"}));
 }
 
 }  // namespace
