@@ -35,7 +35,9 @@ cmake --build "$build_dir" --target vellor-briefing vellor-briefing-cli vellor_p
 appstreamcli validate --no-net --pedantic "$build_dir/nl.vellor.briefing.metainfo.xml" >&2
 desktop-file-validate packaging/vellor-briefing.desktop >&2
 
-(cd "$build_dir" && cpack --config CPackConfig.cmake >&2)
+# CPack gives the three members of the package's ar archive the modes of the files it writes, which
+# follow the umask: under 022, as Debian's own packages have them, whatever the caller's umask.
+(umask 022 && cd "$build_dir" && cpack --config CPackConfig.cmake >&2)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
 package="$build_dir/vellor-briefing_${version}_$(dpkg --print-architecture).deb"
 [[ -f "$package" ]] || { echo "package: $package was not made" >&2; exit 1; }
