@@ -1,4 +1,5 @@
-// The delimited reader on arbitrary bytes: each of the three parser settings on its own, the whole
+// The delimited reader on arbitrary bytes: each of the three parser settings on its own, where
+// reading the text at once must give the rows (or the error) that reading its lines gives, the whole
 // import with its attempts through a file, and the import cut in two parts against the whole text.
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/text/utf8.h"
@@ -41,9 +43,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto lines = splitLines(text);
     const CSV settings[] = {CSV(",", "\"", true), CSV(";", "\"", true), CSV("\t", "\x1b", false)};
     for (const CSV& csv : settings) {
+      std::vector<CSV::Fields> byLines;
+      std::string linesError;
       try {
-        (void)csv.parseLines(lines);
-      } catch (const Error&) {
+        byLines = csv.parseLines(lines);
+      } catch (const Error& error) {
+        linesError = error.what();
+      }
+      std::vector<CSV::Fields> byText;
+      std::string textError;
+      try {
+        csv.parseText(text, [&byText](CSV::Fields&& row) {
+          byText.push_back(std::move(row));
+          return true;
+        });
+      } catch (const Error& error) {
+        textError = error.what();
+      }
+      if (textError != linesError || (linesError.empty() && byText != byLines)) __builtin_trap();
+      if (!lines.empty()) {
+        try {
+          (void)csv.parseIncompleteRow(lines.front());
+        } catch (const Error&) {
+        }
       }
     }
   }

@@ -4,7 +4,8 @@
 // One input in eight is also read through XmlEventPipeline, which must hand a handler what
 // XmlStreamParser hands it on the handler's own thread.
 // The input is [cut count: 1 byte][cut offsets: 2 bytes each, little endian][document]; offsets
-// are taken modulo the document's size.
+// are taken modulo the document's size. The document tree of small parts is built from the same
+// bytes as well: a document it accepts has its root element.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/errors.h"
+#include "core/xml/xml_document.h"
 #include "support/xml_differential.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -39,6 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!difference.empty()) {
     std::fprintf(stderr, "%s\n", difference.c_str());
     std::abort();
+  }
+  try {
+    const vellor::XmlDocument tree = vellor::XmlDocument::parse(document, "fuzz.xml");
+    const vellor::XmlNode& root = tree.rootElement();
+    const vellor::XmlQName first = vellor::xmlQName(vellor::XmlNs::none, root.name);
+    if (root.firstChildElement(first) != nullptr && root.childElements(first).empty()) std::abort();
+    (void)root.descendants(first);
+  } catch (const vellor::Error&) {
   }
   return 0;
 }

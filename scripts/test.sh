@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and passes all tests: the sources checked against .clang-format, the suite, the
-# suite again in a far-off time zone, the Debian package (built, installed, its command line run,
-# removed), the suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows programs
-# cross-built with MinGW-w64 and their tests, installer and command line under Wine
+# suite again in a far-off time zone, the Debian package (built, checked by lintian and
+# hardening-check, installed, its command line run, removed), the suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the Windows programs cross-built with MinGW-w64, signed with a
+# throwaway certificate, and their tests, installer and command line under Wine
 # (scripts/windows.sh --test), and a short smoke run of every fuzz target.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -28,7 +29,7 @@ run_ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== tests in time zone Pacific/Chatham" >&2
 TZ=Pacific/Chatham run_ctest --test-dir build --output-on-failure -j "$jobs" -R 'Xlsx|Ods|Workbook|Cli|Handler'
 
-echo "== Debian package: build, install, run, remove" >&2
+echo "== Debian package: build, lintian, hardening-check, install, run, remove" >&2
 # The installed command line must write the very briefing the built one writes; removing the
 # package must leave nothing of it in /usr/bin.
 as_root=()
@@ -41,6 +42,13 @@ remove_package() {
   fi
 }
 trap 'remove_package; rm -rf "$package_check" "$summary"' EXIT
+# Debian's own checks: lintian holds the package to Debian's policy (an error or a warning fails),
+# and hardening-check finds the hardening in both programs as the package holds them (control-flow
+# protection aside: Debian 12's C start files lack it, so the linker leaves it out).
+install_missing_packages lintian devscripts
+lintian --fail-on error,warning "$package" >&2
+dpkg-deb -x "$package" "$package_check/contents"
+hardening-check --nocfprotection "$package_check"/contents/usr/bin/vellor-briefing{,-cli} >&2
 remove_package  # an earlier install of the same version would not be replaced
 DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq "$package" >&2
 for cli in built installed; do

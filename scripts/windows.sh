@@ -2,6 +2,7 @@
 # Cross-builds the Windows programs with MinGW-w64 and tries them under Wine:
 #   build-windows/vellor-briefing.exe       the Win32 window
 #   build-windows/vellor-briefing-cli.exe   the command line
+#   build-windows/THIRD-PARTY-NOTICES.txt   the libraries linked into both, with their licence texts
 #   build-windows/vellor_tests.exe          the core tests and those of the page state and the
 #                                           Win32 window, run under Wine with Xvfb as the display
 #   build-windows/vellor_hold_file.exe      holds a file open as another program would, for the
@@ -16,6 +17,11 @@
 # windows-8-briefing-open.png (a briefing that another program holds open).
 # libzip, ISA-L, utf8proc and expat have no Windows build in Debian: their Debian source packages are
 # cross-built once into build-windows/deps, and kept until one of their versions changes.
+# Signing: with VELLOR_SIGN_PFX (a PKCS#12 file with the code-signing certificate and its key) and
+# VELLOR_SIGN_PASSWORD_FILE (a file whose first line is its password), osslsigncode signs both
+# programs, the uninstaller, the installer and the MSI package (SHA-256), with a timestamp from
+# VELLOR_SIGN_TIMESTAMP_URL when that is set; without them the files stay unsigned. The test signs
+# with a throwaway certificate of its own, made on the spot, and checks every signature against it.
 # Usage: scripts/windows.sh [--test]   (--test: everything but the screenshots)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,7 +45,7 @@ step() { echo "== windows: $* ($((SECONDS - started)) s)" >&2; }
 packages=(
   cmake ninja-build dpkg-dev
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest yasm
-  wine wine64 nsis wixl xvfb xauth
+  wine wine64 nsis wixl xvfb xauth osslsigncode openssl
 )
 if ((screenshots)); then packages+=(x11-utils imagemagick); fi
 source scripts/packages.sh
@@ -111,6 +117,25 @@ install_dependency() {
     { tail -n 50 "$deps/build/$name.log" >&2; return 1; }
 }
 
+# The static libraries in $deps, one path a line.
+static_libraries() {
+  if [[ -d "$deps/lib" ]]; then (cd "$deps" && find lib -name '*.a' | sort); fi
+}
+
+# Notes where the static libraries that appeared since the given list come from, for the licence
+# notices: $deps/packages gets a line "<library> <source package> <version> <copyright file>" for
+# each, and the package's copyright file is kept in $deps/share/doc/<source package>.
+record_dependency() {  # BEFORE SOURCE-PACKAGE COPYRIGHT-FILE
+  local before="$1" package="$2" copyright="$3" version library
+  version=$(sed -n "s/^$package=//p" "$deps/built")
+  [[ -n "$version" ]] || version=$(dpkg-query -W -f='${Version}' "$package")
+  mkdir -p "$deps/share/doc/$package"
+  cp "$copyright" "$deps/share/doc/$package/copyright"
+  comm -13 <(echo "$before") <(static_libraries) | while read -r library; do
+    echo "$library $package $version share/doc/$package/copyright"
+  done >>"$deps/packages"
+}
+
 # ISA-L builds for MinGW-w64 with its own makefile (its assembly through yasm); only its inflate
 # and CRC units, installed as the static library and the headers the code includes.
 build_isal() {
@@ -121,6 +146,11 @@ build_isal() {
   mkdir -p "$deps/lib" "$deps/include/isa-l"
   cp "$source/bin/isa-l.a" "$deps/lib/libisal.a"
   cp "$source/include/igzip_lib.h" "$source/include/crc.h" "$source/include/types.h" "$deps/include/isa-l/"
+  # isa-l.h, which its makefile writes, holds the version that the command line's --version shows;
+  # it includes every unit's header.
+  make -C "$source" -f Makefile.unx isa-l.h >>"$deps/build/isa-l.log" 2>&1
+  cp "$source"/include/*.h "$deps/include/isa-l/"
+  cp "$source/isa-l.h" "$deps/include/"
 }
 
 build_dependencies() {
@@ -128,7 +158,8 @@ build_dependencies() {
   local key
   key="$(for name in libzip libisal utf8proc expat; do echo "$name=$(source_versions "$name" | tr '\n' ' ')"; done)
 googletest=$(dpkg-query -W -f='${Version}' googletest)
-mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
+mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+contents=libraries, headers, isa-l.h, copyright files"
   if [[ -f "$deps/versions" && "$(cat "$deps/versions")" == "$key" ]]; then
     step "dependencies up to date: $(tr '\n' ' ' <"$deps/built")"
     return
@@ -162,10 +193,20 @@ mingw-g++=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)"
   # Debian's security patches test "#if XML_DTD == 1", the value its autotools build gives; the
   # CMake build defines the macro without a value.
   sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$deps/build/expat/expat_config.h"
-  local name
-  for name in expat utf8proc libzip googletest; do install_dependency "$name"; done
-  build_isal "$(source_dir libisal)"
   echo "googletest=$(dpkg-query -W -f='${Version}' googletest)" >>"$deps/built"
+  local name before
+  for name in expat utf8proc libzip googletest; do
+    before=$(static_libraries)
+    install_dependency "$name"
+    if [[ "$name" == googletest ]]; then
+      record_dependency "$before" googletest /usr/share/doc/googletest/copyright
+    else
+      record_dependency "$before" "$name" "$(source_dir "$name")/debian/copyright"
+    fi
+  done
+  before=$(static_libraries)
+  build_isal "$(source_dir libisal)"
+  record_dependency "$before" libisal "$(source_dir libisal)/debian/copyright"
   rm -rf "$deps/build" "$deps/src"
   echo "$key" >"$deps/versions"
 }
@@ -196,18 +237,67 @@ start_xvfb || { echo "windows: Xvfb did not start" >&2; exit 1; }
 wineboot -i >/dev/null 2>&1 &
 wineboot_pid=$!
 
+# --- signing ---------------------------------------------------------------------------------------
+sign_pfx="${VELLOR_SIGN_PFX:-}" sign_password_file="${VELLOR_SIGN_PASSWORD_FILE:-}"
+sign_timestamp_url="${VELLOR_SIGN_TIMESTAMP_URL:-}" sign_ca=""
+if ((!screenshots)); then
+  # The test's throwaway certificate: self-signed, for code signing, kept in the build folder while
+  # it is valid for another day (a new one signs the programs anew).
+  signing="$out/test-signing"
+  sign_pfx="$signing/vellor-test.pfx" sign_password_file="$signing/password" sign_timestamp_url=""
+  sign_ca="$signing/vellor-test.pem"
+  if [[ ! -f "$sign_pfx" ]] || ! openssl x509 -in "$sign_ca" -noout -checkend 86400 >/dev/null 2>&1; then
+    step "making a throwaway code-signing certificate"
+    rm -rf "$signing"
+    mkdir -p "$signing"
+    openssl rand -hex 24 >"$sign_password_file"
+    openssl req -x509 -newkey rsa:3072 -sha256 -days 30 -nodes -subj "/CN=Vellor throwaway test signing" \
+      -addext keyUsage=critical,digitalSignature -addext extendedKeyUsage=codeSigning \
+      -keyout "$signing/key.pem" -out "$sign_ca" 2>/dev/null
+    openssl pkcs12 -export -inkey "$signing/key.pem" -in "$sign_ca" -passout "file:$sign_password_file" \
+      -out "$sign_pfx"
+    rm -f "$signing/key.pem"
+  fi
+elif [[ -n "$sign_pfx" ]]; then
+  [[ -f "$sign_pfx" && -f "$sign_password_file" ]] ||
+    { echo "windows: VELLOR_SIGN_PFX and VELLOR_SIGN_PASSWORD_FILE must both name files" >&2; exit 64; }
+  sign_pfx=$(realpath "$sign_pfx") sign_password_file=$(realpath "$sign_password_file")
+fi
+
 # --- the programs --------------------------------------------------------------------------------
-step "building the Windows programs"
+step "building the Windows programs$([[ -n "$sign_pfx" ]] && echo ", signed")"
 # No debug information and -O2: the programs are small, the build is part of the test command.
 cmake -S "$root" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVELLOR_WINDOWS_DEPS="$deps" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVELLOR_WERROR=ON >"$out/configure.log" 2>&1 ||
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVELLOR_WERROR=ON \
+  -DVELLOR_SIGN_PFX="$sign_pfx" -DVELLOR_SIGN_PASSWORD_FILE="$sign_password_file" \
+  -DVELLOR_SIGN_TIMESTAMP_URL="$sign_timestamp_url" >"$out/configure.log" 2>&1 ||
   { cat "$out/configure.log" >&2; exit 1; }
 nice -n 10 cmake --build "$out" -j "$jobs" --target vellor-briefing vellor-briefing-cli vellor_tests vellor_hold_file \
-  installer msi \
+  notices installer msi \
   >"$out/build.log" 2>&1 || { grep -v '^\[[0-9]*/[0-9]*\] ' "$out/build.log" | tail -n 60 >&2; exit 1; }
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$out/CMakeCache.txt")
 installer="$out/VellorBriefing-Setup-$version.exe"
 msi="$out/VellorBriefing-$version.msi"
+notices="$out/THIRD-PARTY-NOTICES.txt"
+
+# The notices name every library the programs link, each with its licence texts.
+for package in libzip libisal utf8proc libz-mingw-w64-dev mingw-w64-x86-64-dev g++-mingw-w64-x86-64-posix \
+  gcc-mingw-w64-x86-64-posix; do
+  awk -v p="$package " '/^(- |  )/ && substr($0, 3, length(p)) == p { found = 1 } END { exit !found }' "$notices" || { echo "windows: THIRD-PARTY-NOTICES.txt does not name $package" >&2; exit 1; }
+done
+grep -q '^/usr/share/common-licenses/GPL-3$' "$notices" ||
+  { echo "windows: THIRD-PARTY-NOTICES.txt lacks the GPL-3 text that the compiler runtime's exception refers to" >&2; exit 1; }
+
+# Every signed file passes osslsigncode's check against the test's certificate.
+signed_files=("$out/vellor-briefing.exe" "$out/vellor-briefing-cli.exe" "$installer" "$msi")
+verify_signature() {
+  osslsigncode verify -CAfile "$sign_ca" -in "$1" >"$out/verify.log" 2>&1 ||
+    { cat "$out/verify.log" >&2; echo "windows: the signature of $1 does not verify" >&2; exit 1; }
+}
+if [[ -n "$sign_ca" ]]; then
+  step "osslsigncode verify on ${#signed_files[@]} files"
+  for file in "${signed_files[@]}"; do verify_signature "$file"; done
+fi
 
 # Statically linked: every DLL a program names comes with Windows itself.
 for program in vellor-briefing vellor-briefing-cli vellor_tests vellor_hold_file; do
@@ -391,6 +481,9 @@ for file in "$installed/vellor-briefing.exe" "$installed/vellor-briefing-cli.exe
   "$shortcut" "$send_to"; do
   [[ -f "$file" ]] || fail "the installer for the current user left out $file"
 done
+cmp "$notices" "$installed/THIRD-PARTY-NOTICES.txt" || fail "the installer for the current user left out the notices"
+# The uninstaller, which makensis signed as it wrote it.
+if [[ -n "$sign_ca" ]]; then verify_signature "$installed/uninstall.exe"; fi
 for file in "$drive_c/Program Files/Vellor Briefing" "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"; do
   [[ ! -e "$file" ]] || fail "the installer for the current user wrote $file"
 done
@@ -419,6 +512,7 @@ shortcut="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.ln
 for file in "$installed/vellor-briefing.exe" "$installed/vellor-briefing-cli.exe" "$installed/uninstall.exe" "$shortcut"; do
   [[ -f "$file" ]] || fail "the installer left out $file"
 done
+cmp "$notices" "$installed/THIRD-PARTY-NOTICES.txt" || fail "the installer for all users left out the notices"
 # "Send to" > "Vellor briefing": the installing user's shortcut to the window, which takes the
 # selected files as its arguments.
 [[ -f "$send_to" ]] || fail "the installer left out the Send To shortcut"
@@ -450,6 +544,7 @@ wine msiexec /i "$msi" /qn || fail "msiexec /i $(basename "$msi") failed"
 for file in "$installed/vellor-briefing.exe" "$installed/vellor-briefing-cli.exe"; do
   [[ -f "$file" ]] || fail "the MSI left out $file"
 done
+cmp "$notices" "$installed/THIRD-PARTY-NOTICES.txt" || fail "the MSI left out the notices"
 # Wine's msiexec puts a per-machine package's shortcuts in the installing user's Start menu;
 # Windows puts them in the common one.
 msi_shortcuts=("$shortcut" "$user_profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$product.lnk")

@@ -1,11 +1,14 @@
-; The Windows installer: both programs, a Start-menu shortcut, a "Send to" shortcut that opens the
-; window with the selected files chosen, and an uninstaller; installed either only for the user who
-; runs it (no administrator rights: %LOCALAPPDATA%\Programs, HKCU, the user's Start menu) or for all
-; users (Program Files, HKLM, the common Start menu).
+; The Windows installer: both programs and the licence notices of the libraries in them, a
+; Start-menu shortcut, a "Send to" shortcut that opens the window with the selected files chosen,
+; and an uninstaller; installed either only for the user who runs it (no administrator rights:
+; %LOCALAPPDATA%\Programs, HKCU, the user's Start menu) or for all users (Program Files, HKLM, the
+; common Start menu).
 ; An administrator chooses on the first page; a user without administrator rights gets no prompt
 ; and no choice: the installer installs for that user only. Silent: /S /CURRENTUSER or /S /ALLUSERS
 ; (/S alone installs for all users when it may, else for the user).
 ; CMake fills in the @-names; `cmake --build build-windows --target installer` runs makensis.
+; With a signing certificate, CMake's signing lines below sign the uninstaller and the installer as
+; makensis writes them.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -30,6 +33,8 @@ SetCompressor /SOLID lzma
 !define MULTIUSER_INSTALLMODEPAGE_TEXT_CURRENTUSER "Only for me (in my own folder; needs no administrator rights)"
 !include MultiUser.nsh
 !include LogicLib.nsh
+
+@VELLOR_NSIS_SIGNING@
 
 Name "${PRODUCT}"
 OutFile "@VELLOR_INSTALLER@"
@@ -84,6 +89,7 @@ Section "Install"
   SetOutPath "$INSTDIR"
   File "@PROJECT_BINARY_DIR@/vellor-briefing.exe"
   File "@PROJECT_BINARY_DIR@/vellor-briefing-cli.exe"
+  File "@PROJECT_BINARY_DIR@/THIRD-PARTY-NOTICES.txt"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\vellor-briefing.exe" "" "$INSTDIR\vellor-briefing.exe" 0
   CreateShortcut "${SEND_TO}" "$INSTDIR\vellor-briefing.exe" "" "$INSTDIR\vellor-briefing.exe" 0
@@ -103,6 +109,7 @@ Section "Uninstall"
   Delete "${SEND_TO}"
   Delete "$INSTDIR\vellor-briefing.exe"
   Delete "$INSTDIR\vellor-briefing-cli.exe"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/handlers/spreadsheet_handler.h"
+#include "core/linked_libraries.h"
 #include "spreadsheet/spreadsheet.h"
 
 #ifndef VELLOR_VERSION
@@ -102,6 +103,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return exitWritten;
     } else if (arg == "--version") {
       out << "vellor-briefing-cli " << VELLOR_VERSION << '\n';
+      for (const LinkedLibrary& library : linkedLibraries())
+        out << library.name << ' ' << library.version << '\n';
       return exitWritten;
     } else if (arg == "--sheets") {
       sheets = true;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -173,12 +174,28 @@ TEST(BriefingCli, usageHelpAndVersion) {
     EXPECT_EQ(result.out.find("usage: vellor-briefing-cli") != std::string::npos, c.usageOnOut);
     EXPECT_EQ(result.err.find("usage: vellor-briefing-cli") != std::string::npos, c.usageOnErr);
   }
+}
+
+TEST(BriefingCli, versionThenTheLinkedLibrariesOneALine) {
   const CliRun version = run({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_THAT(version.out, StartsWith("vellor-briefing-cli "));
-  // The number the package and the Windows installer carry.
-  EXPECT_EQ(version.out, "vellor-briefing-cli " VELLOR_PROJECT_VERSION "\n");
   EXPECT_EQ(version.err, "");
+  std::istringstream lines(version.out);
+  std::string line;
+  std::getline(lines, line);
+  // The number the package and the Windows installer carry.
+  EXPECT_EQ(line, "vellor-briefing-cli " VELLOR_PROJECT_VERSION);
+  // Each further line is a library's name and its version, which begins with a number.
+  std::vector<std::string> names;
+  while (std::getline(lines, line)) {
+    SCOPED_TRACE(line);
+    const auto number = std::adjacent_find(line.begin(), line.end(),
+                                           [](char a, char b) { return a == ' ' && b >= '0' && b <= '9'; });
+    ASSERT_NE(number, line.end());
+    names.emplace_back(line.begin(), number);
+  }
+  EXPECT_THAT(names, ::testing::IsSupersetOf({"libzip", "zlib", "ISA-L", "utf8proc"}));
+  EXPECT_EQ(version.out.back(), '\n');
 }
 
 TEST(BriefingCli, helpNamesEveryExitCode) {

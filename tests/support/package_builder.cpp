@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <stdexcept>
@@ -41,6 +42,15 @@ std::string deflateRaw(const std::string& content) {
   out.resize(stream.total_out);
   deflateEnd(&stream);
   return out;
+}
+
+// With VELLOR_FUZZ_SEEDS naming a folder, every package a test builds is written there too: the
+// workbook cases of the tests become seeds of the fuzz targets (fuzz/coverage.sh).
+void keepAsFuzzSeed(const std::string& package) {
+  static const char* const folder = std::getenv("VELLOR_FUZZ_SEEDS");
+  if (folder == nullptr || *folder == '\0' || package.size() > 200'000) return;
+  const std::string name = std::to_string(std::hash<std::string>{}(package)) + ".zip";
+  std::ofstream(std::filesystem::path(folder) / name, std::ios::binary) << package;
 }
 
 }  // namespace
@@ -105,6 +115,7 @@ std::string PackageBuilder::build() const {
   put32(out, static_cast<std::uint32_t>(directory.size()));
   put32(out, directoryOffset);
   put16(out, 0);
+  keepAsFuzzSeed(out);
   return out;
 }
 
