@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const vellor::XmlDocument tree = vellor::XmlDocument::parse(document, "fuzz.xml");
     const vellor::XmlNode& root = tree.rootElement();
-    const vellor::XmlQName first = vellor::xmlQName(vellor::XmlNs::none, root.name);
+    const vellor::XmlNameId first = root.id;
     if (root.firstChildElement(first) != nullptr && root.childElements(first).empty()) std::abort();
     (void)root.descendants(first);
   } catch (const vellor::Error&) {
